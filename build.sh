@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# One entry point for people and CI.
+#   ./build.sh demo   install what is missing, build the release configuration, scan the sample tree
+#   ./build.sh test   install what is missing, build and run the whole suite in release and under asan
+#   ./build.sh deps   only install what is missing
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(g++ cmake ninja-build git pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libcli11-dev nlohmann-json3-dev attr)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "installing: ${missing[*]}" >&2
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$(jobs)"
+}
+
+run_suite() {
+  build "$1"
+  ctest --preset "$1" -j "$(jobs)"
+}
+
+case "${1:-}" in
+  deps) install_missing ;;
+  demo)
+    install_missing
+    build release
+    ./build/release/bin/dtesk --version
+    ;;
+  test)
+    install_missing
+    run_suite release
+    run_suite asan
+    ;;
+  *)
+    sed -n '2,5p' "$0" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "dtesk/export.h"
+
+extern "C" DTESK_API const char* DTeskRawFileVersion();
