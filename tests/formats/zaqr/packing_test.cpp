@@ -1,0 +1,173 @@
+#include "formats/zaqr/packing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace dtesk::zaqr {
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+// Hands out its bytes in reads of at most `step` bytes, as a file read in small blocks does.
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(Bytes bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
+    std::size_t Read(BYTE* buffer, std::size_t count) override {
+        const std::size_t n = std::min({count, step_, bytes_.size() - position_});
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer);
+        position_ += n;
+        return n;
+    }
+    std::size_t position() const { return position_; }
+
+private:
+    Bytes bytes_;
+    std::size_t step_;
+    std::size_t position_ = 0;
+};
+
+class MemorySink final : public ByteSink {
+public:
+    void Write(const BYTE* data, std::size_t count) override { bytes.insert(bytes.end(), data, data + count); }
+    Bytes bytes;
+};
+
+struct Outcome {
+    Conversion result;
+    Bytes bytes;
+};
+
+Outcome Unpack(const Bytes& packed, int blocks, std::size_t step = 1024) {
+    MemorySource source(packed, step);
+    MemorySink sink;
+    const Conversion result = UnpackProgram(source, sink, blocks);
+    return {result, sink.bytes};
+}
+
+Outcome Pack(const Bytes& plain, int blocks, std::size_t step = 1024) {
+    MemorySource source(plain, step);
+    MemorySink sink;
+    const Conversion result = PackProgram(source, sink, blocks);
+    return {result, sink.bytes};
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const Bytes kHeader = {6, 0, 34, 1, 0xFF, 0xFF};  // a block whose first byte is its length
+const Bytes kSecond = {3, 9, 9};
+
+TEST(Packing, HeaderBlocksDependOnKind) {
+    EXPECT_EQ(HeaderBlockCount(5), 2);
+    EXPECT_EQ(HeaderBlockCount(7), 2);
+    for (short kind : {short{0}, short{1}, short{3}, short{6}, short{16}, short{17}, short{93}}) EXPECT_EQ(HeaderBlockCount(kind), 1) << kind;
+}
+
+TEST(Packing, UnpacksAndPacksBackTwoBlocksAndRecords) {
+    const Bytes packed = Concat({kHeader, kSecond, {4, 'a', 'b', 3, 'x', 0}});
+    const Bytes plain = Concat({kHeader, kSecond, {4, 'a', 'b', 4, 3, 'x', 3}});
+
+    const Outcome unpacked = Unpack(Concat({packed, {7, 7, 7}}), 2);  // bytes after the end byte are ignored
+    EXPECT_EQ(unpacked.result, Conversion::done);
+    EXPECT_EQ(unpacked.bytes, plain);
+
+    const Outcome repacked = Pack(plain, 2);
+    EXPECT_EQ(repacked.result, Conversion::done);
+    EXPECT_EQ(repacked.bytes, packed);
+}
+
+TEST(Packing, OneBlockKindReadsRecordsRightAfterTheHeader) {
+    // {3, 9, 0} is a packed record and the end byte for a one-block kind, a second block for kind 5.
+    const Bytes packed = Concat({kHeader, {3, 9, 0}});
+    const Outcome unpacked = Unpack(packed, 1);
+    EXPECT_EQ(unpacked.result, Conversion::done);
+    EXPECT_EQ(unpacked.bytes, Concat({kHeader, {3, 9, 3}}));
+    EXPECT_EQ(Unpack(packed, 2).result, Conversion::damaged);
+}
+
+TEST(Packing, EmptyRecordAreaRoundTrips) {
+    const Outcome unpacked = Unpack(Concat({kHeader, kSecond, {0}}), 2);
+    EXPECT_EQ(unpacked.result, Conversion::done);
+    EXPECT_EQ(unpacked.bytes, Concat({kHeader, kSecond}));
+
+    const Outcome packed = Pack(Concat({kHeader, kSecond}), 2);
+    EXPECT_EQ(packed.result, Conversion::done);
+    EXPECT_EQ(packed.bytes, Concat({kHeader, kSecond, {0}}));
+}
+
+TEST(Packing, ZeroLengthHeaderBlockIsEmpty) {
+    // The first byte 0 gives two empty blocks and then the end byte itself.
+    const Outcome unpacked = Unpack({0}, 2);
+    EXPECT_EQ(unpacked.result, Conversion::done);
+    EXPECT_TRUE(unpacked.bytes.empty());
+}
+
+TEST(Packing, PlainRecordOfLengthOneIsDropped) {
+    const Outcome packed = Pack(Concat({kHeader, {1, 3, 'x', 3}}), 1);
+    EXPECT_EQ(packed.result, Conversion::done);
+    EXPECT_EQ(packed.bytes, Concat({kHeader, {3, 'x', 0}}));
+}
+
+// Damaged data fails and never loops, whatever the size of the source's reads.
+TEST(Packing, DamagedDataFails) {
+    struct Case {
+        const char* what;
+        bool unpack;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"empty file", true, {}},
+        {"ends inside the header block", true, {6, 0, 34}},
+        {"ends before the second block", true, kHeader},
+        {"ends before the end byte", true, Concat({kHeader, kSecond})},
+        {"ends right after a record", true, Concat({kHeader, kSecond, {4, 'a', 'b'}})},
+        {"ends inside a record", true, Concat({kHeader, kSecond, {4, 'a'}})},
+        {"packed length 1", true, Concat({kHeader, kSecond, {1, 0}})},
+        {"plain ends inside the header", false, {6, 0}},
+        {"plain ends before the second block", false, kHeader},
+        {"plain length 0", false, Concat({kHeader, kSecond, {0, 5}})},
+        {"plain ends inside a record", false, Concat({kHeader, kSecond, {4, 'a', 'b'}})},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t step : {std::size_t{1}, std::size_t{1024}}) {
+            const Outcome outcome = c.unpack ? Unpack(c.data, 2, step) : Pack(c.data, 2, step);
+            EXPECT_EQ(outcome.result, Conversion::damaged) << c.what << ", reads of " << step;
+        }
+    }
+}
+
+// Records of every length, over a record area far longer than one read: each record crosses read
+// boundaries at some point, and the result must not depend on where they fall.
+TEST(Packing, RoundTripDoesNotDependOnReadBoundaries) {
+    Bytes plain = Concat({kHeader, kSecond});
+    Bytes packed = plain;
+    for (int i = 0; i < 3000; ++i) {
+        const BYTE length = static_cast<BYTE>(2 + i % 254);
+        plain.push_back(length);
+        packed.push_back(length);
+        for (int d = 0; d < length - 2; ++d) {
+            const BYTE value = static_cast<BYTE>(i + d);
+            plain.push_back(value);
+            packed.push_back(value);
+        }
+        plain.push_back(length);
+    }
+    packed.push_back(0);
+
+    for (std::size_t step : {std::size_t{1}, std::size_t{255}, std::size_t{1024}, std::size_t{1} << 20}) {
+        const Outcome unpacked = Unpack(packed, 2, step);
+        EXPECT_EQ(unpacked.result, Conversion::done) << step;
+        EXPECT_TRUE(unpacked.bytes == plain) << "unpack, reads of " << step;
+        const Outcome repacked = Pack(plain, 2, step);
+        EXPECT_EQ(repacked.result, Conversion::done) << step;
+        EXPECT_TRUE(repacked.bytes == packed) << "pack, reads of " << step;
+    }
+}
+
+}  // namespace
+}  // namespace dtesk::zaqr
