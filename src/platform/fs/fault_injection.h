@@ -1,0 +1,53 @@
+#pragma once
+
+// Fault injection for tests: every system call of the file layer passes through one seam, grouped
+// into the kinds below. A ScopedFault makes the Nth call of one kind (counted from the scope's start,
+// 1-based) fail with a chosen errno; the call is not made. Without an active scope the seam costs one
+// relaxed atomic load per call.
+//
+// Scopes nest: each one watches its own kind and counts independently. They are process-wide (not
+// per thread); tests that use them run their file calls on one thread.
+
+#include "dtesk/export.h"
+
+namespace dtesk::platform {
+
+enum class FaultKind {
+  open,     // open, openat, creating a temporary name
+  read,     // read, pread
+  write,    // write, pwrite, ftruncate
+  flush,    // fsync
+  close,    // close
+  stat,     // stat, fstat, fstatat, statx, statfs
+  readdir,  // reading directory entries
+  mkdir,    // mkdirat
+  rmdir,    // unlinkat with AT_REMOVEDIR
+  unlink,   // unlinkat of a file or link
+  link,     // linkat
+  rename,   // renameat, renameat2
+  chmod,    // fchmod, fchmodat, fchown
+  utimes,   // utimensat, futimens
+  xattr,    // reading, writing or removing an extended attribute
+  lock,     // flock, OFD locks
+};
+
+inline constexpr int kFaultKindCount = 16;
+
+class DTESK_API ScopedFault {
+ public:
+  // Fails the `nth` call (1 = the next one) of `kind` made while this scope lives with `error`.
+  ScopedFault(FaultKind kind, int nth, int error);
+  ~ScopedFault();
+  ScopedFault(const ScopedFault&) = delete;
+  ScopedFault& operator=(const ScopedFault&) = delete;
+
+  // Calls of the kind seen so far in this scope (failed or not).
+  int Calls() const;
+  // True once the fault has been delivered.
+  bool Fired() const;
+
+ private:
+  int m_slot;
+};
+
+}  // namespace dtesk::platform

@@ -1,0 +1,141 @@
+#pragma once
+
+// CFile: a file opened by Windows path, with the MFC open flags, sharing and error reporting.
+//
+// Open never throws: on failure it returns FALSE and fills the caller's CFileException (cause from
+// OsErrorToException of the Windows error, m_lOsError that error, m_strFileName the name as passed).
+// Read, Write, Seek, GetLength, SetLength, Flush, Close and the static calls throw a
+// `CFileException*` (allocated with new; the catcher calls Delete()).
+//
+// Open: access is flags & 3 (modeRead, modeWrite, modeReadWrite); sharing flags & 0x70. modeCreate
+// creates or truncates; with modeNoTruncate it opens or creates; otherwise the file must exist.
+//   result                             Windows error
+//   directory on the way missing       3
+//   file missing (no modeCreate)       2
+//   a directory; a read-only file      5
+//     opened for writing or truncated;
+//     modeCreate (truncating) over a
+//     hidden or system file
+//   another open's sharing refuses     32
+//   a name with * ? " < > | or a       123
+//     control character
+//   full path of 260 bytes or more     206
+// Sharing: shareExclusive and shareCompat share nothing; shareDenyWrite shares reading,
+// shareDenyRead shares writing, shareDenyNone both. A second open fails (32) when either side's
+// access is not allowed by the other's sharing, in this process or another using this library.
+// Sharing is checked before anything is truncated. While a file is open it cannot be removed (32).
+// Creating or writing a file sets its archive attribute.
+
+#include <cstddef>
+
+#include "dtesk/export.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/time.h"
+#include "platform/core/types.h"
+#include "platform/text/cstring.h"
+
+struct DTESK_API CFileStatus {
+  CTime m_ctime;              // creation time
+  CTime m_mtime;              // last modification time
+  CTime m_atime;              // last access time
+  ULONGLONG m_size = 0;       // size in bytes
+  BYTE m_attribute = 0;       // CFile::Attribute bits
+  BYTE m_padding = 0;
+  char m_szFullName[260] = {};  // full Windows path
+};
+
+class DTESK_API CFile {
+ public:
+  enum OpenFlags : UINT {
+    modeRead = 0x0000,
+    modeWrite = 0x0001,
+    modeReadWrite = 0x0002,
+    shareCompat = 0x0000,
+    shareExclusive = 0x0010,
+    shareDenyWrite = 0x0020,
+    shareDenyRead = 0x0030,
+    shareDenyNone = 0x0040,
+    modeNoInherit = 0x0080,
+    modeCreate = 0x1000,
+    modeNoTruncate = 0x2000,
+    typeText = 0x4000,
+    typeBinary = 0x8000,
+  };
+  enum Attribute : BYTE {
+    normal = 0x00,
+    readOnly = 0x01,
+    hidden = 0x02,
+    system = 0x04,
+    volume = 0x08,
+    directory = 0x10,
+    archive = 0x20,
+  };
+  enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
+
+  CFile();
+  // Opens as Open does; throws the CFileException on failure.
+  CFile(LPCTSTR fileName, UINT openFlags);
+  // Closes the file if open (without throwing).
+  virtual ~CFile();
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // See the table above. An already open object is closed first.
+  virtual BOOL Open(LPCTSTR fileName, UINT openFlags, CFileException* error = nullptr);
+
+  // Reads up to `count` bytes at the current position; returns the number read (0 at the end).
+  virtual UINT Read(void* buffer, UINT count);
+  // Writes `count` bytes at the current position (all of them, or throws: diskFull for no space).
+  virtual void Write(const void* buffer, UINT count);
+  // Moves the position by `offset` from begin, current or end; returns the new position.
+  // A position before the start throws badSeek (error 131).
+  virtual ULONGLONG Seek(LONGLONG offset, UINT from);
+  void SeekToBegin();
+  ULONGLONG SeekToEnd();
+  virtual ULONGLONG GetPosition() const;
+  virtual ULONGLONG GetLength() const;
+  // Cuts or extends (with zeros) the file to `length` bytes.
+  virtual void SetLength(ULONGLONG length);
+  // Writes the file's data to the disk.
+  virtual void Flush();
+  // Closes the file; throws when the close fails (the object is closed all the same).
+  virtual void Close();
+  // Closes the file if open, ignoring every failure.
+  virtual void Abort();
+
+  // The full path of the open file (its last component in the spelling on disk), "" when closed.
+  virtual CString GetFilePath() const;
+  // The last component of GetFilePath ("a.b.c").
+  virtual CString GetFileName() const;
+  // GetFileName without its last extension ("a.b"; ".x" gives "").
+  virtual CString GetFileTitle() const;
+  virtual void SetFilePath(LPCTSTR newName);
+
+  // Status of the open file; FALSE (last error set) on failure.
+  BOOL GetStatus(CFileStatus& status) const;
+  // Status of the named file or directory: m_szFullName the full path, attributes without
+  // "normal", a zero creation or access time replaced by the modification time. FALSE (last error
+  // set) when it cannot be read.
+  static BOOL GetStatus(LPCTSTR fileName, CFileStatus& status);
+  // Sets times (when m_mtime is not 0; access and creation times where non-zero; a creation time
+  // cannot be set on this system and is ignored) and attributes: for a read-only file whose
+  // attributes change, the attributes first, else last. Throws on failure.
+  static void SetStatus(LPCTSTR fileName, const CFileStatus& status);
+  // Removes a file. Throws with the file name: 2 fileNotFound, 3 badPath, 5 accessDenied (read-only
+  // or a directory), 32 sharingViolation (open elsewhere).
+  static void Remove(LPCTSTR fileName);
+  // Renames a file or directory (see crt::rename). Throws with the old name: 183 accessDenied when
+  // the target exists, 2 fileNotFound, 32 sharingViolation.
+  static void Rename(LPCTSTR oldName, LPCTSTR newName);
+
+  // True while a file is open.
+  bool IsOpen() const { return m_fd >= 0; }
+
+ private:
+  void ThrowLastError() const;
+
+  int m_fd = -1;
+  UINT m_access = 0;          // flags & 3 of the open
+  bool m_archiveSet = false;  // the archive bit has been set for this open
+  CString m_strFileName;      // full path
+};

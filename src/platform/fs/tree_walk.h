@@ -1,0 +1,61 @@
+#pragma once
+
+// Directory handles for walks that remove or copy trees. A handle is opened on a directory without
+// following a link at its last component, and every entry below it is reached relative to it
+// (openat with O_NOFOLLOW | O_DIRECTORY, unlinkat), so a directory swapped for a link in the middle
+// of a walk is never followed: opening the link as a directory fails and it can be removed as an
+// entry, its target untouched.
+//
+// The path-based calls report a directory link as a directory with the reparse-point attribute
+// (0x400, FILE_ATTRIBUTE_REPARSE_POINT); crt::_rmdir removes such a link itself, never its target.
+
+#include <string>
+#include <vector>
+
+#include "dtesk/export.h"
+#include "platform/core/types.h"
+
+namespace dtesk::platform {
+
+enum class EntryType { file, directory, directoryLink, fileLink, other };
+
+struct WalkEntry {
+  std::string name;       // in the code page
+  EntryType type;
+  DWORD attributes;       // Windows attribute word
+  bool openable;          // false when the name on disk cannot be expressed (listed with '?')
+};
+
+class DTESK_API DirectoryHandle {
+ public:
+  DirectoryHandle() = default;
+  ~DirectoryHandle();
+  DirectoryHandle(DirectoryHandle&& other) noexcept;
+  DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+
+  // Opens the directory at a Windows path. 0, or the Windows error: 3 missing on the way, 2 last
+  // component missing, 267 not a directory (a link counts as not a directory).
+  DWORD Open(LPCTSTR windowsPath);
+  // Opens the subdirectory `name` (resolved without regard to case) of this one; errors as Open.
+  DWORD OpenChild(const char* name, DirectoryHandle& child) const;
+  // The entries without "." and "..", in the order of their upper-cased names. 0 or the error.
+  DWORD List(std::vector<WalkEntry>& entries) const;
+  // Removes the file or link `name` (a link as itself), refusing read-only files (5) and open ones
+  // (32) as crt::remove does. 0 or the error.
+  DWORD RemoveFile(const char* name) const;
+  // Removes the empty subdirectory `name`: 0, 145 not empty, 5 read-only. A directory link is
+  // removed as a link.
+  DWORD RemoveDirectory(const char* name) const;
+  // Makes the entry `name` writable (clears its read-only attribute). 0 or the error.
+  DWORD MakeWritable(const char* name) const;
+
+  bool IsOpen() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+  std::string m_posixPath;
+};
+
+}  // namespace dtesk::platform
