@@ -57,7 +57,9 @@ DTESK_API bool IsAscii(std::string_view bytes) noexcept;
 DTESK_API bool IsWellFormed(std::string_view bytes, const CodePageInfo& cp = ActiveCodePage());
 
 // Code page -> UTF-8, lossless for names: a sequence the code page cannot decode is copied through as
-// raw bytes, so FromUtf8(ToUtf8(x)) == x for names read back from disk. ASCII is copied unchanged.
+// raw bytes, so FromUtf8(ToUtf8(x)) == x for names read back from disk (except for the page's
+// duplicate codes, which share one Unicode character with another code and come back as that code).
+// ASCII is copied unchanged.
 DTESK_API std::string ToUtf8(std::string_view bytes);
 
 // UTF-8 -> code page, lossless the same way: bytes that are not valid UTF-8 are copied through raw.

@@ -1,0 +1,290 @@
+#include "platform/text/codepage.h"
+
+#include <iconv.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace dtesk::platform {
+namespace {
+
+struct ByteRange {
+  unsigned first;
+  unsigned last;
+};
+
+struct DoubleRange {  // lower-case characters [lowFirst, lowFirst + count) <-> [upFirst, ...)
+  unsigned lowFirst;
+  unsigned upFirst;
+  unsigned count;
+};
+
+template <std::size_t N>
+constexpr void Mark(bool (&table)[256], const ByteRange (&ranges)[N]) {
+  for (const ByteRange& r : ranges)
+    for (unsigned b = r.first; b <= r.last; ++b) table[b] = true;
+}
+
+constexpr void AsciiCase(CodePageInfo& cp) {
+  for (unsigned b = 0; b < 256; ++b) {
+    cp.upper[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 0x20 : b);
+    cp.lower[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
+  }
+}
+
+template <std::size_t N>
+constexpr unsigned MapDouble(unsigned c, const DoubleRange (&ranges)[N], bool toUpper) {
+  for (const DoubleRange& r : ranges) {
+    const unsigned from = toUpper ? r.lowFirst : r.upFirst;
+    const unsigned to = toUpper ? r.upFirst : r.lowFirst;
+    if (c >= from && c < from + r.count) return to + (c - from);
+  }
+  return c;
+}
+
+// Full-width Latin, Greek and Cyrillic letters of code page 932 (the Cyrillic lower case skips 847F).
+constexpr DoubleRange kCase932[] = {
+    {0x8281, 0x8260, 26}, {0x83BF, 0x839F, 24}, {0x8470, 0x8440, 15}, {0x8480, 0x844F, 18}};
+// Full-width Latin letters of 936 and 949 (rows A3), and of 950 (lower case split over two rows).
+constexpr DoubleRange kCaseA3[] = {{0xA3E1, 0xA3C1, 26}};
+constexpr DoubleRange kCase950[] = {{0xA2E9, 0xA2CF, 22}, {0xA340, 0xA2E5, 4}};
+
+unsigned Upper932(unsigned c) { return MapDouble(c, kCase932, true); }
+unsigned Lower932(unsigned c) { return MapDouble(c, kCase932, false); }
+unsigned UpperA3(unsigned c) { return MapDouble(c, kCaseA3, true); }
+unsigned LowerA3(unsigned c) { return MapDouble(c, kCaseA3, false); }
+unsigned Upper950(unsigned c) { return MapDouble(c, kCase950, true); }
+unsigned Lower950(unsigned c) { return MapDouble(c, kCase950, false); }
+unsigned Unchanged(unsigned c) { return c; }
+
+template <std::size_t L, std::size_t T, std::size_t S>
+constexpr CodePageInfo DoubleByte(UINT number, const char* iconvName, const ByteRange (&lead)[L],
+                                  const ByteRange (&trail)[T], const ByteRange (&single)[S],
+                                  unsigned (*upper)(unsigned), unsigned (*lower)(unsigned)) {
+  CodePageInfo cp{number, iconvName, {}, {}, {}, {}, {}, upper, lower};
+  Mark(cp.lead, lead);
+  Mark(cp.trail, trail);
+  Mark(cp.single, single);
+  AsciiCase(cp);
+  return cp;
+}
+
+constexpr CodePageInfo k932 = DoubleByte(
+    932, "CP932", {{0x81, 0x9F}, {0xE0, 0xFC}}, {{0x40, 0x7E}, {0x80, 0xFC}},
+    {{0x00, 0x7F}, {0xA1, 0xDF}}, Upper932, Lower932);
+constexpr CodePageInfo k936 = DoubleByte(936, "CP936", {{0x81, 0xFE}}, {{0x40, 0x7E}, {0x80, 0xFE}},
+                                         {{0x00, 0x80}}, UpperA3, LowerA3);
+constexpr CodePageInfo k949 = DoubleByte(949, "CP949", {{0x81, 0xFE}},
+                                         {{0x41, 0x5A}, {0x61, 0x7A}, {0x81, 0xFE}},
+                                         {{0x00, 0x7F}}, UpperA3, LowerA3);
+constexpr CodePageInfo k950 = DoubleByte(950, "CP950", {{0x81, 0xFE}}, {{0x40, 0x7E}, {0xA1, 0xFE}},
+                                         {{0x00, 0x7F}}, Upper950, Lower950);
+
+// 1252: every byte but the five it leaves undefined; Latin-1 letters and the four of 0x8A-0x9F have
+// cases.
+constexpr CodePageInfo Make1252() {
+  CodePageInfo cp{1252, "CP1252", {}, {}, {}, {}, {}, Unchanged, Unchanged};
+  Mark(cp.single, {{0x00, 0xFF}});
+  for (unsigned b : {0x81u, 0x8Du, 0x8Fu, 0x90u, 0x9Du}) cp.single[b] = false;
+  AsciiCase(cp);
+  const auto pair = [&cp](unsigned up, unsigned low) {
+    cp.upper[low] = static_cast<unsigned char>(up);
+    cp.lower[up] = static_cast<unsigned char>(low);
+  };
+  for (unsigned low = 0xE0; low <= 0xFE; ++low)
+    if (low != 0xF7) pair(low - 0x20, low);
+  pair(0x8A, 0x9A);
+  pair(0x8C, 0x9C);
+  pair(0x8E, 0x9E);
+  pair(0x9F, 0xFF);
+  return cp;
+}
+constexpr CodePageInfo k1252 = Make1252();
+
+constexpr const CodePageInfo* kPages[] = {&k932, &k936, &k949, &k950, &k1252};
+
+constinit std::atomic<const CodePageInfo*> g_active{&k932};
+
+// One pair of converters per thread, reopened when the process code page changes.
+// iconv_open's failure value.
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+class Converters {
+ public:
+  ~Converters() { Close(); }
+  iconv_t ToUtf8(const CodePageInfo& cp) { return Get(cp).first; }
+  iconv_t FromUtf8(const CodePageInfo& cp) { return Get(cp).second; }
+
+ private:
+
+  std::pair<iconv_t, iconv_t> Get(const CodePageInfo& cp) {
+    if (m_page != &cp) {
+      Close();
+      m_toUtf8 = iconv_open("UTF-8", cp.iconvName);
+      m_fromUtf8 = iconv_open(cp.iconvName, "UTF-8");
+      m_page = &cp;
+    }
+    return {m_toUtf8, m_fromUtf8};
+  }
+  void Close() {
+    if (m_toUtf8 != kNoConverter) iconv_close(m_toUtf8);
+    if (m_fromUtf8 != kNoConverter) iconv_close(m_fromUtf8);
+    m_toUtf8 = m_fromUtf8 = kNoConverter;
+    m_page = nullptr;
+  }
+
+  const CodePageInfo* m_page = nullptr;
+  iconv_t m_toUtf8 = kNoConverter;
+  iconv_t m_fromUtf8 = kNoConverter;
+};
+
+thread_local Converters t_converters;
+
+// Length of the valid UTF-8 sequence at s[0..n), or 0 when it is not one (overlong forms,
+// surrogates and values above U+10FFFF are not valid).
+std::size_t Utf8SequenceLength(const unsigned char* s, std::size_t n) {
+  const unsigned b = s[0];
+  std::size_t length;
+  unsigned min;
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2, min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3, min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (n < length) return 0;
+  unsigned value = b & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (s[i] & 0x3Fu);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return length;
+}
+
+// What a conversion does with input it cannot convert.
+enum class OnFailure {
+  kStop,        // give up: the conversion fails
+  kCopyRaw,     // copy it through (a valid UTF-8 character whole, anything else a byte at a time)
+  kSubstitute,  // write the replacement character for it
+};
+
+// Runs cd over in, appending to out. Returns false when kStop met something it cannot convert.
+bool Convert(iconv_t cd, std::string_view in, bool inputIsUtf8, OnFailure onFailure,
+             char replacement, std::string& out, bool* substituted) {
+  if (cd == kNoConverter) {  // no converter: nothing beyond ASCII converts
+    if (onFailure == OnFailure::kStop) return false;
+    for (const char c : in) {
+      const bool ascii = static_cast<unsigned char>(c) < 0x80;
+      if (!ascii && onFailure == OnFailure::kSubstitute && substituted != nullptr) *substituted = true;
+      out += (ascii || onFailure == OnFailure::kCopyRaw) ? c : replacement;
+    }
+    return true;
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  std::size_t used = out.size();
+  out.resize(used + in.size() * (inputIsUtf8 ? 1 : 3) + 16);
+  while (srcLeft > 0) {
+    char* dst = out.data() + used;
+    std::size_t dstLeft = out.size() - used;
+    const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    used = out.size() - dstLeft;
+    if (rc != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2);
+      continue;
+    }
+    // EILSEQ or EINVAL (a sequence cut short at the end): the input at src does not convert.
+    if (onFailure == OnFailure::kStop) return false;
+    std::size_t skip = 1;
+    if (inputIsUtf8) {
+      const std::size_t valid = Utf8SequenceLength(reinterpret_cast<unsigned char*>(src), srcLeft);
+      if (valid != 0) skip = valid;
+    }
+    if (out.size() - used < skip) out.resize(out.size() * 2 + skip);
+    if (onFailure == OnFailure::kSubstitute) {
+      out[used++] = replacement;
+      if (substituted != nullptr) *substituted = true;
+    } else {
+      for (std::size_t i = 0; i < skip; ++i) out[used++] = src[i];
+    }
+    src += skip;
+    srcLeft -= skip;
+  }
+  out.resize(used);
+  return true;
+}
+
+std::optional<std::string> Run(std::string_view in, bool toUtf8, OnFailure onFailure,
+                               char replacement = '?', bool* substituted = nullptr) {
+  if (IsAscii(in)) return std::string(in);
+  const CodePageInfo& cp = ActiveCodePage();
+  const iconv_t cd = toUtf8 ? t_converters.ToUtf8(cp) : t_converters.FromUtf8(cp);
+  std::string out;
+  if (!Convert(cd, in, !toUtf8, onFailure, replacement, out, substituted)) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+const CodePageInfo* FindCodePage(UINT number) {
+  for (const CodePageInfo* cp : kPages)
+    if (cp->number == number) return cp;
+  return nullptr;
+}
+
+const CodePageInfo& ActiveCodePage() { return *g_active.load(std::memory_order_relaxed); }
+
+UINT GetCodePage() { return ActiveCodePage().number; }
+
+bool SetCodePage(UINT number) {
+  const CodePageInfo* cp = FindCodePage(number);
+  if (cp == nullptr) return false;
+  g_active.store(cp, std::memory_order_relaxed);
+  return true;
+}
+
+bool IsAscii(std::string_view bytes) noexcept {
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool IsWellFormed(std::string_view bytes, const CodePageInfo& cp) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0) return false;
+    if (cp.lead[b]) {
+      if (i + 1 >= bytes.size() || !cp.trail[static_cast<unsigned char>(bytes[i + 1])]) return false;
+      ++i;
+    } else if (!cp.single[b]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string ToUtf8(std::string_view bytes) { return *Run(bytes, true, OnFailure::kCopyRaw); }
+
+std::string FromUtf8(std::string_view utf8) { return *Run(utf8, false, OnFailure::kCopyRaw); }
+
+std::optional<std::string> TryToUtf8(std::string_view bytes) {
+  return Run(bytes, true, OnFailure::kStop);
+}
+
+std::optional<std::string> TryFromUtf8(std::string_view utf8) {
+  return Run(utf8, false, OnFailure::kStop);
+}
+
+std::string FromUtf8Substituting(std::string_view utf8, char replacement, bool* substituted) {
+  if (substituted != nullptr) *substituted = false;
+  return *Run(utf8, false, OnFailure::kSubstitute, replacement, substituted);
+}
+
+}  // namespace dtesk::platform
