@@ -1,0 +1,125 @@
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "engine/raw_file_handler.h"
+#include "host/path_helpers.h"
+
+// Kind tables, the composition of paths and patterns from their rows, listing chains, and the
+// check of directory names.
+
+namespace dtesk::engine {
+namespace {
+
+struct KindTableRegistry {
+  std::mutex mutex;
+  std::vector<std::pair<const S_RawFileInf*, std::size_t>> tables;
+};
+
+KindTableRegistry& Registry() {
+  static KindTableRegistry registry;
+  return registry;
+}
+
+}  // namespace
+
+void RegisterKindTable(const S_RawFileInf* rows, std::size_t count) {
+  KindTableRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  for (auto& table : registry.tables) {
+    if (table.first == rows) {
+      table.second = count;
+      return;
+    }
+  }
+  registry.tables.emplace_back(rows, count);
+}
+
+std::size_t KindTableSize(const S_RawFileInf* rows) {
+  KindTableRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  for (const auto& table : registry.tables) {
+    if (table.first == rows) return table.second;
+  }
+  return 0;
+}
+
+const S_RawFileInf* KindRow(const S_RawFileInf* rows, LONG kind) {
+  if (rows == nullptr || kind < 0) return nullptr;
+  return static_cast<std::size_t>(kind) < KindTableSize(rows) ? rows + kind : nullptr;
+}
+
+bool IsValidKind(const S_RawFileInf* rows, LONG kind) {
+  const S_RawFileInf* row = KindRow(rows, kind);
+  return row != nullptr && row->bValid != FALSE;
+}
+
+}  // namespace dtesk::engine
+
+namespace {
+
+constexpr int kMaxNameLength = 12;
+constexpr int kMaxDottedNameLength = 8;
+constexpr int kMaxExtensionLength = 3;
+constexpr LONG kZaqeNameFormat = 6;
+constexpr ULONG kNameTooLong = 515;
+constexpr ULONG kNameCharacterRejected = 516;
+constexpr ULONG kZaqeNameCharacterRejected = 517;
+
+}  // namespace
+
+CString VEZTeskRawFileHandler::FullFilePath(const S_RawFileInf& row, const CString& projectPath,
+                                            const CString& fileName) {
+  return projectPath + row.lpszDir + fileName + row.lpszExt;
+}
+
+CString VEZTeskRawFileHandler::SearchPattern(const S_RawFileInf& row, const CString& projectPath) {
+  return projectPath + row.lpszDir + (row.lpszName != nullptr ? row.lpszName : "*") + row.lpszExt;
+}
+
+std::vector<const S_RawFileInf*> VEZTeskRawFileHandler::ListingRows(const S_RawFileInf* fileTable,
+                                                                    SHORT kind) {
+  std::vector<const S_RawFileInf*> rows;
+  const std::size_t tableSize = dtesk::engine::KindTableSize(fileTable);
+  const S_RawFileInf* row = dtesk::engine::KindRow(fileTable, kind);
+  for (std::size_t visited = 0; row != nullptr && visited < tableSize; ++visited) {
+    const bool groupHead = row->lpszName == nullptr && row->wNextKind != 0;
+    if (!groupHead) rows.push_back(row);
+    if (row->wNextKind == 0) break;
+    row = dtesk::engine::KindRow(fileTable, row->wNextKind);
+  }
+  return rows;
+}
+
+BOOL VEZTeskRawFileHandler::ComposeFilePath(const S_RawFileInf& row, const CString* projectPath,
+                                            const CString* fileName, SHORT reportKind,
+                                            CString* fullPath) {
+  if (!dtesk::host::IsPlainName(*fileName)) {
+    dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(ERROR_INVALID_NAME), *fileName,
+                                      reportKind);
+    return FALSE;
+  }
+  *fullPath = FullFilePath(row, *projectPath, *fileName);
+  return TRUE;
+}
+
+CString VEZTeskRawFileHandler::LastPathComponent(const CString& path) {
+  const char* separator = dtesk::host::FindLastSeparator(path);
+  return separator != nullptr ? CString(separator + 1) : path;
+}
+
+int VEZTeskRawFileHandler::CheckDirString(CString* name, LONG format) {
+  const int length = name->GetLength();
+  const int dot = name->ReverseFind('.');
+  const bool tooLong = length > kMaxNameLength ||
+                       (dot >= 0 && (length > kMaxDottedNameLength ||
+                                     length - dot - 1 > kMaxExtensionLength));
+  if (tooLong) {
+    dtesk::reporting::RecordCode(*this, kNameTooLong);
+    return FALSE;
+  }
+  if (CheckDirCharValidity(name, format)) return TRUE;
+  dtesk::reporting::RecordCode(
+      *this, format == kZaqeNameFormat ? kZaqeNameCharacterRejected : kNameCharacterRejected);
+  return FALSE;
+}

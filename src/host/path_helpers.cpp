@@ -1,0 +1,89 @@
+#include "host/path_helpers.h"
+
+#include <cstring>
+
+namespace dtesk::host {
+namespace {
+
+bool IsForbiddenInName(unsigned char c) {
+  return c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr;
+}
+
+}  // namespace
+
+const char* FindLastSeparator(const char* path) {
+  const platform::CodePageInfo& cp = platform::ActiveCodePage();
+  const std::size_t n = std::strlen(path);
+  const char* last = nullptr;
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t size = platform::CharSizeAt(cp, path, i, n);
+    if (size == 1 && (path[i] == '\\' || path[i] == '/')) last = path + i;
+    i += size;
+  }
+  return last;
+}
+
+bool EndsWithBackslash(const char* path) {
+  const platform::CodePageInfo& cp = platform::ActiveCodePage();
+  const std::size_t n = std::strlen(path);
+  bool backslash = false;
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t size = platform::CharSizeAt(cp, path, i, n);
+    backslash = size == 1 && path[i] == '\\';
+    i += size;
+  }
+  return backslash;
+}
+
+bool IsPlainName(const char* name) {
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  const platform::CodePageInfo& cp = platform::ActiveCodePage();
+  const std::size_t n = std::strlen(name);
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t size = platform::CharSizeAt(cp, name, i, n);
+    if (size == 1 && std::strchr("\\/:", name[i]) != nullptr) return false;
+    i += size;
+  }
+  return true;
+}
+
+}  // namespace dtesk::host
+
+void AddBackSlashCString(CString* path) {
+  if (!dtesk::host::EndsWithBackslash(*path)) *path += '\\';
+}
+
+void AddBackSlash(unsigned char* path) {
+  char* text = reinterpret_cast<char*>(path);
+  if (!dtesk::host::EndsWithBackslash(text)) std::strcat(text, "\\");
+}
+
+BOOL CheckDirCharValidity(CString* name, LONG /*format*/) {
+  const dtesk::platform::CodePageInfo& cp = dtesk::platform::ActiveCodePage();
+  const char* text = *name;
+  const std::size_t n = static_cast<std::size_t>(name->GetLength());
+  for (std::size_t i = 0; i < n;) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t size = dtesk::platform::CharSizeAt(cp, text, i, n);
+    if (size == 1 && (dtesk::host::IsForbiddenInName(c) || cp.lead[c])) return FALSE;
+    i += size;
+  }
+  return TRUE;
+}
+
+BOOL PathDiagnosis(unsigned char* path, SHORT* result) {
+  const char* text = reinterpret_cast<const char*>(path);
+  CFileStatus status;
+  if (CFile::GetStatus(text, status)) {
+    *result = (status.m_attribute & CFile::directory) != 0 ? kPathIsDirectory : kPathIsFile;
+    return TRUE;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    CFileException::ThrowOsError(static_cast<LONG>(error), text);
+  }
+  *result = kPathMissing;
+  return TRUE;
+}
+
+void TrimRightSpaceFromPathString(CString* path) { path->TrimRight(" \t"); }

@@ -1,0 +1,47 @@
+#pragma once
+
+// Path functions of the host. Paths are byte strings in the process code page; every search for a
+// separator walks whole characters, so a trail byte equal to '\' never counts as one.
+
+#include "dtesk/export.h"
+#include "platform/platform.h"
+
+// Appends "\" unless the path already ends with one (a whole character, not a trail byte); an empty
+// path becomes "\".
+DTESK_API void AddBackSlashCString(CString* path);
+
+// The same on a zero-terminated buffer that has room for one more character.
+DTESK_API void AddBackSlash(unsigned char* path);
+
+// Nonzero when no character of the name is one that no file name may hold: \ / : * ? " < > |, a
+// control character, or a lead byte without its trail byte. The same rule holds for every format
+// code (6, 7, 8).
+DTESK_API BOOL CheckDirCharValidity(CString* name, LONG format);
+
+// Results of PathDiagnosis.
+inline constexpr SHORT kPathMissing = 0;         // nothing of that name (or a directory on the way is missing)
+inline constexpr SHORT kPathIsDirectory = 1;     // an existing directory
+inline constexpr SHORT kPathIsFile = 2;          // an existing entry that is not a directory
+
+// Classifies a path (a Windows path, absolute or relative to the current directory) into *result.
+// Returns TRUE. Throws a CFileException* (cause from the OS error, file name = the path) when the
+// path cannot be examined for any reason other than its absence.
+DTESK_API BOOL PathDiagnosis(unsigned char* path, SHORT* result);
+
+// Removes trailing blanks (spaces and tabs) from a path.
+DTESK_API void TrimRightSpaceFromPathString(CString* path);
+
+namespace dtesk::host {
+
+// The last separator ('\' or '/') of a zero-terminated path, found by walking whole characters
+// from the start, or null.
+DTESK_API const char* FindLastSeparator(const char* path);
+
+// True when the path's last character is a '\' (a whole character, not a trail byte).
+DTESK_API bool EndsWithBackslash(const char* path);
+
+// True when a name appended to a directory can only name an entry of that directory: neither "."
+// nor "..", and without '\', '/' or ':' (the empty name passes: it adds nothing to the path).
+DTESK_API bool IsPlainName(const char* name);
+
+}  // namespace dtesk::host

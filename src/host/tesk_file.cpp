@@ -1,0 +1,5 @@
+#include "host/tesk_file.h"
+
+VEZTeskCFile::VEZTeskCFile() = default;
+
+VEZTeskCFile::~VEZTeskCFile() = default;

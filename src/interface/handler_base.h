@@ -1,0 +1,13 @@
+#pragma once
+
+#include "dtesk/export.h"
+#include "host/error_handler.h"
+
+// The common base of the handler tree: an error handler and nothing more.
+class DTESK_API VEZTeskHandlerBase : public VEZTeskErrorHandler {
+ public:
+  VEZTeskHandlerBase();
+  VEZTeskHandlerBase(const VEZTeskHandlerBase& other);
+  VEZTeskHandlerBase& operator=(const VEZTeskHandlerBase& other);
+  ~VEZTeskHandlerBase() override;
+};
