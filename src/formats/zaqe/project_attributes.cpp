@@ -1,0 +1,311 @@
+#include <array>
+#include <string>
+
+#include "formats/zaqe/zaqe_file_handler.h"
+#include "host/path_helpers.h"
+
+// Classification of a path in the ZAQE tree <zaq>\<usr>\<project>\<sub-project>, walking the
+// absolute path from its drive root one component at a time. Path kinds:
+//   2 sub-project   3 project   4 user directory   5 tool root   6 outside any tree   7 drive root
+//   8 in a project but not a valid sub-project (lenient only)
+//   9 project whose ZAQE.CNF could not be read    10 sub-project whose ZAQE.CNF could not be read
+//                                                    (exact only; the classification fails)
+
+namespace {
+
+using dtesk::reporting::kNoKind;
+using dtesk::reporting::RecordCode;
+using dtesk::reporting::Reporting;
+
+constexpr ULONG kUnusablePath = 518;
+constexpr int kLongestClassifiedPath = 150;
+constexpr int kLongestProjectName = 8;
+constexpr int kDriveRootLength = 3;
+
+enum PathKind : LONG {
+    kSubProject = 2,
+    kProject = 3,
+    kUserDirectory = 4,
+    kToolRoot = 5,
+    kOutside = 6,
+    kDriveRoot = 7,
+    kInvalidSubProject = 8,
+    kInvalidProject = 9,
+    kUnreadableSubProject = 10,
+};
+
+// What the walk does after deciding a component's kind.
+enum class Step { advance, again, advanceAndFail };
+
+// The absolute form of path, or false when it has none or it is longer than the walk accepts.
+bool AbsolutePath(const CString& path, CString* absolute) {
+    std::array<char, MAX_PATH> buffer{};
+    if (crt::_fullpath(buffer.data(), path, buffer.size()) == nullptr) return false;
+    *absolute = buffer.data();
+    return absolute->GetLength() <= kLongestClassifiedPath;
+}
+
+// The process's current directory ("" when it has no Windows form).
+CString CurrentDirectory() {
+    std::string buffer(MAX_PATH, '\0');
+    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length >= buffer.size()) {
+        buffer.assign(length, '\0');
+        length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    }
+    return CString(buffer.c_str());
+}
+
+// The path to classify: a blank path means the drive root of the current directory.
+CString PathToExamine(const CString& path) {
+    CString trimmed = path;
+    trimmed.TrimRight();
+    return trimmed.IsEmpty() ? CurrentDirectory().Left(kDriveRootLength) : path;
+}
+
+bool IsNamed(const CString& component, const char* nameWithSeparator) {
+    return component.Left(4).CompareNoCase(nameWithSeparator) == 0;
+}
+
+CString WithoutSeparator(const CString& directory) {
+    return directory.GetLength() > kDriveRootLength ? directory.Left(directory.GetLength() - 1)
+                                                    : directory;
+}
+
+// The outputs of one classification.
+struct Outputs {
+    LONG* pathKind;
+    CString* leafName;
+    USHORT* cpuType;
+    CString* cpuName;
+    CString* projectName;
+    CString* subProjectName;
+    CString* projectTitle;
+    CString* subProjectTitle;
+    CString* extraText;
+
+    void ClearCpu() const {
+        *cpuType = 0;
+        cpuName->Empty();
+    }
+    void ClearAll() const {
+        projectName->Empty();
+        projectTitle->Empty();
+        subProjectName->Empty();
+        subProjectTitle->Empty();
+        if (extraText != nullptr) extraText->Empty();
+        ClearCpu();
+    }
+};
+
+// The readers take a file name as bytes; they do not write to it.
+unsigned char* Bytes(const CString& text) {
+    return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(text.GetString()));
+}
+
+}  // namespace
+
+int VEZTeskZAQEFileHandler::GetProjectAttr(CString* path, LONG* pathKind, CTime* modifiedTime,
+                                           CString* leafName, USHORT* cpuType, CString* cpuName,
+                                           CString* projectName, CString* subProjectName,
+                                           CString* projectTitle, CString* subProjectTitle,
+                                           CString* extraText) {
+    projectTitle->Empty();
+    subProjectTitle->Empty();
+    if (extraText != nullptr) extraText->Empty();
+    const CString callersPath = *path;
+    dtesk::platform::SavedCurrentDirectory saved;
+    if (!saved.IsSaved()) {
+        dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(saved.Error()), nullptr, kNoKind);
+        return FALSE;
+    }
+    const int result = Reporting(*this, kNoKind, [&]() -> int {
+        CString absolute;
+        if (!AbsolutePath(PathToExamine(*path), &absolute)) {
+            RecordCode(*this, kUnusablePath);
+            return FALSE;
+        }
+        if (!SetCurrentDirectoryA(absolute)) {
+            const DWORD error = GetLastError();
+            CFileException exception(
+                error != 0 ? CFileException::OsErrorToException(static_cast<LONG>(error))
+                           : static_cast<int>(CFileException::badPath),
+                static_cast<LONG>(error), absolute);
+            dtesk::reporting::RecordFileFailure(*this, exception, kNoKind);
+            return FALSE;
+        }
+        // The walk is given the absolute path: a relative one would otherwise be resolved a second
+        // time, against the directory just made current.
+        *path = absolute;
+        return GetProjectAttrRoughly(path, pathKind, modifiedTime, leafName, cpuType, cpuName,
+                                     projectName, subProjectName, projectTitle, subProjectTitle, 1,
+                                     extraText);
+    });
+    *path = callersPath;
+    return result;  // `saved` puts the process back into the caller's current directory
+
+}
+
+int VEZTeskZAQEFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
+                                                  CTime* modifiedTime, CString* leafName,
+                                                  USHORT* cpuType, CString* cpuName,
+                                                  CString* projectName, CString* subProjectName,
+                                                  CString* projectTitle, CString* subProjectTitle,
+                                                  SHORT strict, CString* extraText) {
+    const Outputs out{pathKind,       leafName,     cpuType,         cpuName,  projectName,
+                      subProjectName, projectTitle, subProjectTitle, extraText};
+    const bool exact = strict == 1;
+    const int result = Reporting(*this, kNoKind, [&]() -> int {
+        TrimRightSpaceFromPathString(path);
+        const bool propose = !projectName->IsEmpty();
+        CString work;
+        if (!AbsolutePath(PathToExamine(*path), &work)) {
+            RecordCode(*this, kUnusablePath);
+            return FALSE;
+        }
+        AddBackSlashCString(&work);
+        projectName->Empty();
+        subProjectName->Empty();
+        out.ClearCpu();
+        *pathKind = kDriveRoot;
+        CString userDir;
+
+        int position = kDriveRootLength;
+        while (position < work.GetLength()) {
+            const int separator = work.Find('\\', position);
+            const CString component = work.Mid(position, separator - position + 1);
+            const CString name = work.Mid(position, separator - position);
+            const CString directory = work.Left(separator + 1);
+            const bool isZaq = IsNamed(component, "zaq\\");
+            Step step = Step::advance;
+            switch (*pathKind) {
+                case kDriveRoot:
+                case kOutside:
+                    *pathKind = isZaq ? kToolRoot : kOutside;
+                    break;
+                case kToolRoot:
+                    if (IsNamed(component, "usr\\")) {
+                        *pathKind = kUserDirectory;
+                    } else {
+                        *pathKind = kOutside;
+                        step = Step::again;
+                    }
+                    break;
+                case kUserDirectory: {
+                    const CString infoFile = directory + "zaqe.cnf";
+                    int found = 0;
+                    const BOOL read = GetZaqeAttr(Bytes(infoFile), cpuType, cpuName, projectTitle,
+                                                  nullptr, &found);
+                    if (name.GetLength() > kLongestProjectName) {
+                        *pathKind = kOutside;
+                        step = Step::again;
+                    } else if (read) {
+                        out.ClearCpu();
+                        *pathKind = kProject;
+                    } else {
+                        *pathKind = kInvalidProject;
+                    }
+                    break;
+                }
+                case kProject:
+                case kInvalidProject: {
+                    const CString infoFile = directory + "zaqe.cnf";
+                    int found = 0;
+                    const BOOL read = GetZaqeAttr(Bytes(infoFile), cpuType, cpuName,
+                                                  subProjectTitle, extraText, &found);
+                    if (!read) {
+                        *pathKind = exact ? kUnreadableSubProject : kInvalidSubProject;
+                        if (exact) step = Step::advanceAndFail;
+                    } else if (*cpuType == 0) {
+                        if (exact) {
+                            out.ClearAll();
+                            *pathKind = kOutside;
+                            step = Step::again;
+                        } else {
+                            *pathKind = isZaq ? kToolRoot : kInvalidSubProject;
+                        }
+                    } else {
+                        const CString motionFile = directory + "hobt.cnf";
+                        USHORT motionType = 0;
+                        CString motionName;
+                        const BOOL motion = GetMotionAttr(Bytes(motionFile), &motionType, &motionName);
+                        if (!motion || motionType != 0) {
+                            *cpuType = motionType;
+                            *cpuName = motionName;
+                        }
+                        const bool valid =
+                            motion && !(exact && name.GetLength() > kLongestProjectName);
+                        if (valid) {
+                            *pathKind = kSubProject;
+                        } else if (exact) {
+                            out.ClearAll();
+                            *pathKind = kOutside;
+                            step = Step::again;
+                        } else {
+                            *pathKind = kInvalidSubProject;
+                        }
+                    }
+                    break;
+                }
+                default:  // below a sub-project
+                    out.ClearAll();
+                    *pathKind = kOutside;
+                    step = Step::again;
+                    break;
+            }
+            if (step == Step::again) continue;
+
+            *leafName = name;
+            switch (*pathKind) {
+                case kSubProject:
+                case kInvalidSubProject:
+                    *subProjectName = name;
+                    break;
+                case kProject:
+                case kInvalidProject:
+                    *projectName = name;
+                    break;
+                case kUserDirectory:
+                    userDir = work.Left(separator);
+                    break;
+                default:
+                    userDir = work;
+                    break;
+            }
+            position = separator + 1;
+            if (step == Step::advanceAndFail) return FALSE;
+        }
+
+        CFileStatus status;
+        *modifiedTime = CFile::GetStatus(work.Left(work.GetLength() - 1), status) ? status.m_mtime
+                                                                                  : CTime(0);
+        switch (*pathKind) {
+            case kSubProject:
+            case kInvalidSubProject:
+                if (subProjectName->GetLength() > kLongestProjectName) {
+                    *subProjectName = subProjectName->Left(kLongestProjectName);
+                    subProjectTitle->Empty();
+                    if (extraText != nullptr) extraText->Empty();
+                    out.ClearCpu();
+                    *pathKind = kInvalidSubProject;
+                }
+                *path = userDir;
+                break;
+            case kProject:
+            case kUserDirectory:
+            case kInvalidProject:
+                *path = userDir;
+                break;
+            case kToolRoot:
+                *path = propose ? userDir + "USR" : WithoutSeparator(userDir);
+                break;
+            default:  // outside any tree, or a drive root
+                if (*pathKind == kDriveRoot) userDir = work;
+                *path = propose ? userDir + "ZAQ\\USR" : WithoutSeparator(userDir);
+                break;
+        }
+        return TRUE;
+    });
+    if (!result) out.ClearAll();
+    return result;
+}
