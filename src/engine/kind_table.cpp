@@ -123,3 +123,28 @@ int VEZTeskRawFileHandler::CheckDirString(CString* name, LONG format) {
       *this, format == kZaqeNameFormat ? kZaqeNameCharacterRejected : kNameCharacterRejected);
   return FALSE;
 }
+
+BOOL VEZTeskRawFileHandler::AppendSearchTitles(const CString& pattern, SHORT reportKind,
+                                               CStringArray* list) {
+  return dtesk::reporting::Reporting(*this, reportKind, [&] {
+    CFileFind finder;
+    if (!finder.FindFile(pattern)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND) return TRUE;
+      dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(error), pattern, reportKind);
+      return FALSE;
+    }
+    DWORD error = ERROR_SUCCESS;
+    for (BOOL more = TRUE; more;) {
+      more = finder.FindNextFile();
+      error = more ? ERROR_SUCCESS : GetLastError();
+      CString title = finder.GetFileTitle();
+      title.MakeUpper();
+      list->Add(std::move(title));
+    }
+    if (error == ERROR_SUCCESS || error == ERROR_NO_MORE_FILES) return TRUE;
+    list->RemoveAll();
+    dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(error), pattern, reportKind);
+    return FALSE;
+  });
+}

@@ -119,6 +119,15 @@ class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
   // chain never visits more rows than the table has. Empty when kind lies outside the table.
   static std::vector<const S_RawFileInf*> ListingRows(const S_RawFileInf* fileTable, SHORT kind);
 
+  // The search of one listing pattern: appends the upper-cased title (name without extension) of
+  // every entry the pattern matches, directories included, in search order.
+  //   nothing found, last error 0 or 2       TRUE, nothing appended
+  //   the search cannot start otherwise      FALSE, the list untouched
+  //   the search ends with an error but 18   FALSE, the list emptied
+  // A failure is recorded as a file failure (cause from the error, file name = the pattern) under
+  // reportKind; memory exhaustion is recorded and answers FALSE.
+  BOOL AppendSearchTitles(const CString& pattern, SHORT reportKind, CStringArray* list);
+
   // The checked path of one file of a kind, for every operation that composes one. FALSE, with
   // nothing composed, when the file name could leave the project directory (it holds '\', '/' or
   // ':' or is "." or ".."): a file failure is then recorded (cause badPath, OS error 123, the name
