@@ -66,13 +66,8 @@ Conversion UnpackProgram(ByteSource& packed, ByteSink& plain, int headerBlocks);
 // On `damaged` the sink holds part of the packed form.
 Conversion PackProgram(ByteSource& plain, ByteSink& packed, int headerBlocks);
 
-// ConvertersRead of the three program-file handlers: converter 1 is UnpackFileToCopy, any other
-// number returns TRUE and touches nothing.
-BOOL ConvertProgramForRead(VEZTeskErrorHandler& handler, short converter, VEZTeskCFile* file);
-
-// ConvertersWrite of the three program-file handlers: converter 1 is PackCopyToFile, any other
-// number returns TRUE and touches nothing.
-BOOL ConvertProgramForWrite(VEZTeskErrorHandler& handler, short converter, VEZTeskCFile* file);
+// Each handler's ConvertersRead and ConvertersWrite call its UnpackPrg and PackPrg for converter
+// kProgramConverter and answer TRUE, touching nothing, for any other number.
 
 // UnpackPrg: reads the packed file at file->m_strRealPath (kind file->m_nKind) and writes its plain
 // form into `file`, the open temporary copy, which is then positioned at its start; TRUE.

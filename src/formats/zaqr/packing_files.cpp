@@ -1,0 +1,140 @@
+// The converters on files: the packed program file at a file object's real path on one side, the
+// object's temporary copy on the other.
+
+#include "formats/zaqr/packing.h"
+
+#include "host/tesk_file.h"
+#include "interface/reporting.h"
+#include "platform/platform.h"
+
+namespace dtesk::zaqr {
+namespace {
+
+// A file failure together with the kind it is reported under: the packed file's own kind, or 93
+// for the temporary copy.
+struct KindedFileFailure {
+    CFileException* exception;
+    SHORT kind;
+};
+
+class FileSource final : public ByteSource {
+public:
+    FileSource(CFile& file, SHORT kind) : file_(file), kind_(kind) {}
+    std::size_t Read(BYTE* buffer, std::size_t count) override {
+        try {
+            return file_.Read(buffer, static_cast<UINT>(count));
+        } catch (CFileException* exception) {
+            throw KindedFileFailure{exception, kind_};
+        }
+    }
+
+private:
+    CFile& file_;
+    SHORT kind_;
+};
+
+class FileSink final : public ByteSink {
+public:
+    FileSink(CFile& file, SHORT kind) : file_(file), kind_(kind) {}
+    void Write(const BYTE* data, std::size_t count) override {
+        try {
+            file_.Write(data, static_cast<UINT>(count));
+        } catch (CFileException* exception) {
+            throw KindedFileFailure{exception, kind_};
+        }
+    }
+
+private:
+    CFile& file_;
+    SHORT kind_;
+};
+
+class ReplacementSink final : public ByteSink {
+public:
+    ReplacementSink(platform::FileReplacement& replacement, SHORT kind)
+        : replacement_(replacement), kind_(kind) {}
+    void Write(const BYTE* data, std::size_t count) override {
+        try {
+            replacement_.Write(data, static_cast<UINT>(count));
+        } catch (CFileException* exception) {
+            throw KindedFileFailure{exception, kind_};
+        }
+    }
+
+private:
+    platform::FileReplacement& replacement_;
+    SHORT kind_;
+};
+
+void RewindCopy(VEZTeskCFile& copy) {
+    try {
+        copy.SeekToBegin();
+    } catch (CFileException* exception) {
+        throw KindedFileFailure{exception, kTemporaryCopyKind};
+    }
+}
+
+// Runs a conversion body and records whatever it throws (level 5); FALSE then.
+template <class Body>
+BOOL Reported(VEZTeskErrorHandler& handler, Body&& body) {
+    try {
+        return reporting::Reporting(handler, reporting::kNoKind, std::forward<Body>(body));
+    } catch (const KindedFileFailure& failure) {
+        reporting::RecordFileFailure(handler, *failure.exception, failure.kind);
+        failure.exception->Delete();
+        return FALSE;
+    }
+}
+
+BOOL Converted(VEZTeskErrorHandler& handler, Conversion conversion) {
+    if (conversion == Conversion::done) return TRUE;
+    reporting::RecordCode(handler, kDamagedProgramError);
+    return FALSE;
+}
+
+}  // namespace
+
+BOOL UnpackFileToCopy(VEZTeskErrorHandler& handler, VEZTeskCFile* file) {
+    const SHORT kind = file->m_nKind;
+    return Reported(handler, [&] {
+        CFile packed;
+        CFileException error;
+        if (!packed.Open(file->m_strRealPath, CFile::modeRead, &error)) {
+            reporting::RecordFileFailure(handler, error, kind);
+            return FALSE;
+        }
+        FileSource source(packed, kind);
+        FileSink sink(*file, kTemporaryCopyKind);
+        if (!Converted(handler, UnpackProgram(source, sink, HeaderBlockCount(kind)))) return FALSE;
+        RewindCopy(*file);
+        try {
+            packed.Close();
+        } catch (CFileException* exception) {
+            throw KindedFileFailure{exception, kind};
+        }
+        return TRUE;
+    });
+}
+
+BOOL PackCopyToFile(VEZTeskErrorHandler& handler, VEZTeskCFile* file) {
+    const SHORT kind = file->m_nKind;
+    return Reported(handler, [&] {
+        platform::FileReplacement replacement;
+        CFileException error;
+        if (!replacement.Begin(file->m_strRealPath, &error)) {
+            reporting::RecordFileFailure(handler, error, kind);
+            return FALSE;
+        }
+        RewindCopy(*file);
+        FileSource source(*file, kTemporaryCopyKind);
+        ReplacementSink sink(replacement, kind);
+        if (!Converted(handler, PackProgram(source, sink, HeaderBlockCount(kind)))) return FALSE;
+        if (!replacement.Commit(&error)) {
+            reporting::RecordFileFailure(handler, error, kind);
+            return FALSE;
+        }
+        return TRUE;
+    });
+}
+
+}  // namespace dtesk::zaqr

@@ -1,0 +1,393 @@
+// Classification of a path in the ZAQR tree and the attributes of the project found there.
+//
+// The walk goes from the drive root one directory at a time. Its state is the path kind so far:
+//   7 drive root, 6 outside any tree, 5 tool root "zaqr", 4 user directory "zaqr\usr",
+//   3 project (readable "ZAQR.DAT" with a title), 2 sub-project ("ZAQ.DAT" with a CPU),
+//   9 and 8 the lenient forms of 3 and 2, 10 an information file that cannot be read (exact only).
+// A step either advances to the next directory or stays, classifying the same directory again
+// under its new kind; a stay always leads to kind 6 or 5, which advance, so the walk ends.
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "formats/zaqr/information_file.h"
+#include "formats/zaqr/zaqr_file_handler.h"
+#include "host/path_helpers.h"
+#include "interface/reporting.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum PathKind : LONG {
+    kSubProject = 2,
+    kProject = 3,
+    kUserDirectory = 4,
+    kToolRoot = 5,
+    kOutside = 6,
+    kDriveRoot = 7,
+    kBadSubProject = 8,
+    kBadProject = 9,
+    kUnreadable = 10,
+};
+
+constexpr int kLongestPath = 150;
+constexpr int kLongestName = 8;
+constexpr ULONG kUnusablePathError = 518;
+
+// The outputs of the attribute operations.
+struct Attributes {
+    CString* path;
+    LONG* pathKind;
+    CTime* modifiedTime;
+    CString* leafName;
+    USHORT* cpuType;
+    CString* cpuName;
+    CString* projectName;
+    CString* subProjectName;
+    CString* projectTitle;
+    CString* subProjectTitle;
+
+    // What a failure and a reset of the walk leave.
+    void ClearProject() const {
+        projectName->Empty();
+        projectTitle->Empty();
+        subProjectName->Empty();
+        subProjectTitle->Empty();
+        cpuName->Empty();
+        *cpuType = 0;
+    }
+};
+
+bool IsLongName(const CString& name) { return name.GetLength() > kLongestName; }
+
+// The first kLongestName bytes of a name, one less when the last would be the lead byte of a
+// double-byte character (which would then be cut in half).
+CString ShortenedName(const CString& name) {
+    int length = 0;
+    while (length < name.GetLength()) {
+        const int step = crt::_ismbblead(static_cast<unsigned char>(name.GetAt(length))) &&
+                                 length + 1 < name.GetLength()
+                             ? 2
+                             : 1;
+        if (length + step > kLongestName) break;
+        length += step;
+    }
+    return name.Left(length);
+}
+
+// The current directory's drive root ("C:\"), or nothing when it has no Windows form.
+std::optional<CString> CurrentDriveRoot() {
+    std::array<char, MAX_PATH> buffer{};
+    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length >= buffer.size()) {
+        std::string large(length, '\0');
+        length = GetCurrentDirectoryA(length, large.data());
+        if (length == 0 || length >= large.size()) return std::nullopt;
+        return CString(large.c_str(), 3);
+    }
+    if (length < 3) return std::nullopt;
+    return CString(buffer.data(), 3);
+}
+
+// The full path that a path to classify stands for: the current drive's root for a blank path,
+// else the path made absolute. Nothing when that fails or the result is longer than 150 bytes.
+std::optional<CString> FullPathToClassify(const CString& path) {
+    CString trimmed = path;
+    trimmed.TrimRight();
+    std::optional<CString> source = trimmed.IsEmpty() ? CurrentDriveRoot() : path;
+    if (!source) return std::nullopt;
+    std::array<char, MAX_PATH> buffer{};
+    if (crt::_fullpath(buffer.data(), *source, buffer.size()) == nullptr) return std::nullopt;
+    CString full(buffer.data());
+    if (full.GetLength() > kLongestPath) return std::nullopt;
+    return full;
+}
+
+// The index of the first '\' at or after `from`, walking whole characters; the length when none.
+int NextBackslash(const CString& text, int from) {
+    int index = from;
+    while (index < text.GetLength()) {
+        const auto byte = static_cast<unsigned char>(text.GetAt(index));
+        if (byte == '\\') return index;
+        index += crt::_ismbblead(byte) && index + 1 < text.GetLength() ? 2 : 1;
+    }
+    return text.GetLength();
+}
+
+// GetZaqrAttr takes the file name as a byte pointer.
+unsigned char* InformationFileName(const CString& file) {
+    return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(file.GetString()));
+}
+
+bool ComponentIs(const CString& component, const char* nameWithBackslash, std::size_t length) {
+    return crt::_strnicmp(component, nameWithBackslash, length) == 0;
+}
+
+}  // namespace
+
+BOOL VEZTeskZAQRFileHandler::GetZaqrAttr(unsigned char* fileName, USHORT* cpuType,
+                                         CString* cpuName, CString* title, int* titleFound) {
+    *cpuType = 0;
+    cpuName->Empty();
+    title->Empty();
+    *titleFound = 0;
+    const BOOL result = dtesk::reporting::Reporting(*this, dtesk::reporting::kNoKind, [&] {
+        CFile file;
+        CFileException error;
+        if (!file.Open(reinterpret_cast<const char*>(fileName), CFile::modeRead, &error)) {
+            if (error.m_cause == CFileException::fileNotFound) return TRUE;
+            dtesk::reporting::RecordFileFailure(*this, error, dtesk::reporting::kNoKind);
+            return FALSE;
+        }
+        std::array<unsigned char, dtesk::zaqr::kInfoFileReadSize> header{};
+        const auto valid = static_cast<LONG>(file.Read(header.data(), header.size()));
+        if (!GetTitle(header.data(), valid, title)) return TRUE;
+        *titleFound = 1;
+        unsigned char* record = nullptr;
+        if (!GetHeaderPosition(header.data(), valid, dtesk::zaqr::kCpuTypeRecordType, &record)) {
+            return TRUE;
+        }
+        USHORT hostCode = 0;
+        GetCPUTypeCode(header.data(), valid, &hostCode);
+        *cpuType = static_cast<USHORT>(hostCode & 0x7FFF);
+        if (!GetCpuTypeNameM(*cpuType, cpuName)) {
+            *cpuType = 0;
+            cpuName->Empty();
+        }
+        file.Close();
+        return TRUE;
+    });
+    if (!result) {
+        *cpuType = 0;
+        cpuName->Empty();
+        title->Empty();
+        *titleFound = 0;
+    }
+    return result;
+}
+
+int VEZTeskZAQRFileHandler::GetProjectAttr(CString* path, LONG* pathKind, CTime* modifiedTime,
+                                           CString* leafName, USHORT* cpuType, CString* cpuName,
+                                           CString* projectName, CString* subProjectName,
+                                           CString* projectTitle, CString* subProjectTitle,
+                                           CString* /*extraText*/) {
+    const Attributes out{path,      pathKind,    modifiedTime,   leafName,     cpuType,
+                         cpuName,   projectName, subProjectName, projectTitle, subProjectTitle};
+    const dtesk::platform::SavedCurrentDirectory saved;
+    if (!saved.IsSaved()) {
+        dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(saved.Error()), nullptr,
+                                          dtesk::reporting::kNoKind);
+        out.ClearProject();
+        return FALSE;
+    }
+    CString kept;
+    bool pathKept = false;
+    const BOOL result = dtesk::reporting::Reporting(*this, dtesk::reporting::kNoKind, [&] {
+        kept = *path;
+        pathKept = true;
+        projectTitle->Empty();
+        subProjectTitle->Empty();
+        const std::optional<CString> full = FullPathToClassify(*path);
+        if (!full) {
+            dtesk::reporting::RecordCode(*this, kUnusablePathError);
+            return FALSE;
+        }
+        if (crt::_chdir(*full) != 0) {
+            const DWORD error = GetLastError();
+            CFileException exception(
+                error != 0 ? CFileException::OsErrorToException(static_cast<LONG>(error))
+                           : static_cast<int>(CFileException::badPath),
+                static_cast<LONG>(error), *full);
+            dtesk::reporting::RecordFileFailure(*this, exception, dtesk::reporting::kNoKind);
+            return FALSE;
+        }
+        return GetProjectAttrRoughly(path, pathKind, modifiedTime, leafName, cpuType, cpuName,
+                                     projectName, subProjectName, projectTitle, subProjectTitle,
+                                     1, nullptr);
+    });
+    if (pathKept) std::swap(*path, kept);
+    if (!result) out.ClearProject();
+    return result;
+}
+
+int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
+                                                  CTime* modifiedTime, CString* leafName,
+                                                  USHORT* cpuType, CString* cpuName,
+                                                  CString* projectName, CString* subProjectName,
+                                                  CString* projectTitle, CString* subProjectTitle,
+                                                  SHORT strict, CString* /*extraText*/) {
+    const Attributes out{path,      pathKind,    modifiedTime,   leafName,     cpuType,
+                         cpuName,   projectName, subProjectName, projectTitle, subProjectTitle};
+    const bool exact = strict == 1;
+    const BOOL result = dtesk::reporting::Reporting(*this, dtesk::reporting::kNoKind, [&] {
+        TrimRightSpaceFromPathString(path);
+        const bool proposeUserDirectory = !projectName->IsEmpty();
+        const std::optional<CString> full = FullPathToClassify(*path);
+        if (!full) {
+            dtesk::reporting::RecordCode(*this, kUnusablePathError);
+            path->Empty();
+            return FALSE;
+        }
+        CString work = *full;
+        AddBackSlashCString(&work);
+        projectName->Empty();
+        subProjectName->Empty();
+        cpuName->Empty();
+        *cpuType = 0;
+
+        BOOL walking = TRUE;
+        LONG kind = kDriveRoot;
+        CString resultPath;
+        int cursor = 3;
+        while (walking && cursor < work.GetLength()) {
+            const int backslash = NextBackslash(work, cursor);
+            const CString component = work.Mid(cursor, backslash - cursor + 1);
+            const CString name = work.Mid(cursor, backslash - cursor);
+            const CString componentPath = work.Left(backslash);
+
+            bool advance = true;
+            switch (kind) {
+                case kOutside:
+                case kDriveRoot:
+                    kind = ComponentIs(component, "zaqr\\", 5) ? kToolRoot : kOutside;
+                    break;
+                case kToolRoot:
+                    if (ComponentIs(component, "usr\\", 4)) {
+                        kind = kUserDirectory;
+                    } else {
+                        kind = kOutside;
+                        advance = false;
+                    }
+                    break;
+                case kUserDirectory: {
+                    CString file = componentPath + "\\" + "zaqr.dat";
+                    int hasTitle = 0;
+                    if (!GetZaqrAttr(InformationFileName(file), cpuType,
+                                     cpuName, projectTitle, &hasTitle)) {
+                        kind = exact ? kUnreadable : kBadProject;
+                        if (exact) walking = FALSE;
+                    } else if (hasTitle != 0) {
+                        if (exact && IsLongName(name)) {
+                            kind = kOutside;
+                            advance = false;
+                        } else {
+                            kind = kProject;
+                        }
+                    } else if (exact) {
+                        kind = kOutside;
+                        advance = false;
+                    } else {
+                        kind = kBadProject;
+                    }
+                    break;
+                }
+                case kProject:
+                case kBadProject: {
+                    CString file = componentPath + "\\" + "zaq.dat";
+                    int hasTitle = 0;
+                    if (!GetZaqrAttr(InformationFileName(file), cpuType,
+                                     cpuName, subProjectTitle, &hasTitle)) {
+                        kind = exact ? kUnreadable : kBadSubProject;
+                        if (exact) walking = FALSE;
+                    } else if (*cpuType != 0) {
+                        if (exact && IsLongName(name)) {
+                            kind = kOutside;
+                            out.ClearProject();
+                            advance = false;
+                        } else {
+                            kind = kSubProject;
+                        }
+                    } else if (exact) {
+                        kind = kOutside;
+                        out.ClearProject();
+                        advance = false;
+                    } else {
+                        kind = ComponentIs(component, "zaqr\\", 5) ? kToolRoot : kBadSubProject;
+                    }
+                    break;
+                }
+                default:  // kSubProject, kBadSubProject
+                    kind = kOutside;
+                    out.ClearProject();
+                    advance = false;
+                    break;
+            }
+            if (!advance) continue;
+
+            *leafName = name;
+            switch (kind) {
+                case kSubProject:
+                case kBadSubProject: *subProjectName = name; break;
+                case kProject:
+                case kBadProject: *projectName = name; break;
+                case kUserDirectory: resultPath = componentPath; break;
+                default: resultPath = work; break;
+            }
+            cursor = backslash + 1;
+        }
+
+        if (walking) {
+            CString statusPath = *full;
+            if (statusPath.GetLength() > 3 && statusPath.Right(1) == "\\") {
+                statusPath = statusPath.Left(statusPath.GetLength() - 1);
+            }
+            CFileStatus status;
+            *modifiedTime = CFile::GetStatus(statusPath, status) ? status.m_mtime : CTime(0);
+        }
+
+        switch (kind) {
+            case kSubProject:
+            case kBadSubProject:
+                if (IsLongName(*projectName)) {
+                    *projectName = ShortenedName(*projectName);
+                    projectTitle->Empty();
+                    subProjectTitle->Empty();
+                    cpuName->Empty();
+                    *cpuType = 0;
+                    kind = kBadSubProject;
+                }
+                if (IsLongName(*subProjectName)) {
+                    *subProjectName = ShortenedName(*subProjectName);
+                    subProjectTitle->Empty();
+                    cpuName->Empty();
+                    *cpuType = 0;
+                    kind = kBadSubProject;
+                }
+                *path = resultPath;
+                break;
+            case kProject:
+            case kBadProject:
+                if (IsLongName(*projectName)) {
+                    *projectName = ShortenedName(*projectName);
+                    projectTitle->Empty();
+                    kind = kBadProject;
+                }
+                *path = resultPath;
+                break;
+            case kToolRoot:
+            case kOutside:
+            case kDriveRoot: {
+                if (kind == kDriveRoot) {
+                    resultPath = work;
+                    AddBackSlashCString(&resultPath);
+                }
+                if (proposeUserDirectory) {
+                    *path = resultPath + (kind == kToolRoot ? "USR" : "ZAQR\\USR");
+                } else if (resultPath.GetLength() > 3) {
+                    *path = resultPath.Left(resultPath.GetLength() - 1);
+                } else {
+                    *path = resultPath;
+                }
+                break;
+            }
+            default:  // kUserDirectory, kUnreadable
+                *path = resultPath;
+                break;
+        }
+        *pathKind = kind;
+        return walking;
+    });
+    if (!result) out.ClearProject();
+    return result;
+}

@@ -1,0 +1,58 @@
+// Creation of ZAQR projects and sub-projects.
+
+#include "formats/zaqr/information_file.h"
+#include "formats/zaqr/project_creation.h"
+#include "formats/zaqr/zaqr_file_handler.h"
+#include "host/path_helpers.h"
+#include "interface/reporting.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr WORD kSubProjectLevel = 2;
+
+const dtesk::zaqr::ProjectCreationRules kZaqrCreationRules = {7, "ZAQR\\USR"};
+
+}  // namespace
+
+int VEZTeskZAQRFileHandler::CreateProjectDir(CString* path, CString* name, LONG type,
+                                             void* projectInfo) {
+    if (projectInfo == nullptr) {
+        return VEZTeskRawFileHandler::CreateProjectDir(path, name, type, nullptr);
+    }
+    auto* info = static_cast<ZaqrPrjInf*>(projectInfo);
+    const auto classify = [this](CString* pathCopy, LONG* pathKind) {
+        CTime modifiedTime;
+        CString leafName, cpuName, projectName, subProjectName, projectTitle, subProjectTitle;
+        USHORT cpuType = 0;
+        return GetProjectAttrRoughly(pathCopy, pathKind, &modifiedTime, &leafName, &cpuType,
+                                     &cpuName, &projectName, &subProjectName, &projectTitle,
+                                     &subProjectTitle, 0, nullptr);
+    };
+    const auto writeInformationFile = [this, info](CString* createdPath) {
+        return CreateZaqx_datFile(createdPath, info);
+    };
+    return dtesk::zaqr::CreateProjectInToolTree(*this, path, name, type,
+                                                info->wPrjLevel == kSubProjectLevel,
+                                                kZaqrCreationRules, classify, writeInformationFile);
+}
+
+BOOL VEZTeskZAQRFileHandler::CreateZaqx_datFile(CString* directory, ZaqrPrjInf* info) {
+    return dtesk::reporting::Reporting(*this, dtesk::reporting::kNoKind, [&] {
+        const std::vector<BYTE> image = dtesk::zaqr::InformationFileImage(*info, m_ZaqrCpuTypeInfo);
+        CString fileName = *directory;
+        AddBackSlashCString(&fileName);
+        fileName += info->wPrjLevel == 1 ? dtesk::zaqr::kProjectFileName
+                                         : dtesk::zaqr::kSubProjectFileName;
+        CFile file;
+        CFileException error;
+        if (!file.Open(fileName, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive,
+                       &error)) {
+            dtesk::reporting::RecordFileFailure(*this, error, dtesk::reporting::kNoKind);
+            return FALSE;
+        }
+        file.Write(image.data(), static_cast<UINT>(image.size()));
+        file.Close();
+        return TRUE;
+    });
+}

@@ -1,0 +1,117 @@
+#include "formats/zaqr/zaqr_file_handler.h"
+
+#include "formats/zaqr/packing.h"
+#include "interface/reporting.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Search results that mean "nothing (more) there" rather than a failure.
+constexpr DWORD kNothingFound = 2;
+constexpr DWORD kNoMoreFiles = 18;
+
+// The ZAQR format code of the engine's name check.
+constexpr LONG kZaqrNameFormat = 7;
+
+}  // namespace
+
+VEZTeskZAQRFileHandler::VEZTeskZAQRFileHandler() = default;
+VEZTeskZAQRFileHandler::~VEZTeskZAQRFileHandler() = default;
+
+int VEZTeskZAQRFileHandler::Open(VEZTeskCFile** file, LONG* length, SHORT openMode,
+                                 CString* fileName, SHORT kind, CString* projectPath) {
+    return OpenExpanded(m_lpbExpName, file, length, openMode, fileName, kind, projectPath);
+}
+
+int VEZTeskZAQRFileHandler::Close(VEZTeskCFile* file) { return CloseExpanded(file); }
+
+int VEZTeskZAQRFileHandler::Delete(CString* fileName, SHORT kind, CString* projectPath) {
+    return VEZTeskRawFileHandler::Delete(const_cast<S_RawFileInf*>(m_lpbExpName), fileName, kind,
+                                         projectPath);
+}
+
+int VEZTeskZAQRFileHandler::GetFileList(CStringArray* list, SHORT kind, CString* projectPath) {
+    list->RemoveAll();
+    const S_RawFileInf* row = dtesk::engine::KindRow(m_lpbExpName, kind);
+    if (row == nullptr) return FALSE;
+    return dtesk::reporting::Reporting(*this, kind, [&] {
+        const CString pattern = SearchPattern(*row, *projectPath);
+        CFileFind finder;
+        if (!finder.FindFile(pattern)) {
+            const DWORD error = GetLastError();
+            if (error == 0 || error == kNothingFound) return TRUE;
+            dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(error), pattern, kind);
+            return FALSE;
+        }
+        BOOL more = FALSE;
+        do {
+            more = finder.FindNextFile();
+            const DWORD error = more ? 0 : GetLastError();
+            CString title = finder.GetFileTitle();
+            title.MakeUpper();
+            list->Add(std::move(title));
+            if (!more && error != 0 && error != kNoMoreFiles) {
+                list->RemoveAll();
+                dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(error), pattern, kind);
+                return FALSE;
+            }
+        } while (more);
+        return TRUE;
+    });
+}
+
+int VEZTeskZAQRFileHandler::ConvertersRead(SHORT converter, VEZTeskCFile* file) {
+    return converter == dtesk::zaqr::kProgramConverter ? UnpackPrg(file) : TRUE;
+}
+
+int VEZTeskZAQRFileHandler::ConvertersWrite(SHORT converter, VEZTeskCFile* file) {
+    return converter == dtesk::zaqr::kProgramConverter ? PackPrg(file) : TRUE;
+}
+
+BOOL VEZTeskZAQRFileHandler::UnpackPrg(VEZTeskCFile* file) {
+    return dtesk::zaqr::UnpackFileToCopy(*this, file);
+}
+
+BOOL VEZTeskZAQRFileHandler::PackPrg(VEZTeskCFile* file) {
+    return dtesk::zaqr::PackCopyToFile(*this, file);
+}
+
+BOOL VEZTeskZAQRFileHandler::GetHeaderPosition(unsigned char* header, LONG size,
+                                               unsigned char type, unsigned char** position) {
+    const BYTE* found = nullptr;
+    if (!dtesk::zaqr::FindHeaderRecord(header, size, type, &found)) return FALSE;
+    *position = header + (found - header);
+    return TRUE;
+}
+
+BOOL VEZTeskZAQRFileHandler::GetTitle(unsigned char* header, LONG size, CString* title) {
+    return dtesk::zaqr::ReadTitle(*this, header, size, title);
+}
+
+BOOL VEZTeskZAQRFileHandler::GetCPUTypeCode(unsigned char* header, LONG size, USHORT* cpuCode) {
+    return dtesk::zaqr::ReadCpuTypeCode(m_ZaqrCpuTypeInfo, header, size, cpuCode);
+}
+
+BOOL VEZTeskZAQRFileHandler::GetCPUTypeName(unsigned char* data, LONG size, CString* name) {
+    return dtesk::zaqr::ReadCpuTypeName(*this, data, size, name);
+}
+
+BOOL VEZTeskZAQRFileHandler::GetCpuTypeR(USHORT hostCode, USHORT* fileCode) {
+    return dtesk::zaqr::FileCodeForHostCode(m_ZaqrCpuTypeInfo, hostCode, fileCode);
+}
+
+BOOL VEZTeskZAQRFileHandler::GetCpuTypeM(USHORT fileCode, USHORT* hostCode) {
+    return dtesk::zaqr::HostCodeForFileCode(m_ZaqrCpuTypeInfo, fileCode, hostCode);
+}
+
+BOOL VEZTeskZAQRFileHandler::GetCpuTypeNameR(USHORT hostCode, CString* name) {
+    return dtesk::zaqr::NameRForHostCode(m_ZaqrCpuTypeInfo, hostCode, name);
+}
+
+BOOL VEZTeskZAQRFileHandler::GetCpuTypeNameM(USHORT hostCode, CString* name) {
+    return dtesk::zaqr::NameMForHostCode(m_ZaqrCpuTypeInfo, hostCode, name);
+}
+
+BOOL VEZTeskZAQRFileHandler::CheckDirString(CString* name) {
+    return VEZTeskRawFileHandler::CheckDirString(name, kZaqrNameFormat);
+}
