@@ -62,8 +62,10 @@ DTESK_API bool IsWellFormed(std::string_view bytes, const CodePageInfo& cp = Act
 // ASCII is copied unchanged.
 DTESK_API std::string ToUtf8(std::string_view bytes);
 
-// UTF-8 -> code page, lossless the same way: bytes that are not valid UTF-8 are copied through raw.
-// A valid UTF-8 character that the code page cannot express is copied through as its UTF-8 bytes.
+// UTF-8 -> code page: bytes that are not valid UTF-8 are copied through raw (a name written in the
+// code page by a Windows machine keeps its bytes), and a valid UTF-8 character that the code page
+// cannot express is copied through as its UTF-8 bytes. ToUtf8(FromUtf8(x)) == x for valid UTF-8
+// (except for the duplicates above); raw bytes that read as code-page text convert as that text.
 DTESK_API std::string FromUtf8(std::string_view utf8);
 
 // Strict conversions: nullopt when any part of the input does not convert.
