@@ -2,12 +2,46 @@
 
 #include <iostream>
 
+#include "commands.h"
 #include "dtesk/version.h"
+#include "output.h"
+#include "usage_error.h"
+
+using dtesk::cli::kExitUsage;
 
 int main(int argc, char** argv) {
   CLI::App app{"dtesk: list, read, write and inventory controller project files"};
   app.set_version_flag("--version", DTeskRawFileVersion());
-  CLI11_PARSE(app, argc, argv);
-  std::cout << "DTeskRawFile " << DTeskRawFileVersion() << "\n";
-  return 0;
+  app.require_subcommand(1);
+  app.fallthrough();  // the global options may also follow the command
+
+  dtesk::cli::GlobalOptions options;
+  dtesk::cli::AddGlobalOptions(app, options);
+  dtesk::cli::CommandSet commands(app, options);
+  dtesk::cli::AddProjectCommands(commands);
+  dtesk::cli::AddFileCommands(commands);
+  dtesk::cli::AddHeaderCommands(commands);
+  dtesk::cli::AddDirectoryCommands(commands);
+  dtesk::cli::AddPackingCommands(commands);
+  dtesk::cli::AddFormatsCommand(commands);
+  dtesk::cli::AddScanCommand(commands);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "dtesk: " << e.what() << "\n";
+    return kExitUsage;
+  }
+  try {
+    return commands.RunChosen();
+  } catch (const dtesk::cli::UsageError& e) {
+    std::cerr << "dtesk: " << e.what() << "\n";
+    return kExitUsage;
+  }
 }

@@ -1,0 +1,298 @@
+// ls, ls-ext, ls-all, found, inf, cat, put, rm: single files and listings.
+
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "commands.h"
+#include "numbers.h"
+#include "session.h"
+
+namespace dtesk::cli {
+
+namespace {
+
+Json ListToJson(const CStringArray& list) {
+  Json items = Json::array();
+  for (int i = 0; i < static_cast<int>(list.GetSize()); ++i) items.push_back(ToUtf8(list[i]));
+  return items;
+}
+
+// The arguments of the commands that address one file: project path, kind and name.
+struct FileArguments {
+  std::string project;
+  LONG kind = 0;
+  std::string name;
+};
+
+void AddFileArguments(CLI::App* command, FileArguments& args) {
+  command->add_option("PROJECT", args.project, "the project path (ending with a separator)")->required();
+  command->add_option_function<std::string>(
+      "KIND", [&args](const std::string& text) { args.kind = ParseNumberAs<LONG>(text); },
+      "the file kind")->required();
+  command->add_option("NAME", args.name, "the file name without extension")->required();
+}
+
+// The converted arguments of one file command.
+struct FileTarget {
+  CString project;
+  short kind;
+  CString name;
+};
+
+FileTarget ConvertFileArguments(const Session& session, const FileArguments& args) {
+  return {ToHandlerPath(args.project), session.Kind(args.kind), ToHandlerText(args.name, "NAME")};
+}
+
+void AddLs(CommandSet& set) {
+  struct Arguments {
+    std::string project;
+    LONG kind = 0;
+    std::string pattern;
+    bool has_pattern = false;
+  };
+  auto args = std::make_shared<Arguments>();
+  auto pattern = std::make_shared<CLI::Option*>();
+  CLI::App* command = set.Add("ls", "list the files of one kind", [&set, args, pattern] {
+    Session session(set.options());
+    CString project = ToHandlerPath(args->project);
+    const short kind = session.Kind(args->kind);
+    CStringArray list;
+    if ((*pattern)->count() > 0) list.Add(ToHandlerText(args->pattern, "--pattern"));
+    Report report = session.NewReport(Operation::kGetFileList);
+    const BOOL answer = session.handler().GetFileList(&list, kind, &project);
+    report.outputs()["list"] = ListToJson(list);
+    return session.Finish(report, answer);
+  });
+  command->add_option("PROJECT", args->project, "the project path")->required();
+  command->add_option_function<std::string>(
+      "KIND", [args](const std::string& text) { args->kind = ParseNumberAs<LONG>(text); },
+      "the file kind")->required();
+  *pattern = command->add_option("--pattern", args->pattern, "placed in the list before the call");
+}
+
+void AddLsExt(CommandSet& set) {
+  struct Arguments {
+    std::string dir;
+    std::string ext;
+  };
+  auto args = std::make_shared<Arguments>();
+  CLI::App* command = set.Add("ls-ext", "list the files of a directory by extension", [&set, args] {
+    Session session(set.options());
+    CString dir = ToHandlerPath(args->dir);
+    CString ext = ToHandlerText(args->ext, "EXT");
+    CStringArray list;
+    Report report = session.NewReport(Operation::kGetFileListByExtension);
+    const BOOL answer = session.handler().GetFileList(&list, &ext, &dir);
+    report.outputs()["list"] = ListToJson(list);
+    return session.Finish(report, answer);
+  });
+  command->add_option("DIR", args->dir, "the directory (ending with a separator)")->required();
+  command->add_option("EXT", args->ext, "the extension without its dot")->required();
+}
+
+// One 57-byte entry of the all-files listing: tag, name, MS-DOS time and date, size and text.
+Json EntryToJson(const unsigned char* entry) {
+  auto word = [entry](std::size_t at) { return static_cast<unsigned>(entry[at] | entry[at + 1] << 8); };
+  const std::uint32_t size = static_cast<std::uint32_t>(word(20)) | static_cast<std::uint32_t>(word(22)) << 16;
+  const char* name = reinterpret_cast<const char*>(entry + 2);
+  const char* text = reinterpret_cast<const char*>(entry + 24);
+  Json item = Json::object();
+  item["name"] = ToUtf8(name, strnlen(name, 14));
+  item["dosDate"] = word(18);
+  item["dosTime"] = word(16);
+  item["size"] = size;
+  item["tag"] = word(0);
+  item["text"] = ToUtf8(text, strnlen(text, 33));
+  return item;
+}
+
+constexpr std::size_t kEntrySize = 57;
+
+void AddLsAll(CommandSet& set) {
+  struct Arguments {
+    std::string dir;
+    ULONG size_limit = 0;
+    bool plain = false;
+  };
+  auto args = std::make_shared<Arguments>();
+  CLI::App* command = set.Add("ls-all", "list every file of a directory with date, time and size", [&set, args] {
+    Session session(set.options());
+    CString dir = ToHandlerPath(args->dir);
+    void* block = nullptr;
+    LONG count = 0;
+    ULONG over_size = 0, bad_name = 0, hidden = 0;
+    VEZTeskRawFileHandler& handler = session.handler();
+    Report report = session.NewReport(args->plain ? Operation::kGetAllFileList
+                                                  : Operation::kGetAllFileListSizeLimitation);
+    const BOOL answer = args->plain ? handler.GetAllFileList(&block, &count, &dir, 0)
+                                    : handler.GetAllFileList_SizeLimitation(
+                                          &block, &count, &dir, 0, args->size_limit, &over_size,
+                                          &bad_name, &hidden);
+    std::unique_ptr<unsigned char[]> entries(static_cast<unsigned char*>(block));
+    Json items = Json::array();
+    for (LONG i = 0; entries && i < count; ++i) {
+      items.push_back(EntryToJson(entries.get() + static_cast<std::size_t>(i) * kEntrySize));
+    }
+    Json& out = report.outputs();
+    out["count"] = count;
+    out["entries"] = items;
+    out["overSizeCount"] = over_size;
+    out["badNameCount"] = bad_name;
+    out["hiddenCount"] = hidden;
+    return session.Finish(report, answer);
+  });
+  command->add_option("DIR", args->dir, "the directory")->required();
+  AddNumberOption(command, "--size-limit", args->size_limit, "leave out files larger than N bytes");
+  command->add_flag("--plain", args->plain, "GetAllFileList, without a size limit");
+}
+
+void AddFound(CommandSet& set) {
+  struct Arguments {
+    FileArguments file;
+    bool table = false;
+  };
+  auto args = std::make_shared<Arguments>();
+  CLI::App* command = set.Add("found", "test whether a file exists", [&set, args] {
+    Session session(set.options());
+    FileTarget target = ConvertFileArguments(session, args->file);
+    int found = 0;
+    VEZTeskRawFileHandler& handler = session.handler();
+    Report report = session.NewReport(args->table ? Operation::kFoundWithTable : Operation::kFound);
+    const BOOL answer =
+        args->table ? handler.Found(const_cast<S_RawFileInf*>(session.format().kinds), &target.name,
+                                    target.kind, &target.project, &found)
+                    : handler.Found(&target.name, target.kind, &target.project, &found);
+    report.outputs()["found"] = answer ? Json(found != 0) : Json(nullptr);
+    return session.Finish(report, answer);
+  });
+  AddFileArguments(command, args->file);
+  command->add_flag("--table", args->table, "the table form, with the format's kind table");
+}
+
+void AddInf(CommandSet& set) {
+  auto args = std::make_shared<FileArguments>();
+  CLI::App* command = set.Add("inf", "modification time and size of a file", [&set, args] {
+    Session session(set.options());
+    FileTarget target = ConvertFileArguments(session, *args);
+    CTime modified;
+    LONG size = 0;
+    Report report = session.NewReport(Operation::kGetFileInf);
+    const BOOL answer = session.handler().GetFileInf(&modified, &size, &target.name, target.kind, &target.project);
+    report.outputs()["modifiedTime"] = static_cast<std::int64_t>(modified.GetTime());
+    report.outputs()["size"] = size;
+    return session.Finish(report, answer);
+  });
+  AddFileArguments(command, *args);
+}
+
+struct TransferArguments {
+  FileArguments file;
+  short mode = 0;
+};
+
+void AddCat(CommandSet& set) {
+  auto args = std::make_shared<TransferArguments>();
+  CLI::App* command = set.Add("cat", "read a file through the handler", [&set, args] {
+    Session session(set.options());
+    FileTarget target = ConvertFileArguments(session, args->file);
+    VEZTeskRawFileHandler& handler = session.handler();
+    Report report = session.NewReport(Operation::kOpen);
+    VEZTeskCFile* file = nullptr;
+    LONG length = 0;
+    BOOL answer = handler.Open(&file, &length, args->mode, &target.name, target.kind, &target.project);
+    std::vector<std::uint8_t> data;
+    std::size_t total = 0;
+    if (answer) {
+      std::vector<std::uint8_t> block(64 * 1024);
+      LONG got = 0;
+      while ((answer = handler.Read(file, block.data(), static_cast<LONG>(block.size()), &got)) && got > 0) {
+        total += static_cast<std::size_t>(got);
+        if (session.json()) {
+          data.insert(data.end(), block.begin(), block.begin() + got);
+        } else {
+          std::cout.write(reinterpret_cast<const char*>(block.data()), got);
+        }
+      }
+      std::cout.flush();
+      answer = handler.Close(file) && answer;
+    }
+    report.outputs()["length"] = total;
+    if (session.json()) report.outputs()["data"] = Base64(data);
+    return session.Finish(report, answer, true);
+  });
+  AddFileArguments(command, args->file);
+  AddNumberOption(command, "--mode", args->mode, "open mode (0 by default)");
+}
+
+std::vector<std::uint8_t> ReadAllStandardInput() {
+  std::vector<std::uint8_t> data;
+  std::uint8_t block[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(0, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw UsageError(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (got == 0) return data;
+    data.insert(data.end(), block, block + got);
+  }
+}
+
+void AddPut(CommandSet& set) {
+  auto args = std::make_shared<TransferArguments>();
+  args->mode = 0x1011;
+  CLI::App* command = set.Add("put", "write standard input to a file through the handler", [&set, args] {
+    Session session(set.options());
+    FileTarget target = ConvertFileArguments(session, args->file);
+    // All of the input is read before the file is opened, so an interrupted input never
+    // truncates the file.
+    std::vector<std::uint8_t> data = ReadAllStandardInput();
+    if (data.size() > 0x7FFFFFFF) throw UsageError("standard input is longer than 2 GiB");
+    VEZTeskRawFileHandler& handler = session.handler();
+    Report report = session.NewReport(Operation::kOpen);
+    VEZTeskCFile* file = nullptr;
+    LONG length = 0;
+    std::size_t written = 0;
+    BOOL answer = handler.Open(&file, &length, args->mode, &target.name, target.kind, &target.project);
+    if (answer) {
+      if (!data.empty()) {
+        answer = handler.Write(file, data.data(), static_cast<LONG>(data.size()));
+        if (answer) written = data.size();
+      }
+      answer = handler.Close(file) && answer;
+    }
+    report.outputs()["written"] = written;
+    return session.Finish(report, answer);
+  });
+  AddFileArguments(command, args->file);
+  AddNumberOption(command, "--mode", args->mode, "open mode (0x1011 by default)");
+}
+
+void AddRm(CommandSet& set) {
+  auto args = std::make_shared<FileArguments>();
+  CLI::App* command = set.Add("rm", "delete a file", [&set, args] {
+    Session session(set.options());
+    FileTarget target = ConvertFileArguments(session, *args);
+    Report report = session.NewReport(Operation::kDelete);
+    const BOOL answer = session.handler().Delete(&target.name, target.kind, &target.project);
+    return session.Finish(report, answer);
+  });
+  AddFileArguments(command, *args);
+}
+
+}  // namespace
+
+void AddFileCommands(CommandSet& set) {
+  AddLs(set);
+  AddLsExt(set);
+  AddLsAll(set);
+  AddFound(set);
+  AddInf(set);
+  AddCat(set);
+  AddPut(set);
+  AddRm(set);
+}
+
+}  // namespace dtesk::cli

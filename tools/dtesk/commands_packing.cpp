@@ -1,0 +1,161 @@
+// pack and unpack: the format's converter 1 run on one program file.
+//
+// Both go through the engine as a host would: the file is opened through a one-off kind table
+// whose row names converter 1, so the handler's own converter unpacks it on open, or packs what
+// was written on close. The plain side is read or written through a second table whose row takes
+// the file as it lies.
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "commands.h"
+#include "numbers.h"
+#include "session.h"
+
+namespace dtesk::cli {
+
+namespace {
+
+constexpr WORD kPackingConverter = 1;
+constexpr short kPlainKind = 0;
+constexpr short kModeRead = 0;
+constexpr short kModeCreateWrite = 0x1011;
+
+// A kind table of its own, registered with the engine so that its rows are in range.
+class OneRowTable {
+ public:
+  OneRowTable(std::size_t rows, std::size_t kind, WORD converter) : rows_(rows, S_RawFileInf{FALSE, "", nullptr, "", 0, 0}) {
+    rows_[kind] = S_RawFileInf{TRUE, "", nullptr, "", converter, 0};
+    dtesk::engine::RegisterKindTable(rows_.data(), rows_.size());
+  }
+  const S_RawFileInf* rows() const { return rows_.data(); }
+
+ private:
+  std::vector<S_RawFileInf> rows_;
+};
+
+// A file path split as the engine composes it: directory with its separator, and the whole name.
+struct SplitPath {
+  CString directory;
+  CString name;
+};
+
+SplitPath Split(const CString& path) {
+  const int separator = path.ReverseFind('\\');
+  if (separator < 0 || separator + 1 == path.GetLength()) {
+    throw UsageError("'" + ToUtf8(path) + "' does not name a file");
+  }
+  return {path.Left(separator + 1), path.Mid(separator + 1)};
+}
+
+void RefuseWithoutPacking(const Session& session) {
+  if (!session.format().packs_programs) {
+    throw UsageError(std::string(session.format().label) +
+                     " has no program packing: its converters do nothing");
+  }
+}
+
+// Reads the whole file through table row `kind`; false when the handler refused.
+bool ReadThrough(VEZTeskRawFileHandler& handler, const S_RawFileInf* table, short kind,
+                 SplitPath& file, std::vector<std::uint8_t>& data) {
+  VEZTeskCFile* open = nullptr;
+  LONG length = 0;
+  if (!handler.OpenExpanded(table, &open, &length, kModeRead, &file.name, kind, &file.directory)) return false;
+  std::vector<std::uint8_t> block(64 * 1024);
+  LONG got = 0;
+  BOOL ok = TRUE;
+  while ((ok = handler.Read(open, block.data(), static_cast<LONG>(block.size()), &got)) && got > 0) {
+    data.insert(data.end(), block.begin(), block.begin() + got);
+  }
+  return handler.CloseExpanded(open) && ok;
+}
+
+// Writes data as the whole new content of the file through table row `kind`.
+bool WriteThrough(VEZTeskRawFileHandler& handler, const S_RawFileInf* table, short kind,
+                  SplitPath& file, std::vector<std::uint8_t>& data) {
+  VEZTeskCFile* open = nullptr;
+  LONG length = 0;
+  if (!handler.OpenExpanded(table, &open, &length, kModeCreateWrite, &file.name, kind, &file.directory)) {
+    return false;
+  }
+  const BOOL ok = data.empty() || handler.Write(open, data.data(), static_cast<LONG>(data.size()));
+  return handler.CloseExpanded(open) && ok;
+}
+
+struct PackArguments {
+  std::string input;
+  LONG kind = 0;
+  std::string output;
+};
+
+void AddPackArguments(CLI::App* command, PackArguments& args, const char* input_help) {
+  command->add_option("FILE", args.input, input_help)->required();
+  AddNumberOption(command, "--kind", args.kind, "the file's kind (5 and 7 carry a second block)")->required();
+}
+
+void AddUnpack(CommandSet& set) {
+  auto args = std::make_shared<PackArguments>();
+  auto output = std::make_shared<CLI::Option*>();
+  CLI::App* command = set.Add("unpack", "unpack a packed program file", [&set, args, output] {
+    Session session(set.options());
+    RefuseWithoutPacking(session);
+    const short kind = session.Kind(args->kind);
+    SplitPath packed = Split(ToHandlerPath(args->input));
+    const bool to_file = (*output)->count() > 0;
+    SplitPath plain = to_file ? Split(ToHandlerPath(args->output)) : SplitPath{};
+    const OneRowTable converting(static_cast<std::size_t>(session.format().kind_count),
+                                 static_cast<std::size_t>(kind), kPackingConverter);
+    const OneRowTable as_is(1, kPlainKind, 0);
+
+    VEZTeskRawFileHandler& handler = session.handler();
+    Report report = session.NewReport(Operation::kConverters);
+    std::vector<std::uint8_t> data;
+    bool answer = ReadThrough(handler, converting.rows(), kind, packed, data);
+    if (answer && to_file) answer = WriteThrough(handler, as_is.rows(), kPlainKind, plain, data);
+    report.outputs()["length"] = data.size();
+    if (answer && !to_file) {
+      if (session.json()) {
+        report.outputs()["data"] = Base64(data);
+      } else {
+        std::cout.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        std::cout.flush();
+      }
+    }
+    return session.Finish(report, answer, !to_file);
+  });
+  AddPackArguments(command, *args, "the packed program file");
+  *output = command->add_option("-o", args->output, "write the plain form here (standard output otherwise)");
+}
+
+void AddPack(CommandSet& set) {
+  auto args = std::make_shared<PackArguments>();
+  CLI::App* command = set.Add("pack", "pack a plain program file", [&set, args] {
+    Session session(set.options());
+    RefuseWithoutPacking(session);
+    const short kind = session.Kind(args->kind);
+    SplitPath plain = Split(ToHandlerPath(args->input));
+    SplitPath packed = Split(ToHandlerPath(args->output));
+    const OneRowTable converting(static_cast<std::size_t>(session.format().kind_count),
+                                 static_cast<std::size_t>(kind), kPackingConverter);
+    const OneRowTable as_is(1, kPlainKind, 0);
+
+    VEZTeskRawFileHandler& handler = session.handler();
+    Report report = session.NewReport(Operation::kConverters);
+    std::vector<std::uint8_t> data;
+    bool answer = ReadThrough(handler, as_is.rows(), kPlainKind, plain, data);
+    if (answer) answer = WriteThrough(handler, converting.rows(), kind, packed, data);
+    return session.Finish(report, answer);
+  });
+  AddPackArguments(command, *args, "the plain program file");
+  command->add_option("-o", args->output, "the packed file to write")->required();
+}
+
+}  // namespace
+
+void AddPackingCommands(CommandSet& set) {
+  AddUnpack(set);
+  AddPack(set);
+}
+
+}  // namespace dtesk::cli

@@ -1,0 +1,187 @@
+#include "scan.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "host/manager.h"
+#include "output.h"
+#include "platform/fs/drive_map.h"
+#include "scan_layouts.h"
+#include "usage_error.h"
+
+namespace dtesk::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Shows how far a long walk has come on standard error, when that is a terminal.
+class Progress {
+ public:
+  Progress() : enabled_(isatty(STDERR_FILENO) == 1) {}
+  ~Progress() { Finish(); }
+  // Takes the progress line away before the result is printed.
+  void Finish() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+  void Update(std::size_t directories, std::size_t projects) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    shown_ = true;
+    std::cerr << "\rscanning: " << directories << " directories, " << projects << " projects" << std::flush;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+struct Walk {
+  LayoutScanner& scanner;
+  int max_depth;
+  Progress progress;
+  std::vector<ScanEntry> entries;
+  std::size_t directories = 0;
+  std::size_t unreachable = 0;  // directories that cannot be read or have no Windows path
+};
+
+// Visits the directory, then its subdirectories in name order; symbolic links are not followed,
+// so the walk ends and visits every directory once.
+void Visit(Walk& walk, const fs::path& directory, int depth) {
+  ++walk.directories;
+  if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(directory.string())) {
+    walk.scanner.ScanDirectory(CString(std::move(*windows)), walk.entries);
+  } else {
+    ++walk.unreachable;
+  }
+  walk.progress.Update(walk.directories, walk.entries.size());
+  if (depth >= walk.max_depth) return;
+
+  std::vector<fs::path> children;
+  std::error_code error;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    std::error_code type_error;
+    if (it->is_directory(type_error) && !it->is_symlink(type_error)) children.push_back(it->path());
+  }
+  if (error) ++walk.unreachable;
+  std::sort(children.begin(), children.end());
+  for (const fs::path& child : children) Visit(walk, child, depth + 1);
+}
+
+std::string FormatCpu(const ScanEntry& entry) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%04X", entry.cpu_type);
+  return std::string(code) + (entry.cpu_name.IsEmpty() ? "" : " " + ToUtf8(entry.cpu_name));
+}
+
+Json EntryToJson(const ScanEntry& entry) {
+  Json files = Json::object();
+  for (const auto& [kind, count] : entry.files) files[std::to_string(kind)] = count;
+  Json item = Json::object();
+  item["format"] = entry.format->name;
+  item["path"] = ToUtf8(entry.path);
+  item["posixPath"] = ToPosixPath(entry.path);
+  item["pathKind"] = entry.path_kind;
+  item["projectName"] = ToUtf8(entry.project_name);
+  item["subProjectName"] = ToUtf8(entry.sub_project_name);
+  item["projectTitle"] = ToUtf8(entry.project_title);
+  item["subProjectTitle"] = ToUtf8(entry.sub_project_title);
+  item["extraText"] = ToUtf8(entry.extra_text);
+  item["cpuType"] = entry.cpu_type;
+  item["cpuName"] = ToUtf8(entry.cpu_name);
+  item["byRule"] = entry.by_rule;
+  item["files"] = files;
+  item["error"] = entry.error;
+  return item;
+}
+
+std::string_view PathKindWord(LONG path_kind) {
+  switch (path_kind) {
+    case 2: return "sub-project";
+    case 3: return "project";
+    case 8: return "invalid sub-project";
+    case 9: return "invalid project";
+    case 10: return "unreadable";
+    default: return "directory";
+  }
+}
+
+// The readable tree: each entry below the entries whose paths contain it, one line of facts and
+// one of file counts.
+void PrintTree(const std::vector<ScanEntry>& entries, const fs::path& root, const Walk& walk) {
+  std::vector<std::string> open;  // POSIX paths of the entries that enclose the current one
+  for (const ScanEntry& entry : entries) {
+    const std::string posix = ToPosixPath(entry.path);
+    while (!open.empty() && posix.compare(0, open.back().size() + 1, open.back() + "/") != 0) open.pop_back();
+    const std::string indent(open.size() * 2, ' ');
+    std::string where = fs::path(posix).lexically_relative(root).string();
+    std::cout << indent << entry.format->label << " " << PathKindWord(entry.path_kind) << " "
+              << (where.empty() || where == "." ? posix : where) << "\n";
+    std::cout << indent << "    " << ToUtf8(entry.path) << "\n";
+    std::string facts = "project " + ToUtf8(entry.project_name);
+    if (!entry.project_title.IsEmpty()) facts += " \"" + ToUtf8(entry.project_title) + "\"";
+    if (!entry.sub_project_name.IsEmpty()) facts += ", sub-project " + ToUtf8(entry.sub_project_name);
+    if (!entry.sub_project_title.IsEmpty()) facts += " \"" + ToUtf8(entry.sub_project_title) + "\"";
+    if (!entry.extra_text.IsEmpty()) facts += " / \"" + ToUtf8(entry.extra_text) + "\"";
+    if (entry.cpu_type != 0 || !entry.cpu_name.IsEmpty()) facts += ", CPU " + FormatCpu(entry);
+    if (entry.by_rule) facts += " (by layout rule)";
+    std::cout << indent << "    " << facts << "\n";
+    std::string files;
+    for (const auto& [kind, count] : entry.files) files += " " + std::to_string(kind) + ":" + std::to_string(count);
+    std::cout << indent << "    files per kind:" << (files.empty() ? " none" : files) << "\n";
+    if (!entry.error.is_null()) {
+      std::cout << indent << "    reported: " << entry.error.value("message", std::string()) << " ("
+                << entry.error.dump(-1, ' ', false, Json::error_handler_t::replace) << ")\n";
+    }
+    open.push_back(posix);
+  }
+  std::cout << entries.size() << " projects and sub-projects in " << walk.directories << " directories";
+  if (walk.unreachable > 0) std::cout << " (" << walk.unreachable << " could not be read)";
+  std::cout << "\n";
+}
+
+}  // namespace
+
+int RunScan(const GlobalOptions& options, const ScanArguments& args) {
+  if (args.max_depth < 0) throw UsageError("--max-depth must not be negative");
+  std::error_code error;
+  const fs::path root = fs::weakly_canonical(fs::absolute(args.dir), error);
+  if (error || !fs::is_directory(root)) throw UsageError("'" + args.dir + "' is not a directory");
+  ApplyGlobalOptions(options);
+  if (!dtesk::platform::PosixToWindowsPath(root.string())) {
+    throw UsageError("'" + args.dir + "' lies on no mapped drive");
+  }
+
+  GCDataTeskerManager manager;
+  manager.SetLanguage(ToHandlerText(options.language, "--language"));
+  LayoutScanner scanner(manager);
+  Walk walk{scanner, args.max_depth, {}, {}, 0, 0};
+  Visit(walk, root, 0);
+  walk.progress.Finish();
+
+  if (options.json) {
+    Json projects = Json::array();
+    for (const ScanEntry& entry : walk.entries) projects.push_back(EntryToJson(entry));
+    Json object = Json::object();
+    object["ok"] = true;
+    object["error"] = nullptr;
+    object["directories"] = walk.directories;
+    object["projects"] = projects;
+    PrintJson(object);
+  } else {
+    PrintTree(walk.entries, root, walk);
+  }
+  return kExitTrue;
+}
+
+}  // namespace dtesk::cli

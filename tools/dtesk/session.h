@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "formats.h"
+#include "options.h"
+#include "output.h"
+
+namespace dtesk::cli {
+
+// The handler error state as the "error" object of the output: null when nothing is recorded,
+// else its type ("code", "file" or "memory") with the fields that type has, and the message.
+Json DescribeErrorState(VEZTeskRawFileHandler& handler);
+
+// One handler of the format that -f names, with the host around it: the code page and drive map
+// in effect and a manager that reports the host language. Arguments are converted through it
+// before the first operation runs, so that a refused argument touches nothing.
+class Session {
+ public:
+  explicit Session(const GlobalOptions& options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const Format& format() const { return format_; }
+  VEZTeskRawFileHandler& handler() { return *handler_; }
+  bool json() const { return options_.json; }
+
+  // A kind argument: it must index the format's kind table.
+  short Kind(long kind) const;
+
+  Report NewReport(Operation operation) const;
+  // Records the answer and the error state in report and prints it; returns the exit status.
+  int Finish(Report& report, BOOL answer, bool quiet_data = false);
+
+ private:
+  const GlobalOptions& options_;
+  const Format& format_;
+  struct Host;
+  std::unique_ptr<Host> host_;
+  HandlerPtr handler_;
+};
+
+}  // namespace dtesk::cli
