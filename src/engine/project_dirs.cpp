@@ -1,12 +1,364 @@
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
 #include "engine/raw_file_handler.h"
+#include "host/path_helpers.h"
 
 // Creating, renaming, clearing, deleting and copying project directories.
+//
+// No clear or delete follows a directory link: a link met as an entry is removed as itself (its
+// target untouched, its attributes never changed), and a directory that is a link is never entered.
 
-int VEZTeskRawFileHandler::DeleteProjectDir(CString*, LONG, LONG, const S_PrjFileWild**) { return FALSE; }
-int VEZTeskRawFileHandler::ClearProjectDir(CString*, LONG, LONG, const S_PrjFileWild**) { return FALSE; }
-int VEZTeskRawFileHandler::ClearDir_File(CString*, LONG, const char*, LONG) { return FALSE; }
-int VEZTeskRawFileHandler::CopyProjectDir(CString*, CString*, LONG, LONG, const S_PrjFileWild**) { return FALSE; }
-int VEZTeskRawFileHandler::CopyDir_File(CString*, CString*, LONG, const char*, LONG, int) { return FALSE; }
-int VEZTeskRawFileHandler::CopyFileA(CString*, CString*) { return FALSE; }
-int VEZTeskRawFileHandler::CreateProjectDir(CString*, CString*, LONG, void*) { return FALSE; }
-int VEZTeskRawFileHandler::RenameProjectDir(CString*, CString*, LONG) { return FALSE; }
+using dtesk::reporting::kNoKind;
+using dtesk::reporting::RecordCode;
+using dtesk::reporting::RecordOsFailure;
+using dtesk::reporting::Reporting;
+
+namespace {
+
+constexpr LONG kScopeTree = 1;
+constexpr LONG kScopeFiles = 2;
+constexpr LONG kScopeTable = 3;
+constexpr ULONG kRequiredMissing = 261;
+constexpr ULONG kDepthUsedUp = 262;
+constexpr ULONG kCreateFailed = 1039;
+constexpr int kWritable = crt::_S_IREAD | crt::_S_IWRITE;
+constexpr UINT kCopyTargetMode = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
+constexpr UINT kCopyBlockSize = 1024;
+constexpr const char* kEveryEntry = "*.*";
+constexpr const char* kLevelClose = ";";
+
+// directory + '\' (unless it ends with one) + name.
+CString Join(const CString& directory, const char* name) {
+  CString path = directory;
+  AddBackSlashCString(&path);
+  path += name;
+  return path;
+}
+
+bool IsLevelOpen(const S_PrjFileWild& record) { return record.lpszName[0] == '\0'; }
+bool IsLevelClose(const S_PrjFileWild& record) {
+  return std::strcmp(record.lpszName, kLevelClose) == 0;
+}
+bool IsTableEnd(const S_PrjFileWild& record) { return record.lpszName == nullptr; }
+
+bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+// True when the entry named by path is itself a link (its own entry, not what it points to).
+bool IsLinkEntry(const char* path) {
+  crt::_finddata_t data{};
+  const std::intptr_t search = crt::_findfirst(path, &data);
+  if (search == -1) return false;
+  crt::_findclose(search);
+  return IsLink(data.attrib);
+}
+
+void MakeWritable(const char* path) { crt::_chmod(path, kWritable); }
+
+// True when both paths name one existing file.
+bool IsSameFile(const char* first, const char* second) {
+  const auto firstPath = dtesk::platform::ResolvePosixPath(first);
+  const auto secondPath = dtesk::platform::ResolvePosixPath(second);
+  struct stat firstStatus {};
+  struct stat secondStatus {};
+  return firstPath && secondPath && ::stat(firstPath->c_str(), &firstStatus) == 0 &&
+         ::stat(secondPath->c_str(), &secondStatus) == 0 &&
+         firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+}
+
+// The name of a table file record on disk: lpszName, or the directory's last component followed by
+// it when the record says so.
+CString RecordFileName(const S_PrjFileWild& record, const CString& directoryName) {
+  return record.bPrjNamePrefix == 1 ? directoryName + record.lpszName : CString(record.lpszName);
+}
+
+}  // namespace
+
+int VEZTeskRawFileHandler::ClearDir_File(CString* directory, LONG scope, const char* pattern,
+                                         LONG depth) {
+  if (depth <= 0) {
+    RecordCode(*this, kDepthUsedUp);
+    return FALSE;
+  }
+  return Reporting(*this, kNoKind, [&] {
+    if (IsLinkEntry(*directory)) return TRUE;
+    const CString search = Join(*directory, scope == kScopeTable ? pattern : kEveryEntry);
+    CFileFind finder;
+    if (!finder.FindFile(search)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND) return TRUE;
+      RecordOsFailure(*this, static_cast<LONG>(error), search, kNoKind);
+      return FALSE;
+    }
+    DWORD searchError = ERROR_SUCCESS;
+    for (BOOL more = TRUE; more;) {
+      more = finder.FindNextFile();
+      searchError = more ? ERROR_SUCCESS : GetLastError();
+      if (finder.IsDots()) continue;
+      CString entry = finder.GetFilePath();
+      const bool link = finder.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) != FALSE;
+      int removal = 0;
+      if (finder.IsDirectory()) {
+        if (scope != kScopeTree) continue;
+        if (!link) {
+          if (!ClearDir_File(&entry, kScopeTree, pattern, depth - 1)) return FALSE;
+          MakeWritable(entry);
+        }
+        removal = crt::_rmdir(entry);
+      } else {
+        if (!link) MakeWritable(entry);
+        removal = crt::remove(entry);
+      }
+      if (removal != 0) {
+        RecordOsFailure(*this, static_cast<LONG>(GetLastError()), entry, kNoKind);
+        return FALSE;
+      }
+    }
+    if (searchError == ERROR_SUCCESS || searchError == ERROR_NO_MORE_FILES) return TRUE;
+    RecordOsFailure(*this, static_cast<LONG>(searchError), search, kNoKind);
+    return FALSE;
+  });
+}
+
+int VEZTeskRawFileHandler::ClearProjectDir(CString* path, LONG scope, LONG depth,
+                                           const S_PrjFileWild** wildcards) {
+  if (scope == kScopeTree || scope == kScopeFiles) return ClearDir_File(path, scope, "", depth);
+  if (scope != kScopeTable) return TRUE;
+  if (depth <= 0) {
+    RecordCode(*this, kDepthUsedUp);
+    return FALSE;
+  }
+  if (IsTableEnd(**wildcards)) return TRUE;
+  return Reporting(*this, kNoKind, [&] {
+    if (IsLinkEntry(*path)) return TRUE;
+    for (;;) {
+      const S_PrjFileWild& record = **wildcards;
+      if (IsLevelOpen(record)) {
+        CString level = *path + record.lpszDir;
+        ++*wildcards;
+        if (!IsLinkEntry(level)) {
+          VEZTeskRawFileHandler::ClearProjectDir(&level, kScopeTable, depth - 1, wildcards);
+          MakeWritable(level);
+        }
+        crt::_rmdir(level);
+        while (!IsTableEnd(**wildcards) &&
+               !(IsLevelClose(**wildcards) && *path + (*wildcards)->lpszDir == level)) {
+          ++*wildcards;
+        }
+        if (IsTableEnd(**wildcards)) return TRUE;
+      } else if (IsLevelClose(record)) {
+        return TRUE;
+      } else {
+        const CString name = RecordFileName(record, LastPathComponent(*path));
+        if (!ClearDir_File(path, kScopeTable, name, depth)) return FALSE;
+      }
+      ++*wildcards;
+      if (IsTableEnd(**wildcards)) return TRUE;
+    }
+  });
+}
+
+int VEZTeskRawFileHandler::DeleteProjectDir(CString* path, LONG scope, LONG depth,
+                                            const S_PrjFileWild** wildcards) {
+  const int result = VEZTeskRawFileHandler::ClearProjectDir(path, scope, depth, wildcards);
+  if (result) {
+    if (!IsLinkEntry(*path)) MakeWritable(*path);
+    crt::_rmdir(*path);
+  }
+  return result;
+}
+
+int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirectory) {
+  return Reporting(*this, kNoKind, [&] {
+    CFile source;
+    CFileException error;
+    if (!source.Open(*sourceFile, CFile::modeRead, &error)) {
+      dtesk::reporting::RecordFileFailure(*this, error, kNoKind);
+      return FALSE;
+    }
+    const CString target = Join(*targetDirectory, LastPathComponent(*sourceFile));
+    if (IsSameFile(*sourceFile, target)) {
+      RecordOsFailure(*this, static_cast<LONG>(ERROR_SHARING_VIOLATION), target, kNoKind);
+      return FALSE;
+    }
+    MakeWritable(target);
+    CFile copy;
+    if (!copy.Open(target, kCopyTargetMode, &error)) {
+      dtesk::reporting::RecordFileFailure(*this, error, kNoKind);
+      return FALSE;
+    }
+    int result = Reporting(*this, kNoKind, [&] {
+      unsigned char block[kCopyBlockSize];
+      for (UINT read = source.Read(block, kCopyBlockSize); read != 0;
+           read = source.Read(block, kCopyBlockSize)) {
+        copy.Write(block, read);
+      }
+      return TRUE;
+    });
+    source.Abort();
+    // A failed close of the copy may have lost its data: that is a failure of the copy.
+    const int closed = Reporting(*this, kNoKind, [&] {
+      copy.Close();
+      return TRUE;
+    });
+    if (!result || !closed) return FALSE;
+    CFileStatus status;
+    if (!CFile::GetStatus(*sourceFile, status)) {
+      RecordOsFailure(*this, static_cast<LONG>(GetLastError()), *sourceFile, kNoKind);
+      return FALSE;
+    }
+    CFile::SetStatus(target, status);
+    return TRUE;
+  });
+}
+
+int VEZTeskRawFileHandler::CopyDir_File(CString* source, CString* target, LONG scope,
+                                        const char* pattern, LONG depth, int required) {
+  if (depth <= 0) {
+    RecordCode(*this, kDepthUsedUp);
+    return FALSE;
+  }
+  return Reporting(*this, kNoKind, [&] {
+    const CString search = Join(*source, scope == kScopeTable ? pattern : kEveryEntry);
+    CFileFind finder;
+    if (!finder.FindFile(search)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND) {
+        if (required != 1) return TRUE;
+        RecordCode(*this, kRequiredMissing);
+        return FALSE;
+      }
+      RecordOsFailure(*this, static_cast<LONG>(error), search, kNoKind);
+      return FALSE;
+    }
+    DWORD searchError = ERROR_SUCCESS;
+    for (BOOL more = TRUE; more;) {
+      more = finder.FindNextFile();
+      searchError = more ? ERROR_SUCCESS : GetLastError();
+      if (finder.IsDots()) continue;
+      CString entry = finder.GetFilePath();
+      if (!finder.IsDirectory()) {
+        if (!CopyFileA(&entry, target)) return FALSE;
+      } else if (scope == kScopeTree) {
+        CString subTarget = Join(*target, finder.GetFileName());
+        crt::_mkdir(subTarget);
+        if (!CopyDir_File(&entry, &subTarget, kScopeTree, pattern, depth - 1, 0)) return FALSE;
+      }
+    }
+    if (searchError == ERROR_SUCCESS || searchError == ERROR_NO_MORE_FILES) return TRUE;
+    RecordOsFailure(*this, static_cast<LONG>(searchError), search, kNoKind);
+    return FALSE;
+  });
+}
+
+// Scopes other than 1, 2 and 3 copy nothing and answer FALSE (nothing recorded).
+int VEZTeskRawFileHandler::CopyProjectDir(CString* source, CString* target, LONG scope,
+                                          LONG depth, const S_PrjFileWild** wildcards) {
+  if (scope == kScopeTree || scope == kScopeFiles) {
+    return CopyDir_File(source, target, scope, "", depth, 0);
+  }
+  if (scope != kScopeTable) return FALSE;
+  if (depth <= 0) {
+    RecordCode(*this, kDepthUsedUp);
+    return FALSE;
+  }
+  if (IsTableEnd(**wildcards)) return TRUE;
+  return Reporting(*this, kNoKind, [&] {
+    for (;;) {
+      const S_PrjFileWild& record = **wildcards;
+      if (IsLevelOpen(record)) {
+        const CString sourceLevel = *source + record.lpszDir;
+        CString targetLevel = *target + record.lpszDir;
+        CString created = targetLevel;
+        CString noName;
+        CreateProjectDir(&created, &noName, kScopeTable, nullptr);
+        const bool required = record.bRequired == 1;
+        ++*wildcards;
+        CString nestedSource = sourceLevel;
+        const int copied = VEZTeskRawFileHandler::CopyProjectDir(&nestedSource, &targetLevel,
+                                                                 kScopeTable, depth - 1, wildcards);
+        if (required) {
+          if (!copied) return FALSE;
+        } else {
+          while (!IsTableEnd(**wildcards) &&
+                 !(IsLevelClose(**wildcards) && *source + (*wildcards)->lpszDir == sourceLevel)) {
+            ++*wildcards;
+          }
+          crt::_rmdir(targetLevel);
+        }
+        if (IsTableEnd(**wildcards)) return TRUE;
+      } else if (IsLevelClose(record)) {
+        return TRUE;
+      } else if (record.bNoCopy != 1) {
+        const CString name = RecordFileName(record, LastPathComponent(*source));
+        if (!CopyDir_File(source, target, kScopeTable, name, depth, record.bRequired)) return FALSE;
+        if (record.bPrjNamePrefix == 1) {
+          const CString renamed = RecordFileName(record, LastPathComponent(*target));
+          crt::rename(Join(*target, name), Join(*target, renamed));
+        }
+      }
+      ++*wildcards;
+      if (IsTableEnd(**wildcards)) return TRUE;
+    }
+  });
+}
+
+int VEZTeskRawFileHandler::CreateProjectDir(CString* path, CString* name, LONG /*type*/,
+                                            void* /*projectInfo*/) {
+  return Reporting(*this, kNoKind, [&] {
+    CString full = *path;
+    if (!name->IsEmpty()) full = Join(full, *name);
+    *path = full;
+    const std::string text = full.Str();
+    const dtesk::platform::CodePageInfo& cp = dtesk::platform::ActiveCodePage();
+    const auto ensureDirectory = [&](std::size_t end) {
+      std::string prefix = text.substr(0, end);
+      SHORT diagnosis = kPathMissing;
+      PathDiagnosis(reinterpret_cast<unsigned char*>(prefix.data()), &diagnosis);
+      return diagnosis == kPathIsDirectory || crt::_mkdir(prefix.c_str()) == 0;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t size = dtesk::platform::CharSizeAt(cp, text.data(), i, text.size());
+      const bool separator = size == 1 && (text[i] == '\\' || text[i] == '/');
+      const bool driveRoot = i > 0 && text[i - 1] == ':';
+      if (separator && i > 0 && !driveRoot && !ensureDirectory(i)) {
+        RecordCode(*this, kCreateFailed);
+        return FALSE;
+      }
+      i += size;
+    }
+    if (!ensureDirectory(text.size())) {
+      RecordCode(*this, kCreateFailed);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+// The new name replaces the last component only: a name that holds a separator or a drive colon,
+// or is "." or "..", or is empty, is refused (file failure, OS error 123, the name as file name).
+int VEZTeskRawFileHandler::RenameProjectDir(CString* path, CString* newName, LONG /*type*/) {
+  if (newName->IsEmpty() || !dtesk::host::IsPlainName(*newName)) {
+    RecordOsFailure(*this, static_cast<LONG>(ERROR_INVALID_NAME), *newName, kNoKind);
+    return FALSE;
+  }
+  return Reporting(*this, kNoKind, [&] {
+    const char* text = *path;
+    const char* separator = dtesk::host::FindLastSeparator(text);
+    CString newPath;
+    if (separator == nullptr) {
+      newPath = *newName;
+    } else if (separator == text) {
+      newPath = "\\" + *newName;
+    } else {
+      newPath = path->Left(static_cast<int>(separator - text) + 1) + *newName;
+    }
+    if (crt::rename(*path, newPath) != 0) {
+      RecordOsFailure(*this, static_cast<LONG>(GetLastError()), *path, kNoKind);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
