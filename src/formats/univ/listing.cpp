@@ -26,8 +26,10 @@ int VEZTeskUNIVFileHandler::GetFileList(CStringArray* list, CString* extension,
     for (BOOL more = TRUE; more;) {
       more = finder.FindNextFile();
       const DWORD error = more ? 0 : GetLastError();
-      CString title = finder.GetFileTitle();
-      list->Add(title.MakeUpper());
+      if (!finder.IsDots()) {
+        CString title = finder.GetFileTitle();
+        list->Add(title.MakeUpper());
+      }
       if (error != 0 && error != ERROR_NO_MORE_FILES) {
         list->RemoveAll();
         RecordOsFailure(*this, static_cast<LONG>(error), pattern, kNoKind);
@@ -38,7 +40,8 @@ int VEZTeskUNIVFileHandler::GetFileList(CStringArray* list, CString* extension,
   });
 }
 
-// Kind 0 has an empty extension, so its pattern ends in "*." and finds the entries without one.
+// Kind 0 has an empty extension, so its pattern ends in "*." and finds the entries without one
+// ("." and "..", which that pattern matches too, are left out by the listing by extension).
 int VEZTeskUNIVFileHandler::GetFileList(CStringArray* list, SHORT kind, CString* projectPath) {
   return Reporting(*this, kNoKind, [&] {
     if (!dtesk::engine::IsValidKind(m_lpbExpName, kind)) {

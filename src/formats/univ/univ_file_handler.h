@@ -23,8 +23,9 @@ class DTESK_API VEZTeskUNIVFileHandler : public VEZTeskRawFileHandler {
   using VEZTeskRawFileHandler::Delete;
 
   // The upper-cased titles of every entry of directoryPath (ending in '\') named "*.extension",
-  // directories included, in search order; extension comes without its dot. Nothing found: TRUE
-  // and an empty list. A failed search (kind 0 in the record) leaves the list empty.
+  // directories included (not "." and ".."), in search order; extension comes without its dot.
+  // Nothing found: TRUE and an empty list. A failed search (recorded under kind 0) leaves the list
+  // empty.
   int GetFileList(CStringArray* list, CString* extension, CString* directoryPath) override;
   // The listing by extension with the extension of the kind's row; an invalid kind records error 2.
   int GetFileList(CStringArray* list, SHORT kind, CString* projectPath) override;

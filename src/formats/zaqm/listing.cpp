@@ -14,7 +14,8 @@ bool FindsNothing(DWORD error) { return error == 0 || error == ERROR_FILE_NOT_FO
 }  // namespace
 
 // Titles collected for earlier rows stay in the list when a later search cannot start; a search
-// that breaks off midway empties the list.
+// that breaks off midway empties the list. The entries "." and ".." that a pattern without
+// extension matches are not files of the kind and are left out.
 int VEZTeskZAQMFileHandler::GetFileList(CStringArray* list, SHORT kind, CString* projectPath) {
   return Reporting(*this, kind, [&] {
     list->RemoveAll();
@@ -34,8 +35,10 @@ int VEZTeskZAQMFileHandler::GetFileList(CStringArray* list, SHORT kind, CString*
       for (BOOL more = TRUE; more;) {
         more = finder.FindNextFile();
         const DWORD error = more ? 0 : GetLastError();
-        CString title = finder.GetFileTitle();
-        list->Add(title.MakeUpper());
+        if (!finder.IsDots()) {
+          CString title = finder.GetFileTitle();
+          list->Add(title.MakeUpper());
+        }
         if (!EndsSearchNormally(error)) {
           list->RemoveAll();
           RecordOsFailure(*this, static_cast<LONG>(error), pattern, kind);

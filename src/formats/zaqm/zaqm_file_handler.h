@@ -22,8 +22,9 @@ class DTESK_API VEZTeskZAQMFileHandler : public VEZTeskRawFileHandler {
   int Close(VEZTeskCFile* file) override;
 
   // The upper-cased titles of every entry matching the kind's directory and extension, directories
-  // included, in search order. A missing directory fails with path-not-found (3); an existing one
-  // without matches gives TRUE and an empty list.
+  // included (not "." and ".."), in search order. A missing directory fails with path-not-found
+  // (3); an existing one without matches gives TRUE and an empty list. A kind outside the table
+  // records error 2.
   int GetFileList(CStringArray* list, SHORT kind, CString* projectPath) override;
   using VEZTeskRawFileHandler::GetFileList;
 
