@@ -66,7 +66,7 @@ class UnivAllFileListTest : public ::testing::Test {
  protected:
   // A cabinet directory with one file of each sort the listing tells apart.
   void BuildCabinets() {
-    tree_.WriteFile("CABS/A.CAB", "MSCF small");
+    tree_.WriteFile("CABS/A.CAB", "cabinet a");
     tree_.WriteFile("CABS/ABCDEFGH.CAB", "twelve bytes, eight of title");
     tree_.WriteFile("CABS/LONGFILENAME1.CAB", "name too long");
     tree_.WriteFile("CABS/ABCDEFGHI.CB", "title too long");

@@ -22,8 +22,8 @@ std::vector<std::string> Titles(const CStringArray& list) {
 class UnivListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree_.WriteFile("CABS/disk1.cab", "MSCF one");
-    tree_.WriteFile("CABS/DISK2.CAB", "MSCF two");
+    tree_.WriteFile("CABS/disk1.cab", "cabinet one");
+    tree_.WriteFile("CABS/DISK2.CAB", "cabinet two");
     tree_.WriteFile("CABS/readme", "no extension");
     tree_.WriteFile("CABS/setup.inf", "not a cabinet");
     tree_.MakeDir("CABS/Spare.cab");

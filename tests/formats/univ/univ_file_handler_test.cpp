@@ -13,7 +13,7 @@ using dtesk::test::TempTree;
 
 class UnivHandlerTest : public ::testing::Test {
  protected:
-  void SetUp() override { tree_.WriteFile("CABS/disk1.cab", "MSCF one"); }
+  void SetUp() override { tree_.WriteFile("CABS/disk1.cab", "cabinet one"); }
 
   CString Dir(const char* relative) const { return CString(tree_.Win(relative).c_str()); }
 
@@ -42,11 +42,11 @@ TEST_F(UnivHandlerTest, FindsOpensAndDeletesACabinet) {
   VEZTeskCFile* file = nullptr;
   LONG length = 0;
   ASSERT_TRUE(handler_.Open(&file, &length, 0, &name, 121, &path));
-  EXPECT_EQ(length, 8);
-  std::string content(8, '\0');
+  EXPECT_EQ(length, 11);
+  std::string content(11, '\0');
   LONG read = 0;
-  ASSERT_TRUE(handler_.Read(file, reinterpret_cast<unsigned char*>(content.data()), 8, &read));
-  EXPECT_EQ(content, "MSCF one");
+  ASSERT_TRUE(handler_.Read(file, reinterpret_cast<unsigned char*>(content.data()), 11, &read));
+  EXPECT_EQ(content, "cabinet one");
   EXPECT_TRUE(handler_.Close(file));
 
   EXPECT_TRUE(handler_.Delete(&name, 121, &path));
