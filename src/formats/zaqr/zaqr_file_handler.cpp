@@ -6,10 +6,6 @@
 
 namespace {
 
-// Search results that mean "nothing (more) there" rather than a failure.
-constexpr DWORD kNothingFound = 2;
-constexpr DWORD kNoMoreFiles = 18;
-
 // The ZAQR format code of the engine's name check.
 constexpr LONG kZaqrNameFormat = 7;
 
@@ -35,28 +31,7 @@ int VEZTeskZAQRFileHandler::GetFileList(CStringArray* list, SHORT kind, CString*
     const S_RawFileInf* row = dtesk::engine::KindRow(m_lpbExpName, kind);
     if (row == nullptr) return FALSE;
     return dtesk::reporting::Reporting(*this, kind, [&] {
-        const CString pattern = SearchPattern(*row, *projectPath);
-        CFileFind finder;
-        if (!finder.FindFile(pattern)) {
-            const DWORD error = GetLastError();
-            if (error == 0 || error == kNothingFound) return TRUE;
-            dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(error), pattern, kind);
-            return FALSE;
-        }
-        BOOL more = FALSE;
-        do {
-            more = finder.FindNextFile();
-            const DWORD error = more ? 0 : GetLastError();
-            CString title = finder.GetFileTitle();
-            title.MakeUpper();
-            list->Add(std::move(title));
-            if (!more && error != 0 && error != kNoMoreFiles) {
-                list->RemoveAll();
-                dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(error), pattern, kind);
-                return FALSE;
-            }
-        } while (more);
-        return TRUE;
+        return AppendSearchTitles(SearchPattern(*row, *projectPath), kind, list);
     });
 }
 

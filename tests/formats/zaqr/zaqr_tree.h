@@ -1,0 +1,62 @@
+#pragma once
+
+// Building ZAQR trees for the tests: information files written as the handler writes them.
+
+#include <string>
+#include <vector>
+
+#include "formats/zaqr/information_file.h"
+#include "formats/zaqr/zaqr_file_handler.h"
+#include "support/temp_tree.h"
+
+namespace dtesk::zaqr::test {
+
+inline std::string ProjectFile(const char* title) {
+    const ZaqrPrjInf info{1, title, "", 0};
+    const std::vector<BYTE> image = InformationFileImage(info, VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo);
+    return std::string(image.begin(), image.end());
+}
+
+inline std::string SubProjectFile(const char* title, WORD hostCode, const char* cpuName = "") {
+    const ZaqrPrjInf info{2, title, cpuName, hostCode};
+    const std::vector<BYTE> image = InformationFileImage(info, VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo);
+    return std::string(image.begin(), image.end());
+}
+
+// Everything the attribute operations give back.
+struct Attributes {
+    CString path;
+    LONG pathKind = -1;
+    CTime modifiedTime;
+    CString leafName;
+    USHORT cpuType = 0xFFFF;
+    CString cpuName = "stale";
+    CString projectName;
+    CString subProjectName = "stale";
+    CString projectTitle = "stale";
+    CString subProjectTitle = "stale";
+    BOOL result = -1;
+};
+
+inline Attributes Exact(VEZTeskZAQRFileHandler& handler, const std::string& path) {
+    Attributes a;
+    a.path = path.c_str();
+    a.result = handler.GetProjectAttr(&a.path, &a.pathKind, &a.modifiedTime, &a.leafName,
+                                      &a.cpuType, &a.cpuName, &a.projectName, &a.subProjectName,
+                                      &a.projectTitle, &a.subProjectTitle, nullptr);
+    return a;
+}
+
+inline Attributes Lenient(VEZTeskZAQRFileHandler& handler, const std::string& path,
+                          const char* projectName = "") {
+    Attributes a;
+    a.path = path.c_str();
+    a.projectName = projectName;
+    a.result = handler.GetProjectAttrRoughly(&a.path, &a.pathKind, &a.modifiedTime, &a.leafName,
+                                             &a.cpuType, &a.cpuName, &a.projectName,
+                                             &a.subProjectName, &a.projectTitle,
+                                             &a.subProjectTitle, 0, nullptr);
+    return a;
+}
+
+}  // namespace dtesk::zaqr::test
