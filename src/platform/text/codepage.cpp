@@ -173,51 +173,99 @@ enum class OnFailure {
   kSubstitute,  // write the replacement character for it
 };
 
+// Deals with the `size` bytes at src that do not convert. Returns false when the policy is kStop.
+bool Unconvertible(OnFailure onFailure, char replacement, const char* src, std::size_t size,
+                   std::string& out, bool* substituted) {
+  switch (onFailure) {
+    case OnFailure::kStop:
+      return false;
+    case OnFailure::kCopyRaw:
+      out.append(src, size);
+      return true;
+    case OnFailure::kSubstitute:
+      out += replacement;
+      if (substituted != nullptr) *substituted = true;
+      return true;
+  }
+  return false;
+}
+
 // Runs cd over in, appending to out. Returns false when kStop met something it cannot convert.
 bool Convert(iconv_t cd, std::string_view in, bool inputIsUtf8, OnFailure onFailure,
              char replacement, std::string& out, bool* substituted) {
   if (cd == kNoConverter) {  // no converter: nothing beyond ASCII converts
-    if (onFailure == OnFailure::kStop) return false;
     for (const char c : in) {
-      const bool ascii = static_cast<unsigned char>(c) < 0x80;
-      if (!ascii && onFailure == OnFailure::kSubstitute && substituted != nullptr) *substituted = true;
-      out += (ascii || onFailure == OnFailure::kCopyRaw) ? c : replacement;
+      if (static_cast<unsigned char>(c) < 0x80)
+        out += c;
+      else if (!Unconvertible(onFailure, replacement, &c, 1, out, substituted))
+        return false;
     }
     return true;
   }
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char* src = const_cast<char*>(in.data());
   std::size_t srcLeft = in.size();
-  std::size_t used = out.size();
-  out.resize(used + in.size() * (inputIsUtf8 ? 1 : 3) + 16);
+  char buffer[1024];
   while (srcLeft > 0) {
-    char* dst = out.data() + used;
-    std::size_t dstLeft = out.size() - used;
+    char* dst = buffer;
+    std::size_t dstLeft = sizeof buffer;
     const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    used = out.size() - dstLeft;
-    if (rc != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-      continue;
-    }
-    // EILSEQ or EINVAL (a sequence cut short at the end): the input at src does not convert.
-    if (onFailure == OnFailure::kStop) return false;
-    std::size_t skip = 1;
+    const int error = errno;
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    if (rc != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+    // EILSEQ or EINVAL (a sequence cut short at the end): the input at src does not convert. A
+    // valid UTF-8 character is dealt with whole, anything else a byte at a time.
+    std::size_t size = 1;
     if (inputIsUtf8) {
       const std::size_t valid = Utf8SequenceLength(reinterpret_cast<unsigned char*>(src), srcLeft);
-      if (valid != 0) skip = valid;
+      if (valid != 0) size = valid;
     }
-    if (out.size() - used < skip) out.resize(out.size() * 2 + skip);
-    if (onFailure == OnFailure::kSubstitute) {
-      out[used++] = replacement;
-      if (substituted != nullptr) *substituted = true;
-    } else {
-      for (std::size_t i = 0; i < skip; ++i) out[used++] = src[i];
-    }
-    src += skip;
-    srcLeft -= skip;
+    if (!Unconvertible(onFailure, replacement, src, size, out, substituted)) return false;
+    src += size;
+    srcLeft -= size;
   }
-  out.resize(used);
+  return true;
+}
+
+std::size_t AsciiByteCount(std::string_view s) {
+  std::size_t count = 0;
+  for (const char c : s) count += static_cast<unsigned char>(c) < 0x80 ? 1 : 0;
+  return count;
+}
+
+// Number of single-byte ASCII characters of code-page text (trail bytes in 0x40-0x7E not counted).
+std::size_t AsciiCharCount(const CodePageInfo& cp, std::string_view s) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t size = CharSizeAt(cp, s.data(), i, s.size());
+    count += (size == 1 && static_cast<unsigned char>(s[i]) < 0x80) ? 1 : 0;
+    i += size;
+  }
+  return count;
+}
+
+// UTF-8 -> code page one character at a time, where a non-ASCII character that the converter turns
+// into an ASCII byte counts as not converting: glibc's CP932 maps U+00A5 (yen) to 0x5C and U+203E
+// to 0x7E, which would put a backslash or a tilde into a name that had neither.
+bool ConvertCharwise(iconv_t cd, std::string_view in, OnFailure onFailure, char replacement,
+                     std::string& out, bool* substituted) {
+  for (std::size_t i = 0; i < in.size();) {
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data() + i);
+    const std::size_t valid = Utf8SequenceLength(p, in.size() - i);
+    const std::size_t size = valid != 0 ? valid : 1;
+    const std::string_view one = in.substr(i, size);
+    std::string converted;
+    const bool ok = size > 1 && Convert(cd, one, true, OnFailure::kStop, replacement, converted,
+                                        nullptr) &&
+                    !(converted.size() == 1 && static_cast<unsigned char>(converted[0]) < 0x80);
+    if (size == 1 && valid != 0)
+      out += one;
+    else if (ok)
+      out += converted;
+    else if (!Unconvertible(onFailure, replacement, one.data(), size, out, substituted))
+      return false;
+    i += size;
+  }
   return true;
 }
 
@@ -227,7 +275,15 @@ std::optional<std::string> Run(std::string_view in, bool toUtf8, OnFailure onFai
   const CodePageInfo& cp = ActiveCodePage();
   const iconv_t cd = toUtf8 ? t_converters.ToUtf8(cp) : t_converters.FromUtf8(cp);
   std::string out;
-  if (!Convert(cd, in, !toUtf8, onFailure, replacement, out, substituted)) return std::nullopt;
+  out.reserve(in.size() * (toUtf8 ? 3 : 1) + 8);
+  bool thisSubstituted = false;
+  if (!Convert(cd, in, !toUtf8, onFailure, replacement, out, &thisSubstituted)) return std::nullopt;
+  if (!toUtf8 && AsciiCharCount(cp, out) != AsciiByteCount(in)) {
+    out.clear();
+    thisSubstituted = false;
+    if (!ConvertCharwise(cd, in, onFailure, replacement, out, &thisSubstituted)) return std::nullopt;
+  }
+  if (substituted != nullptr && thisSubstituted) *substituted = true;
   return out;
 }
 

@@ -115,8 +115,8 @@ int CompareStrings(const char* a, const char* b, Fold fold) {
   }
 }
 
-unsigned UpperCode(const CodePageInfo& cp, unsigned code) {
-  return code < 0x100 ? cp.upper[code] : cp.upperDouble(code);
+unsigned LowerCode(const CodePageInfo& cp, unsigned code) {
+  return code < 0x100 ? cp.lower[code] : cp.lowerDouble(code);
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ int CString::Compare(const char* s) const {
 }
 
 int CString::CompareNoCase(const char* s) const {
-  return CompareStrings(m_data.c_str(), s, UpperCode);
+  return CompareStrings(m_data.c_str(), s, LowerCode);
 }
 
 CString CString::Left(int count) const {

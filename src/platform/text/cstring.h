@@ -59,7 +59,8 @@ class DTESK_API CString {
 
   // Comparison: bytes as unsigned values (the order of double-byte characters by code).
   int Compare(const char* s) const;
-  // Without regard to case: both sides compared as MakeUpper would leave them.
+  // Without regard to case: both sides compared as MakeLower would leave them (as the run-time's
+  // case-insensitive comparisons do: '_' sorts before the letters).
   int CompareNoCase(const char* s) const;
   friend bool operator==(const CString& a, const CString& b) { return a.m_data == b.m_data; }
   friend bool operator==(const CString& a, const char* b) { return a.Compare(b) == 0; }
@@ -85,7 +86,8 @@ class DTESK_API CString {
   CString Right(int count) const;
   CString Mid(int first) const;
   CString Mid(int first, int count) const;
-  // The leading run of characters that are in / not in `set` (single-byte set members).
+  // The leading run of characters that are in / not in `set`. A set is code-page text: each of
+  // its characters, single- or double-byte, is a member (here and in FindOneOf and the trims).
   CString SpanIncluding(const char* set) const;
   CString SpanExcluding(const char* set) const;
 
@@ -96,7 +98,7 @@ class DTESK_API CString {
   int Find(const char* sub) const { return Find(sub, 0); }
   int Find(const char* sub, int start) const;  // an empty sub finds `start`
   int ReverseFind(char ch) const;
-  int FindOneOf(const char* set) const;         // first character that is in set (single bytes)
+  int FindOneOf(const char* set) const;         // first character that is in set
 
   // Changes in place, character-wise
   CString& MakeUpper();   // single-byte letters and double-byte full-width letters
@@ -104,7 +106,7 @@ class DTESK_API CString {
   CString& MakeReverse(); // reverses the order of the characters, keeping each one's bytes
   CString& TrimRight();                    // white space: ' ', \t, \n, \v, \f, \r
   CString& TrimRight(char target);
-  CString& TrimRight(const char* targets); // any single-byte character of targets
+  CString& TrimRight(const char* targets); // any character of targets
   CString& TrimLeft();
   CString& TrimLeft(char target);
   CString& TrimLeft(const char* targets);

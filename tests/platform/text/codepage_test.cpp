@@ -64,6 +64,12 @@ TEST_F(CodePageTest, SubstitutionNeverLeavesALeadByte) {
   EXPECT_EQ(FromUtf8Substituting("\xE8\xA1\\", '?', &substituted), "??\\");
   EXPECT_EQ(FromUtf8Substituting("表\\", '?', &substituted), "\x95\x5C\\");
   EXPECT_FALSE(substituted);
+  // The converter's one-way mappings into ASCII (yen sign to 0x5C, overline to 0x7E) do not count:
+  // a Linux name holding them must not gain a backslash.
+  EXPECT_EQ(FromUtf8Substituting("..\u00A5..\u00A5x\u203E", '?', &substituted), "..?..?x?");
+  EXPECT_TRUE(substituted);
+  EXPECT_FALSE(TryFromUtf8("\u00A5").has_value());
+  EXPECT_EQ(FromUtf8("a\u00A5"), "a\xC2\xA5");
   for (const char* name : {"\xC3\xA9", "\xE9\x80", "\xF0\x9F\x98\x80x", "a\xFF"})
     EXPECT_TRUE(IsWellFormed(FromUtf8Substituting(name))) << name;
 }

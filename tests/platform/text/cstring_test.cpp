@@ -115,6 +115,7 @@ TEST_F(CStringTest, CompareNoCaseFoldsLettersOnly) {
   EXPECT_NE(CString(A_KATA).CompareNoCase(DI_KATA), 0);  // trail 'A' vs trail 'a'
   EXPECT_LT(CString("a").CompareNoCase("B"), 0);
   EXPECT_GT(CString("ab").CompareNoCase("A"), 0);
+  EXPECT_LT(CString("_").CompareNoCase("A"), 0);  // letters fold to lower case
   // Characters compare by code: a single-byte katakana (A1..DF) sorts before any double-byte one.
   EXPECT_LT(CString("\xB1").Compare(A_KATA), 0);
   EXPECT_LT(CString("a").Compare("b"), 0);
