@@ -25,42 +25,22 @@ bool IsListed(const CString& name, SHORT requestedKind) {
     return true;
 }
 
-bool EndsSearchNormally(DWORD error, DWORD endError) { return error == 0 || error == endError; }
-
 }  // namespace
 
 int VEZTeskZAQEFileHandler::GetFileList(CStringArray* list, SHORT kind, CString* projectPath) {
-    using namespace dtesk::reporting;
-    return Reporting(*this, kind, [&]() -> int {
+    return dtesk::reporting::Reporting(*this, kind, [&]() -> int {
         list->RemoveAll();
         for (const S_RawFileInf* row : ListingRows(m_lpbExpName, kind)) {
-            const CString pattern = SearchPattern(*row, *projectPath);
-            CFileFind finder;
-            BOOL more = finder.FindFile(pattern);
-            if (!more) {
-                const DWORD error = GetLastError();
-                if (EndsSearchNormally(error, ERROR_FILE_NOT_FOUND)) continue;
-                RecordOsFailure(*this, static_cast<LONG>(error), pattern, kind);
-                return FALSE;
-            }
-            while (more) {
-                more = finder.FindNextFile();
-                if (!more) {
-                    // The entry just reached is the last one; it counts only if the search ended
-                    // normally.
-                    const DWORD error = GetLastError();
-                    if (!EndsSearchNormally(error, ERROR_NO_MORE_FILES)) {
-                        list->RemoveAll();
-                        RecordOsFailure(*this, static_cast<LONG>(error), pattern, kind);
-                        return FALSE;
-                    }
-                }
-                CString title = finder.GetFileTitle();
-                title.MakeUpper();
+            const int first = list->GetSize();
+            if (!AppendSearchTitles(SearchPattern(*row, *projectPath), kind, list)) return FALSE;
+            // The titles just found, in host terms, keeping only the listed numbers.
+            int kept = first;
+            for (int index = first; index < list->GetSize(); ++index) {
                 CString converted;
-                if (!ConvertFileNameE2M(&title, &converted, kind)) return FALSE;
-                if (IsListed(converted, kind)) list->Add(std::move(converted));
+                if (!ConvertFileNameE2M(&list->ElementAt(index), &converted, kind)) return FALSE;
+                if (IsListed(converted, kind)) list->ElementAt(kept++) = std::move(converted);
             }
+            list->SetSize(kept);
         }
         return TRUE;
     });
