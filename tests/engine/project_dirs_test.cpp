@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "engine/test_handler.h"
+#include "platform/fs/fault_injection.h"
+#include "support/temp_tree.h"
+
+namespace dtesk::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A project: a required database, a file named after the project, a scratch file that is never
+// copied, a required level "\Res" with a nested "\Deep", and an optional level "\Kuz".
+const S_PrjFileWild kWildcards[] = {
+    {nullptr, "ProjectDB.mdb", 0, 0, 1},
+    {nullptr, ".cfg", 1, 0, 0},
+    {nullptr, "scratch.tmp", 0, 1, 0},
+    {"\\Res", "", 0, 0, 1},
+    {nullptr, "*.vuf", 0, 0, 0},
+    {"\\Deep", "", 0, 0, 0},
+    {nullptr, "*.*", 0, 0, 0},
+    {"\\Deep", ";", 0, 0, 0},
+    {"\\Res", ";", 0, 0, 0},
+    {"\\Kuz", "", 0, 0, 0},
+    {nullptr, "*.kuz", 0, 0, 1},
+    {"\\Kuz", ";", 0, 0, 0},
+    {nullptr, nullptr, 0, 0, 0},
+};
+
+class ProjectDirs : public ::testing::Test {
+ protected:
+  void MakeProject(const std::string& dir, bool withKuz = true) {
+    tree.WriteFile(dir + "/ProjectDB.mdb", "db");
+    tree.WriteFile(dir + "/" + dir.substr(dir.rfind('/') + 1) + ".cfg", "cfg");
+    tree.WriteFile(dir + "/scratch.tmp", "tmp");
+    tree.WriteFile(dir + "/Res/param.vuf", "vuf");
+    tree.WriteFile(dir + "/Res/Deep/any.bin", "bin");
+    if (withKuz) tree.WriteFile(dir + "/Kuz/a.kuz", "kuz");
+  }
+
+  int Clear(const std::string& dir, LONG scope, LONG depth) {
+    CString path(tree.Win(dir));
+    const S_PrjFileWild* walk = kWildcards;
+    return handler.ClearProjectDir(&path, scope, depth, &walk);
+  }
+  int DeleteDir(const std::string& dir, LONG scope, LONG depth) {
+    CString path(tree.Win(dir));
+    const S_PrjFileWild* walk = kWildcards;
+    return handler.DeleteProjectDir(&path, scope, depth, &walk);
+  }
+  int Copy(const std::string& from, const std::string& to, LONG scope, LONG depth) {
+    CString source(tree.Win(from));
+    CString target(tree.Win(to));
+    const S_PrjFileWild* walk = kWildcards;
+    return handler.CopyProjectDir(&source, &target, scope, depth, &walk);
+  }
+
+  TempTree tree;
+  TestHandler handler;
+};
+
+TEST_F(ProjectDirs, DeleteAlongTheTableKeepsWhatItDoesNotList) {
+  MakeProject("WORK/PRJ");
+  tree.WriteFile("WORK/PRJ/Res/mine.txt", "not listed");
+  EXPECT_TRUE(DeleteDir("WORK/PRJ", 3, 5));
+  EXPECT_EQ(tree.List("WORK/PRJ"), Names{"Res"});
+  EXPECT_EQ(tree.List("WORK/PRJ/Res"), Names{"mine.txt"});
+}
+
+TEST_F(ProjectDirs, DeleteAlongTheTableRemovesAFullyListedProject) {
+  MakeProject("WORK/PRJ");
+  tree.Chmod("WORK/PRJ/Res/param.vuf", 0444);
+  EXPECT_TRUE(DeleteDir("WORK/PRJ", 3, 5));
+  EXPECT_FALSE(tree.Exists("WORK/PRJ"));
+}
+
+TEST_F(ProjectDirs, ClearWithTooSmallADepthStopsInsideTheLevel) {
+  MakeProject("WORK/PRJ");
+  EXPECT_TRUE(Clear("WORK/PRJ", 3, 2));
+  EXPECT_EQ(handler.GetLastDTeskErrorCode(), 262u);
+  EXPECT_TRUE(tree.Exists("WORK/PRJ/Res/Deep/any.bin"));
+  EXPECT_FALSE(tree.Exists("WORK/PRJ/Res/param.vuf"));
+  EXPECT_FALSE(tree.Exists("WORK/PRJ/Kuz"));
+  EXPECT_FALSE(tree.Exists("WORK/PRJ/ProjectDB.mdb"));
+}
+
+TEST_F(ProjectDirs, ClearScopesOfADirectory) {
+  tree.WriteFile("D/a.txt");
+  tree.WriteFile("D/b.dat", "", 0444);
+  tree.WriteFile("D/sub/c.txt");
+  CString dir(tree.Win("D"));
+  EXPECT_TRUE(handler.ClearDir_File(&dir, 3, "*.txt", 1));
+  EXPECT_EQ(tree.List("D"), (Names{"b.dat", "sub"}));
+  EXPECT_TRUE(handler.ClearDir_File(&dir, 2, "", 1));
+  EXPECT_EQ(tree.List("D"), Names{"sub"});
+  EXPECT_TRUE(tree.Exists("D/sub/c.txt"));
+  EXPECT_FALSE(handler.ClearDir_File(&dir, 1, "", 1)) << "the subdirectory needs a second level";
+  EXPECT_EQ(handler.GetLastDTeskErrorCode(), 262u);
+  EXPECT_TRUE(handler.ClearDir_File(&dir, 1, "", 2));
+  EXPECT_TRUE(tree.List("D").empty());
+}
+
+TEST_F(ProjectDirs, ClearsNeverFollowADirectoryLink) {
+  tree.WriteFile("OUTSIDE/keep.vuf", "keep");
+  tree.WriteFile("OUTSIDE/ro.txt", "ro", 0444);
+  tree.MakeDir("D");
+  ASSERT_EQ(::symlink(tree.Posix("OUTSIDE").c_str(), tree.Posix("D/link").c_str()), 0);
+  ASSERT_EQ(::symlink(tree.Posix("OUTSIDE/ro.txt").c_str(), tree.Posix("D/ro.txt").c_str()), 0);
+  CString dir(tree.Win("D"));
+  EXPECT_TRUE(handler.ClearDir_File(&dir, 1, "", 5));
+  EXPECT_TRUE(tree.List("D").empty()) << "both links are removed as entries";
+  EXPECT_EQ(tree.List("OUTSIDE"), (Names{"keep.vuf", "ro.txt"}));
+  EXPECT_EQ(tree.Mode("OUTSIDE/ro.txt") & 0222, 0u) << "the link's target stays read-only";
+
+  // A level of the table that is a link is not entered.
+  tree.WriteFile("PRJ/ProjectDB.mdb");
+  ASSERT_EQ(::symlink(tree.Posix("OUTSIDE").c_str(), tree.Posix("PRJ/Res").c_str()), 0);
+  EXPECT_TRUE(Clear("PRJ", 3, 5));
+  EXPECT_EQ(tree.List("OUTSIDE"), (Names{"keep.vuf", "ro.txt"}));
+  EXPECT_FALSE(tree.Exists("PRJ/ProjectDB.mdb"));
+}
+
+TEST_F(ProjectDirs, CopyAlongTheTableRenamesTheProjectFileAndDropsAMissingOptionalLevel) {
+  MakeProject("WORK/OLD", false);
+  tree.MakeDir("WORK/NEW");
+  EXPECT_TRUE(Copy("WORK/OLD", "WORK/NEW", 3, 5));
+  EXPECT_EQ(tree.List("WORK/NEW"), (Names{"NEW.cfg", "ProjectDB.mdb", "Res"}));
+  EXPECT_EQ(tree.ReadFile("WORK/NEW/NEW.cfg"), "cfg");
+  EXPECT_EQ(tree.ReadFile("WORK/NEW/Res/Deep/any.bin"), "bin");
+}
+
+TEST_F(ProjectDirs, CopyWithoutARequiredFileFailsWith261) {
+  MakeProject("WORK/OLD");
+  ::unlink(tree.Posix("WORK/OLD/ProjectDB.mdb").c_str());
+  tree.MakeDir("WORK/NEW");
+  EXPECT_FALSE(Copy("WORK/OLD", "WORK/NEW", 3, 5));
+  EXPECT_EQ(handler.GetLastDTeskErrorCode(), 261u);
+}
+
+TEST_F(ProjectDirs, CopyWholeTreeAndItsDepth) {
+  MakeProject("WORK/OLD");
+  tree.MakeDir("WORK/NEW");
+  EXPECT_TRUE(Copy("WORK/OLD", "WORK/NEW", 1, 3));
+  EXPECT_EQ(tree.ReadFile("WORK/NEW/Res/Deep/any.bin"), "bin");
+  EXPECT_EQ(tree.ReadFile("WORK/NEW/scratch.tmp"), "tmp");
+  tree.MakeDir("WORK/SHALLOW");
+  EXPECT_FALSE(Copy("WORK/OLD", "WORK/SHALLOW", 1, 2));
+  EXPECT_EQ(handler.GetLastDTeskErrorCode(), 262u);
+}
+
+TEST_F(ProjectDirs, CopyFileKeepsStatusAndOverwritesReadOnlyTargets) {
+  tree.WriteFile("A/f.txt", "new", 0444);
+  tree.WriteFile("B/f.txt", "old", 0444);
+  CString source(tree.Win("A/f.txt"));
+  CString target(tree.Win("B"));
+  EXPECT_TRUE(handler.CopyFileA(&source, &target));
+  EXPECT_EQ(tree.ReadFile("B/f.txt"), "new");
+  EXPECT_EQ(tree.Mode("B/f.txt") & 0222, 0u) << "the source's read-only attribute is copied";
+}
+
+TEST_F(ProjectDirs, CopyOntoItselfIsRefusedAndChangesNothing) {
+  tree.WriteFile("A/f.txt", "data", 0444);
+  CString source(tree.Win("A/f.txt"));
+  CString sameDirectory(tree.Win("a"));
+  EXPECT_FALSE(handler.CopyFileA(&source, &sameDirectory));
+  EXPECT_EQ(handler.LastFailure().osError, 32);
+  EXPECT_EQ(handler.LastFailure().cause, CFileException::sharingViolation);
+  EXPECT_EQ(tree.ReadFile("A/f.txt"), "data");
+  EXPECT_EQ(tree.Mode("A/f.txt") & 0222, 0u);
+  CString dir(tree.Win("A"));
+  EXPECT_FALSE(handler.CopyDir_File(&dir, &dir, 2, "", 1, 0));
+  EXPECT_EQ(tree.ReadFile("A/f.txt"), "data");
+}
+
+TEST_F(ProjectDirs, AFailedCloseOfTheCopyIsAFailure) {
+  tree.WriteFile("A/f.txt", "data");
+  tree.MakeDir("B");
+  CString source(tree.Win("A/f.txt"));
+  CString target(tree.Win("B"));
+  int closes = 0;
+  {
+    dtesk::platform::ScopedFault counting(dtesk::platform::FaultKind::close, 1000, EIO);
+    ASSERT_TRUE(handler.CopyFileA(&source, &target));
+    closes = counting.Calls();
+  }
+  ASSERT_GE(closes, 2);
+  dtesk::platform::ScopedFault lastClose(dtesk::platform::FaultKind::close, closes, EIO);
+  EXPECT_FALSE(handler.CopyFileA(&source, &target));
+  EXPECT_TRUE(lastClose.Fired());
+  EXPECT_EQ(handler.LastFailure().type, VEZTeskErrorHandler::fileError);
+  EXPECT_EQ(handler.LastFailure().kind, 0);
+}
+
+TEST_F(ProjectDirs, CreateMakesEveryMissingLevelAndHandsTheFullPathBack) {
+  tree.MakeDir("WORK");
+  CString path(tree.Win("WORK/A/B"));
+  CString name("PRJ");
+  EXPECT_TRUE(handler.CreateProjectDir(&path, &name, 2, nullptr));
+  EXPECT_EQ(path, CString(tree.Win("WORK/A/B/PRJ")));
+  EXPECT_TRUE(tree.Exists("WORK/A/B/PRJ"));
+  CString again(tree.Win("WORK/A/B/PRJ"));
+  CString noName;
+  EXPECT_TRUE(handler.CreateProjectDir(&again, &noName, 2, nullptr));
+  EXPECT_EQ(again, CString(tree.Win("WORK/A/B/PRJ")));
+}
+
+TEST_F(ProjectDirs, CreateFailsWith1039WhenALevelCannotBeMade) {
+  tree.WriteFile("WORK/file");
+  CString path(tree.Win("WORK/file/PRJ"));
+  CString noName;
+  EXPECT_FALSE(handler.CreateProjectDir(&path, &noName, 2, nullptr));
+  EXPECT_EQ(handler.GetLastDTeskErrorCode(), 1039u);
+}
+
+TEST_F(ProjectDirs, RenameReplacesOnlyTheLastComponent) {
+  // 国 (8D 91) ends in a byte of the lead range; 表 (95 5C) ends in a backslash byte.
+  struct Case {
+    std::string parent;  // on disk (UTF-8) and in the code page
+    std::string parentCp;
+    std::string old;
+    std::string oldCp;
+    std::string separator;
+  };
+  const Case cases[] = {
+      {"WORK/国", "WORK/\x8D\x91", "OLD", "OLD", "\\"},
+      {"WORK", "WORK", "ABC表", "ABC\x95\x5C", "\\"},
+      {"WORK", "WORK", "OLD", "OLD", "/"},
+  };
+  for (const Case& c : cases) {
+    tree.MakeDir(c.parent + "/" + c.old);
+    std::string windows = tree.Win(c.parentCp);
+    CString path((windows + c.separator + c.oldCp).c_str());
+    CString newName("NEW");
+    EXPECT_TRUE(handler.RenameProjectDir(&path, &newName, 0)) << c.oldCp;
+    EXPECT_TRUE(tree.Exists(c.parent + "/NEW")) << c.oldCp;
+    EXPECT_FALSE(tree.Exists(c.parent + "/" + c.old)) << c.oldCp;
+    ::rmdir(tree.Posix(c.parent + "/NEW").c_str());
+  }
+}
+
+TEST_F(ProjectDirs, RenameRefusesANameThatWouldMoveTheProject) {
+  tree.MakeDir("WORK/OLD");
+  CString path(tree.Win("WORK/OLD"));
+  for (const char* bad : {"..\\NEW", "a/b", "T:NEW", ".", "..", ""}) {
+    CString newName(bad);
+    EXPECT_FALSE(handler.RenameProjectDir(&path, &newName, 0)) << bad;
+    EXPECT_EQ(handler.LastFailure().osError, 123) << bad;
+    EXPECT_EQ(handler.LastFailure().fileName, bad);
+  }
+  EXPECT_EQ(tree.List("WORK"), Names{"OLD"});
+}
+
+}  // namespace
+}  // namespace dtesk::test
