@@ -138,6 +138,7 @@ BOOL VEZTeskRawFileHandler::AppendSearchTitles(const CString& pattern, SHORT rep
     for (BOOL more = TRUE; more;) {
       more = finder.FindNextFile();
       error = more ? ERROR_SUCCESS : GetLastError();
+      if (finder.IsDots()) continue;
       CString title = finder.GetFileTitle();
       title.MakeUpper();
       list->Add(std::move(title));

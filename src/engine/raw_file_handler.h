@@ -120,7 +120,8 @@ class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
   static std::vector<const S_RawFileInf*> ListingRows(const S_RawFileInf* fileTable, SHORT kind);
 
   // The search of one listing pattern: appends the upper-cased title (name without extension) of
-  // every entry the pattern matches, directories included, in search order.
+  // every entry the pattern matches, directories included, in search order. The directory's own
+  // entries "." and ".." are no files of any kind and are left out.
   //   nothing found, last error 0 or 2       TRUE, nothing appended
   //   the search cannot start otherwise      FALSE, the list untouched
   //   the search ends with an error but 18   FALSE, the list emptied
