@@ -132,8 +132,6 @@ class DTESK_API CFile {
   bool IsOpen() const { return m_fd >= 0; }
 
  private:
-  void ThrowLastError() const;
-
   int m_fd = -1;
   UINT m_access = 0;          // flags & 3 of the open
   bool m_archiveSet = false;  // the archive bit has been set for this open

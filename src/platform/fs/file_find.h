@@ -84,5 +84,4 @@ class DTESK_API CFileFind {
  private:
   std::unique_ptr<dtesk::platform::detail::SearchSnapshot> m_search;
   long m_current = -1;  // index of the current entry, -1 before the first FindNextFile
-  bool m_atEnd = false;
 };

@@ -1,0 +1,269 @@
+#include "platform/fs/crt.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/core/last_error.h"
+#include "platform/fs/attributes.h"
+#include "platform/fs/drive_map.h"
+#include "platform/fs/errors.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/names.h"
+#include "platform/fs/paths.h"
+#include "platform/fs/resolve.h"
+#include "platform/fs/search.h"
+#include "platform/fs/sys.h"
+
+namespace crt {
+namespace {
+
+using namespace dtesk::platform;
+using detail::FailCrt;
+
+int Result(DWORD error) { return error ? FailCrt(error) : 0; }
+
+// Resolution for the directory calls: a file on the way means a missing directory.
+DWORD ResolveDirectoryCall(const char* path, detail::Resolved& out) {
+  if (!path) return ERROR_INVALID_PARAMETER;
+  const DWORD error = detail::Resolve(path, out);
+  return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
+}
+
+bool IsCurrentDirectory(const std::string& posix) {
+  struct stat here {}, there {};
+  return sys::StatAt(AT_FDCWD, ".", &here, 0) == 0 && sys::StatAt(AT_FDCWD, posix.c_str(), &there, 0) == 0 &&
+         here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+}
+
+// Open searches of _findfirst, by handle.
+struct Search {
+  detail::SearchSnapshot snapshot;
+  std::size_t next = 1;
+};
+std::mutex g_searchMutex;
+std::map<std::intptr_t, std::unique_ptr<Search>> g_searches;
+std::intptr_t g_nextHandle = 1;
+
+void Fill(const detail::SearchSnapshot& snapshot, std::size_t index, _finddata_t* data) {
+  const auto& entry = snapshot.At(index);
+  const auto& details = snapshot.DetailsOf(index);
+  data->attrib = details.attributes;
+  data->time_create = UnixFromFileTime(details.creation).tv_sec;
+  data->time_access = UnixFromFileTime(details.access).tv_sec;
+  data->time_write = UnixFromFileTime(details.write).tv_sec;
+  data->size = static_cast<ULONG>(details.size & 0xFFFFFFFFu);
+  std::memset(data->name, 0, sizeof data->name);
+  std::strncpy(data->name, entry.name.c_str(), sizeof data->name - 1);
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+char* _fullpath(char* absPath, const char* path, std::size_t maxLength) {
+  auto full = detail::FullPath(path ? path : "");
+  if (!full) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (!absPath) {
+    absPath = static_cast<char*>(std::malloc(full->size() + 1));
+    if (!absPath) {
+      FailCrt(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+  } else if (full->size() + 1 > maxLength) {
+    errno = ERANGE;
+    return nullptr;
+  }
+  std::memcpy(absPath, full->c_str(), full->size() + 1);
+  return absPath;
+}
+
+int _chdir(const char* path) {
+  if (SetCurrentDirectoryA(path)) return 0;
+  return FailCrt(GetLastError());
+}
+
+int _mkdir(const char* path) {
+  detail::Resolved r;
+  if (const DWORD error = ResolveDirectoryCall(path, r)) return FailCrt(error);
+  if (r.exists) return FailCrt(ERROR_ALREADY_EXISTS);
+  if (r.diskName.empty()) return FailCrt(ERROR_INVALID_NAME);
+  if (sys::MkdirAt(AT_FDCWD, r.posix.c_str(), 0777) != 0) {
+    if (errno == ENOENT) return FailCrt(ERROR_PATH_NOT_FOUND);
+    return FailCrt(detail::WindowsErrorFromErrno(errno));
+  }
+  return 0;
+}
+
+int _rmdir(const char* path) {
+  detail::Resolved r;
+  if (const DWORD error = ResolveDirectoryCall(path, r)) return FailCrt(error);
+  if (!r.exists) return FailCrt(ERROR_FILE_NOT_FOUND);
+  if (r.isRoot) return FailCrt(ERROR_ACCESS_DENIED);
+  struct stat st {};
+  if (sys::StatAt(AT_FDCWD, r.posix.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return FailCrt(detail::WindowsErrorFromErrno(errno));
+  }
+  if (S_ISLNK(st.st_mode)) {
+    // A directory link goes as a link; its target stays.
+    if (!detail::IsDirectoryEntry(r.posix)) return FailCrt(ERROR_DIRECTORY);
+    return sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) == 0 ? 0 : FailCrt(detail::WindowsErrorFromErrno(errno));
+  }
+  if (!S_ISDIR(st.st_mode)) return FailCrt(ERROR_DIRECTORY);
+  detail::EntryStatus status;
+  if (detail::StatusAt(r.posix, r.diskName, false, status) == 0 && (status.attributes & detail::kReadOnly)) {
+    return FailCrt(ERROR_ACCESS_DENIED);
+  }
+  if (IsCurrentDirectory(r.posix)) return FailCrt(ERROR_SHARING_VIOLATION);
+  if (sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), AT_REMOVEDIR) != 0) {
+    if (errno == EEXIST || errno == ENOTEMPTY) return FailCrt(ERROR_DIR_NOT_EMPTY);
+    return FailCrt(detail::WindowsErrorFromErrno(errno));
+  }
+  return 0;
+}
+
+int _chmod(const char* path, int mode) {
+  if (!path) return FailCrt(ERROR_INVALID_PARAMETER);
+  detail::EntryStatus status;
+  if (const DWORD error = detail::Status(path, status)) return FailCrt(error);
+  const DWORD settable = status.attributes & detail::kSettable;
+  const DWORD wanted = (mode & _S_IWRITE) ? settable & ~detail::kReadOnly : settable | detail::kReadOnly;
+  return Result(detail::SetAttributes(path, wanted));
+}
+
+int _access(const char* path, int mode) {
+  if (mode != 0 && mode != 2 && mode != 4 && mode != 6) return FailCrt(ERROR_INVALID_PARAMETER);
+  if (!path) return FailCrt(ERROR_INVALID_PARAMETER);
+  detail::EntryStatus status;
+  if (const DWORD error = detail::Status(path, status)) return FailCrt(error);
+  if ((mode & 2) && (status.attributes & detail::kReadOnly)) return FailCrt(ERROR_ACCESS_DENIED);
+  return 0;
+}
+
+int remove(const char* path) {
+  return Result(path ? detail::RemoveFile(path) : ERROR_INVALID_PARAMETER);
+}
+
+int rename(const char* oldName, const char* newName) {
+  return Result((oldName && newName) ? detail::RenameEntry(oldName, newName) : ERROR_INVALID_PARAMETER);
+}
+
+std::intptr_t _findfirst(const char* pattern, _finddata_t* data) {
+  auto search = std::make_unique<Search>();
+  if (const DWORD error = search->snapshot.Start(pattern)) {
+    SetLastError(error);
+    errno = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES)
+                ? ENOENT
+                : EINVAL;
+    return -1;
+  }
+  if (data) Fill(search->snapshot, 0, data);
+  std::lock_guard lock(g_searchMutex);
+  const std::intptr_t handle = g_nextHandle++;
+  g_searches.emplace(handle, std::move(search));
+  return handle;
+}
+
+int _findnext(std::intptr_t handle, _finddata_t* data) {
+  std::lock_guard lock(g_searchMutex);
+  auto it = g_searches.find(handle);
+  if (it == g_searches.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    errno = EINVAL;
+    return -1;
+  }
+  Search& search = *it->second;
+  if (search.next >= search.snapshot.Count()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    errno = ENOENT;
+    return -1;
+  }
+  if (data) Fill(search.snapshot, search.next, data);
+  ++search.next;
+  return 0;
+}
+
+int _findclose(std::intptr_t handle) {
+  std::lock_guard lock(g_searchMutex);
+  if (g_searches.erase(handle) == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    errno = EINVAL;
+    return -1;
+  }
+  return 0;
+}
+
+char* _tempnam(const char*, const char* prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string directory = base && *base == '/' ? base : "/tmp";
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  const std::string stem = prefix ? prefix : "";
+  if (detail::CheckComponent(stem) != ERROR_SUCCESS) {
+    FailCrt(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  const unsigned start = static_cast<unsigned>(::getpid()) * 7919u;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const unsigned number = start + g_tempCounter.fetch_add(1, std::memory_order_relaxed);
+    auto disk = detail::NameToDisk(stem + std::to_string(number % 100000000u));
+    if (!disk) break;
+    const std::string posix = detail::JoinPosix(directory, *disk);
+    auto windows = PosixToWindowsPath(posix);
+    if (!windows || windows->size() >= MAX_PATH) break;
+    const int fd = sys::OpenAt(AT_FDCWD, posix.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      FailCrt(detail::WindowsErrorFromErrno(errno));
+      return nullptr;
+    }
+    sys::Close(fd);
+    char* result = static_cast<char*>(std::malloc(windows->size() + 1));
+    if (!result) {
+      sys::UnlinkAt(AT_FDCWD, posix.c_str(), 0);
+      FailCrt(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    std::memcpy(result, windows->c_str(), windows->size() + 1);
+    return result;
+  }
+  FailCrt(ERROR_PATH_NOT_FOUND);
+  return nullptr;
+}
+
+}  // namespace crt
+
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
+  auto current = dtesk::platform::detail::CurrentWindowsDirectory();
+  if (!current) return 0;
+  const auto length = static_cast<DWORD>(current->size());
+  if (!buffer || bufferLength < length + 1) return length + 1;
+  std::memcpy(buffer, current->c_str(), current->size() + 1);
+  return length;
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR path) {
+  using namespace dtesk::platform;
+  if (!path) return detail::FailWin32(ERROR_INVALID_PARAMETER);
+  detail::Resolved r;
+  if (const DWORD error = detail::Resolve(path, r)) return detail::FailWin32(error);
+  if (!r.exists) return detail::FailWin32(ERROR_FILE_NOT_FOUND);
+  if (!detail::IsDirectoryEntry(r.posix)) return detail::FailWin32(ERROR_DIRECTORY);
+  const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_PATH | O_DIRECTORY);
+  if (fd < 0) return detail::FailWin32(detail::WindowsErrorFromErrno(errno));
+  const int result = sys::Fchdir(fd);
+  const int error = errno;
+  sys::Close(fd);
+  if (result != 0) return detail::FailWin32(detail::WindowsErrorFromErrno(error));
+  return TRUE;
+}

@@ -1,0 +1,323 @@
+#include "platform/fs/dir_cache.h"
+
+#include <sys/inotify.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/fs/names.h"
+#include "platform/fs/sys.h"
+
+namespace dtesk::platform::detail {
+namespace {
+
+constexpr unsigned kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Beyond this many listings the cache starts again from nothing (and gives its watches back).
+constexpr std::size_t kMaxListings = 4096;
+// Time stamps of unwatched (network) directories are trusted only this long after a change.
+constexpr std::time_t kRacySeconds = 2;
+
+// Network and user-space file systems, where inotify does not see changes made elsewhere.
+bool IsRemoteFileSystem(long type) {
+  switch (static_cast<unsigned long>(type)) {
+    case 0x6969:        // NFS
+    case 0x517B:        // SMB
+    case 0xFF534D42:    // CIFS
+    case 0xFE534D42:    // SMB2
+    case 0x65735546:    // FUSE
+    case 0x01021997:    // 9P
+    case 0x73757245:    // Coda
+    case 0x564C:        // NCP
+    case 0x47504653:    // GPFS
+    case 0x00C36400:    // Ceph
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+struct Listing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec mtime{};
+  timespec ctime{};
+  std::time_t scannedAt = 0;
+  int watch = -1;  // -1: not watched, checked by time stamps
+  std::unordered_map<std::string, unsigned char> entries;
+  std::unordered_map<std::string, std::vector<std::string>> folded;
+
+  void Add(const std::string& name, unsigned char type) {
+    auto [it, inserted] = entries.emplace(name, type);
+    if (!inserted) {
+      it->second = type;
+      return;
+    }
+    WindowsName windows = NameFromDisk(name);
+    if (windows.openable) folded[FoldName(windows.name)].push_back(name);
+  }
+
+  void Remove(const std::string& name) {
+    if (entries.erase(name) == 0) return;
+    WindowsName windows = NameFromDisk(name);
+    if (!windows.openable) return;
+    auto it = folded.find(FoldName(windows.name));
+    if (it == folded.end()) return;
+    std::erase(it->second, name);
+    if (it->second.empty()) folded.erase(it);
+  }
+
+  // Racy: taken so soon after the directory's last change that a later change may share its time.
+  bool Racy() const {
+    const std::time_t changed = std::max(mtime.tv_sec, ctime.tv_sec);
+    return scannedAt - changed <= kRacySeconds;
+  }
+};
+
+class DirectoryCache {
+ public:
+  int Find(const std::string& directory, const std::optional<std::string>& exact,
+           const std::string& folded, bool verify, EntryAnswer& answer, bool* listFailed) {
+    std::lock_guard lock(m_mutex);
+    Drain();
+    *listFailed = false;
+    Listing* listing = nullptr;
+    bool fresh = false;
+    auto it = m_listings.find(directory);
+    if (it != m_listings.end()) {
+      listing = &it->second;
+      if (listing->watch < 0 || verify) {
+        struct stat st {};
+        if (sys::StatAt(AT_FDCWD, directory.c_str(), &st, 0) != 0) {
+          *listFailed = true;
+          const int error = errno;
+          DropListing(directory);
+          return error;
+        }
+        const bool same = st.st_dev == listing->device && st.st_ino == listing->inode;
+        const bool unchanged = same && (listing->watch >= 0 ||
+                                        (SameTime(st.st_mtim, listing->mtime) &&
+                                         SameTime(st.st_ctim, listing->ctime)));
+        if (!unchanged) listing = nullptr;
+      }
+    }
+    if (!listing) {
+      if (const int error = Scan(directory, listing)) {
+        *listFailed = true;
+        return error;
+      }
+      fresh = true;
+    }
+    if (Lookup(*listing, exact, folded, answer)) return 0;
+    if (!fresh && listing->watch < 0 && listing->Racy()) {
+      if (const int error = Scan(directory, listing)) {
+        *listFailed = true;
+        return error;
+      }
+      if (Lookup(*listing, exact, folded, answer)) return 0;
+    }
+    return ENOENT;
+  }
+
+  void DropAll() {
+    std::lock_guard lock(m_mutex);
+    Reset();
+  }
+
+ private:
+  static bool Lookup(const Listing& listing, const std::optional<std::string>& exact,
+                     const std::string& folded, EntryAnswer& answer) {
+    if (exact) {
+      auto found = listing.entries.find(*exact);
+      if (found != listing.entries.end()) {
+        answer.diskName = found->first;
+        answer.type = found->second;
+        return true;
+      }
+    }
+    auto candidates = listing.folded.find(folded);
+    if (candidates == listing.folded.end() || candidates->second.empty()) return false;
+    const std::string& chosen =
+        *std::min_element(candidates->second.begin(), candidates->second.end());
+    answer.diskName = chosen;
+    answer.type = listing.entries.at(chosen);
+    return true;
+  }
+
+  void Reset() {
+    if (m_inotify >= 0) ::close(m_inotify);
+    m_inotify = -2;
+    m_listings.clear();
+    m_watches.clear();
+  }
+
+  int Inotify() {
+    if (m_inotify == -2) m_inotify = sys::InotifyInit();
+    return m_inotify;
+  }
+
+  bool IsRemote(int fd, dev_t device) {
+    auto known = m_remoteDevices.find(device);
+    if (known != m_remoteDevices.end()) return known->second;
+    struct statfs fs {};
+    const bool remote = sys::Fstatfs(fd, &fs) == 0 && IsRemoteFileSystem(fs.f_type);
+    m_remoteDevices.emplace(device, remote);
+    return remote;
+  }
+
+  int Scan(const std::string& directory, Listing*& result) {
+    DropListing(directory);
+    if (m_listings.size() >= kMaxListings) Reset();
+    const int fd = sys::OpenAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (sys::Fstat(fd, &st) != 0) {
+      const int error = errno;
+      sys::Close(fd);
+      return error;
+    }
+    Listing listing;
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
+    listing.mtime = st.st_mtim;
+    listing.ctime = st.st_ctim;
+    listing.scannedAt = std::time(nullptr);
+    // The watch comes before the reading, so a change made while reading is also queued.
+    if (!IsRemote(fd, st.st_dev) && Inotify() >= 0) {
+      listing.watch = sys::InotifyAddWatch(m_inotify, directory.c_str(), kWatchMask);
+    }
+    DIR* dir = sys::OpenDirectoryStream(fd);
+    if (!dir) {
+      const int error = errno;
+      ForgetWatch(listing.watch, directory);
+      return error;
+    }
+    while (struct dirent* entry = sys::ReadDirectory(dir)) {
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      listing.Add(name, entry->d_type);
+    }
+    const int readError = errno;
+    sys::CloseDirectory(dir);
+    if (readError != 0) {
+      ForgetWatch(listing.watch, directory);
+      return readError;
+    }
+    if (listing.watch >= 0) m_watches[listing.watch].push_back(directory);
+    result = &(m_listings[directory] = std::move(listing));
+    return 0;
+  }
+
+  void ForgetWatch(int watch, const std::string& directory) {
+    if (watch < 0) return;
+    auto it = m_watches.find(watch);
+    if (it != m_watches.end()) {
+      std::erase(it->second, directory);
+      if (!it->second.empty()) return;
+      m_watches.erase(it);
+    }
+    sys::InotifyRemoveWatch(m_inotify, watch);
+  }
+
+  void DropListing(const std::string& directory) {
+    auto it = m_listings.find(directory);
+    if (it == m_listings.end()) return;
+    const int watch = it->second.watch;
+    m_listings.erase(it);
+    ForgetWatch(watch, directory);
+  }
+
+  // Drops `directory` and every listing below it (a directory renamed or removed takes its whole
+  // subtree's paths with it).
+  void DropSubtree(const std::string& directory) {
+    std::vector<std::string> doomed;
+    for (const auto& [path, listing] : m_listings) {
+      if (path.size() >= directory.size() && path.compare(0, directory.size(), directory) == 0 &&
+          (path.size() == directory.size() || path[directory.size()] == '/' ||
+           directory.back() == '/')) {
+        doomed.push_back(path);
+      }
+    }
+    for (const std::string& path : doomed) DropListing(path);
+  }
+
+  void Drain() {
+    if (m_inotify < 0) return;
+    alignas(struct inotify_event) char buffer[65536];
+    for (;;) {
+      const ssize_t length = sys::InotifyRead(m_inotify, buffer, sizeof buffer);
+      if (length <= 0) return;
+      for (ssize_t offset = 0; offset < length;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+        offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+        if (event->mask & IN_Q_OVERFLOW) {
+          Reset();
+          return;
+        }
+        Apply(*event);
+      }
+    }
+  }
+
+  void Apply(const struct inotify_event& event) {
+    auto watched = m_watches.find(event.wd);
+    if (watched == m_watches.end()) return;
+    const std::vector<std::string> directories = watched->second;
+    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+      for (const std::string& directory : directories) DropSubtree(directory);
+      return;
+    }
+    if (event.len == 0) return;
+    const std::string name(event.name);
+    for (const std::string& directory : directories) {
+      auto it = m_listings.find(directory);
+      if (it == m_listings.end()) continue;
+      if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+        it->second.Add(name, (event.mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN);
+      } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
+        it->second.Remove(name);
+      }
+      if ((event.mask & IN_ISDIR) &&
+          (event.mask & (IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE))) {
+        DropSubtree(JoinPath(directory, name));
+      }
+    }
+  }
+
+  static std::string JoinPath(const std::string& directory, const std::string& name) {
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+  }
+
+  std::mutex m_mutex;
+  int m_inotify = -2;  // -2: not yet opened; -1: unavailable
+  std::unordered_map<std::string, Listing> m_listings;
+  std::unordered_map<int, std::vector<std::string>> m_watches;
+  std::unordered_map<dev_t, bool> m_remoteDevices;
+};
+
+DirectoryCache& Cache() {
+  static DirectoryCache* cache = new DirectoryCache;  // lives until exit, used by static objects
+  return *cache;
+}
+
+}  // namespace
+
+int FindEntry(const std::string& directory, const std::optional<std::string>& exact,
+              const std::string& folded, bool verify, EntryAnswer& answer, bool* listFailed) {
+  return Cache().Find(directory, exact, folded, verify, answer, listFailed);
+}
+
+void DropDirectoryCache() { Cache().DropAll(); }
+
+}  // namespace dtesk::platform::detail

@@ -1,0 +1,34 @@
+#pragma once
+
+// The per-directory cache behind name resolution: for each directory looked into, its entries by
+// spelling on disk and by folded code-page name. On local file systems one inotify descriptor for the
+// whole process keeps every cached listing in step (one watch per directory, events applied by name,
+// the queue drained before each lookup, everything dropped on overflow), so each answer reflects every
+// change completed before the lookup began. Where inotify cannot watch (network file systems, watch
+// limit reached) a listing is checked against the directory's (device, inode, modification time,
+// change time) at each lookup and, when taken within the time granularity of the directory's last
+// change, cannot vouch for absence: a miss then scans again. The cache holds no descriptor per
+// directory.
+
+#include <optional>
+#include <string>
+
+namespace dtesk::platform::detail {
+
+struct EntryAnswer {
+  std::string diskName;   // spelling on disk
+  unsigned char type = 0; // DT_* from the listing (DT_UNKNOWN when not known)
+};
+
+// Looks up a name in the directory at `directory` (a POSIX path): the entry spelt `exact` if there is
+// one, else the entry whose folded name is `folded` (the smallest spelling on disk when several
+// match). `verify` re-checks the directory's identity at this lookup (a path that went through a
+// link). Returns 0 with `answer` filled, ENOENT when no entry matches (`answer` empty), or the errno
+// of listing the directory (ENOENT, ENOTDIR, EACCES, ... for the directory itself: see `*listFailed`).
+int FindEntry(const std::string& directory, const std::optional<std::string>& exact,
+              const std::string& folded, bool verify, EntryAnswer& answer, bool* listFailed);
+
+// Forgets everything cached (tests; a changed code page).
+void DropDirectoryCache();
+
+}  // namespace dtesk::platform::detail

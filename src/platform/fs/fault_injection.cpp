@@ -1,0 +1,77 @@
+#include "platform/fs/fault_injection.h"
+
+#include <cerrno>
+#include <mutex>
+
+#include "platform/fs/sys.h"
+
+namespace dtesk::platform {
+namespace detail {
+
+std::atomic<int> g_faultScopes{0};
+
+namespace {
+
+struct FaultSlot {
+  bool used = false;
+  FaultKind kind = FaultKind::open;
+  int nth = 0;
+  int error = 0;
+  int calls = 0;
+  bool fired = false;
+};
+
+constexpr int kSlots = 16;
+std::mutex g_faultMutex;
+FaultSlot g_slots[kSlots];
+
+}  // namespace
+
+bool TakeFault(FaultKind kind) {
+  std::lock_guard lock(g_faultMutex);
+  bool fail = false;
+  int error = 0;
+  for (FaultSlot& slot : g_slots) {
+    if (!slot.used || slot.kind != kind) continue;
+    if (++slot.calls == slot.nth && !fail) {
+      slot.fired = true;
+      fail = true;
+      error = slot.error;
+    }
+  }
+  if (fail) errno = error;
+  return fail;
+}
+
+}  // namespace detail
+
+ScopedFault::ScopedFault(FaultKind kind, int nth, int error) : m_slot(-1) {
+  std::lock_guard lock(detail::g_faultMutex);
+  for (int i = 0; i < detail::kSlots; ++i) {
+    if (!detail::g_slots[i].used) {
+      detail::g_slots[i] = {true, kind, nth, error, 0, false};
+      m_slot = i;
+      break;
+    }
+  }
+  if (m_slot >= 0) detail::g_faultScopes.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScopedFault::~ScopedFault() {
+  if (m_slot < 0) return;
+  std::lock_guard lock(detail::g_faultMutex);
+  detail::g_slots[m_slot].used = false;
+  detail::g_faultScopes.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int ScopedFault::Calls() const {
+  std::lock_guard lock(detail::g_faultMutex);
+  return m_slot < 0 ? 0 : detail::g_slots[m_slot].calls;
+}
+
+bool ScopedFault::Fired() const {
+  std::lock_guard lock(detail::g_faultMutex);
+  return m_slot >= 0 && detail::g_slots[m_slot].fired;
+}
+
+}  // namespace dtesk::platform

@@ -1,0 +1,243 @@
+#include "platform/fs/file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/last_error.h"
+#include "platform/fs/attributes.h"
+#include "platform/fs/errors.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/names.h"
+#include "platform/fs/sys.h"
+
+namespace {
+
+using namespace dtesk::platform;
+
+[[noreturn]] void Throw(DWORD error, const CString& fileName) {
+  SetLastError(error);
+  CFileException::ThrowOsError(static_cast<LONG>(error), fileName);
+}
+
+[[noreturn]] void ThrowErrno(const CString& fileName) {
+  Throw(detail::ErrorFromErrno(errno), fileName);
+}
+
+CTime ToCTime(const FILETIME& time) { return CTime(UnixFromFileTime(time).tv_sec); }
+
+timespec ToTimespec(const CTime& time) { return {time.GetTime(), 0}; }
+
+}  // namespace
+
+CFile::CFile() = default;
+
+CFile::CFile(LPCTSTR fileName, UINT openFlags) {
+  CFileException error;
+  if (!Open(fileName, openFlags, &error)) {
+    Throw(static_cast<DWORD>(error.m_lOsError), CString(fileName));
+  }
+}
+
+CFile::~CFile() { Abort(); }
+
+BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
+  Abort();
+  detail::OpenedFile opened;
+  const DWORD result = fileName ? detail::OpenFile(fileName, openFlags, opened) : ERROR_INVALID_PARAMETER;
+  if (result != ERROR_SUCCESS) {
+    SetLastError(result);
+    if (error) {
+      error->m_cause = CFileException::OsErrorToException(static_cast<LONG>(result));
+      error->m_lOsError = static_cast<LONG>(result);
+      error->m_strFileName = fileName;
+    }
+    return FALSE;
+  }
+  m_fd = opened.fd;
+  m_access = openFlags & 3;
+  m_archiveSet = opened.created || (openFlags & (modeCreate | modeNoTruncate)) == modeCreate;
+  m_strFileName = CString(opened.resolved.windows);
+  return TRUE;
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+  if (count == 0) return 0;
+  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (m_access == modeWrite) Throw(ERROR_ACCESS_DENIED, m_strFileName);
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = sys::Read(m_fd, bytes + done, count - done);
+    if (n < 0) ThrowErrno(m_strFileName);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<UINT>(done);
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (m_access == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
+  if (count == 0) return;
+  if (!m_archiveSet) {
+    struct stat st {};
+    if (sys::Fstat(m_fd, &st) != 0) ThrowErrno(m_strFileName);
+    if (const int error = detail::MarkArchived(m_fd, st, "", false)) {
+      Throw(detail::ErrorFromErrno(error), m_strFileName);
+    }
+    m_archiveSet = true;
+  }
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = sys::Write(m_fd, bytes + done, count - done);
+    if (n < 0) ThrowErrno(m_strFileName);
+    if (n == 0) Throw(ERROR_DISK_FULL, m_strFileName);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
+  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (from > end) Throw(ERROR_INVALID_PARAMETER, m_strFileName);
+  const off_t position = sys::Seek(m_fd, static_cast<off_t>(offset), static_cast<int>(from));
+  if (position < 0) {
+    if (errno == EINVAL) {
+      SetLastError(ERROR_NEGATIVE_SEEK);
+      throw new CFileException(CFileException::badSeek, static_cast<LONG>(ERROR_NEGATIVE_SEEK),
+                               m_strFileName);
+    }
+    ThrowErrno(m_strFileName);
+  }
+  return static_cast<ULONGLONG>(position);
+}
+
+void CFile::SeekToBegin() { Seek(0, begin); }
+
+ULONGLONG CFile::SeekToEnd() { return Seek(0, end); }
+
+ULONGLONG CFile::GetPosition() const {
+  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  const off_t position = sys::Seek(m_fd, 0, SEEK_CUR);
+  if (position < 0) ThrowErrno(m_strFileName);
+  return static_cast<ULONGLONG>(position);
+}
+
+ULONGLONG CFile::GetLength() const {
+  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  struct stat st {};
+  if (sys::Fstat(m_fd, &st) != 0) ThrowErrno(m_strFileName);
+  return static_cast<ULONGLONG>(st.st_size);
+}
+
+void CFile::SetLength(ULONGLONG length) {
+  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (m_access == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
+  if (sys::Truncate(m_fd, static_cast<off_t>(length)) != 0) ThrowErrno(m_strFileName);
+}
+
+void CFile::Flush() {
+  if (m_fd < 0) return;
+  if (sys::Fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(m_strFileName);
+}
+
+void CFile::Close() {
+  if (m_fd < 0) return;
+  const int fd = m_fd;
+  m_fd = -1;
+  if (sys::Close(fd) != 0) ThrowErrno(m_strFileName);
+}
+
+void CFile::Abort() {
+  if (m_fd < 0) return;
+  sys::Close(m_fd);
+  m_fd = -1;
+}
+
+CString CFile::GetFilePath() const { return m_strFileName; }
+
+CString CFile::GetFileName() const {
+  const std::string_view path(m_strFileName.GetString(), static_cast<std::size_t>(m_strFileName.GetLength()));
+  const std::size_t separator = detail::LastSeparator(path);
+  return CString(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
+CString CFile::GetFileTitle() const {
+  const CString name = GetFileName();
+  return CString(detail::TitleOf(std::string_view(name.GetString(), static_cast<std::size_t>(name.GetLength()))));
+}
+
+void CFile::SetFilePath(LPCTSTR newName) { m_strFileName = newName; }
+
+namespace {
+
+void FillStatus(const detail::EntryStatus& entry, CFileStatus& status) {
+  status.m_mtime = ToCTime(entry.write);
+  status.m_atime = ToCTime(entry.access);
+  status.m_ctime = ToCTime(entry.creation);
+  if (status.m_ctime.GetTime() == 0) status.m_ctime = status.m_mtime;
+  if (status.m_atime.GetTime() == 0) status.m_atime = status.m_mtime;
+  status.m_size = S_ISDIR(entry.st.st_mode) ? 0 : static_cast<ULONGLONG>(entry.st.st_size);
+  status.m_attribute = static_cast<BYTE>(entry.attributes & 0xFF & ~detail::kNormal);
+  std::memset(status.m_szFullName, 0, sizeof status.m_szFullName);
+  std::strncpy(status.m_szFullName, entry.fullPath.c_str(), sizeof status.m_szFullName - 1);
+}
+
+}  // namespace
+
+BOOL CFile::GetStatus(CFileStatus& status) const {
+  if (m_fd < 0) return detail::FailWin32(ERROR_INVALID_HANDLE);
+  CFileStatus named;
+  if (!GetStatus(m_strFileName, named)) return FALSE;
+  status = named;
+  return TRUE;
+}
+
+BOOL CFile::GetStatus(LPCTSTR fileName, CFileStatus& status) {
+  if (!fileName) return detail::FailWin32(ERROR_INVALID_PARAMETER);
+  detail::EntryStatus entry;
+  if (const DWORD error = detail::Status(fileName, entry)) return detail::FailWin32(error);
+  FillStatus(entry, status);
+  return TRUE;
+}
+
+void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
+  const CString name(fileName);
+  CFileStatus current;
+  if (!GetStatus(fileName, current)) Throw(GetLastError(), name);
+  const bool attributesChange = status.m_attribute != current.m_attribute;
+  if (attributesChange && (current.m_attribute & readOnly)) {
+    if (const DWORD error = detail::SetAttributes(fileName, status.m_attribute)) Throw(error, name);
+  }
+  if (status.m_mtime.GetTime() != 0) {
+    // Times are set through a handle opened for writing, as on Windows (so not on a read-only file).
+    detail::OpenedFile opened;
+    if (const DWORD error = detail::OpenFile(fileName, modeWrite | shareDenyWrite, opened)) {
+      Throw(error, name);
+    }
+    const timespec times[2] = {
+        status.m_atime.GetTime() != 0 ? ToTimespec(status.m_atime) : timespec{0, UTIME_OMIT},
+        ToTimespec(status.m_mtime)};
+    const int result = sys::Futimens(opened.fd, times);
+    const int error = errno;
+    sys::Close(opened.fd);
+    if (result != 0) Throw(detail::ErrorFromErrno(error), name);
+  }
+  if (attributesChange && !(current.m_attribute & readOnly)) {
+    if (const DWORD error = detail::SetAttributes(fileName, status.m_attribute)) Throw(error, name);
+  }
+}
+
+void CFile::Remove(LPCTSTR fileName) {
+  if (const DWORD error = fileName ? detail::RemoveFile(fileName) : ERROR_INVALID_PARAMETER) {
+    Throw(error, CString(fileName));
+  }
+}
+
+void CFile::Rename(LPCTSTR oldName, LPCTSTR newName) {
+  const DWORD error = (oldName && newName) ? detail::RenameEntry(oldName, newName) : ERROR_INVALID_PARAMETER;
+  if (error) Throw(error, CString(oldName));
+}

@@ -1,0 +1,126 @@
+#include "platform/fs/file_find.h"
+
+#include "platform/core/last_error.h"
+#include "platform/fs/attributes.h"
+#include "platform/fs/names.h"
+#include "platform/fs/search.h"
+
+using dtesk::platform::detail::SearchSnapshot;
+
+CFileFind::CFileFind() = default;
+
+CFileFind::~CFileFind() = default;
+
+BOOL CFileFind::FindFile(LPCTSTR name, DWORD) {
+  Close();
+  auto search = std::make_unique<SearchSnapshot>();
+  if (const DWORD error = search->Start(name)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  m_search = std::move(search);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL CFileFind::FindNextFile() {
+  if (!m_search) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  const long count = static_cast<long>(m_search->Count());
+  if (m_current + 1 < count) ++m_current;
+  if (m_current + 1 >= count) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CFileFind::Close() {
+  m_search.reset();
+  m_current = -1;
+}
+
+namespace {
+
+const SearchSnapshot::Details* DetailsOf(const std::unique_ptr<SearchSnapshot>& search, long current) {
+  if (!search || current < 0) return nullptr;
+  return &search->DetailsOf(static_cast<std::size_t>(current));
+}
+
+BOOL CopyTime(const SearchSnapshot::Details* details, FILETIME SearchSnapshot::Details::*member,
+              FILETIME* time) {
+  if (!details || !time) return FALSE;
+  *time = details->*member;
+  return TRUE;
+}
+
+BOOL CopyTime(const SearchSnapshot::Details* details, FILETIME SearchSnapshot::Details::*member,
+              CTime& time) {
+  if (!details) return FALSE;
+  time = CTime(dtesk::platform::UnixFromFileTime(details->*member).tv_sec);
+  return TRUE;
+}
+
+}  // namespace
+
+ULONGLONG CFileFind::GetLength() const {
+  const auto* details = DetailsOf(m_search, m_current);
+  return details ? details->size : 0;
+}
+
+CString CFileFind::GetFileName() const {
+  if (!m_search || m_current < 0) return CString();
+  return CString(m_search->At(static_cast<std::size_t>(m_current)).name);
+}
+
+CString CFileFind::GetFilePath() const {
+  if (!m_search || m_current < 0) return CString();
+  CString path = GetRoot();
+  if (path.GetLength() == 0 || path[path.GetLength() - 1] != '\\') path += '\\';
+  return path + GetFileName();
+}
+
+CString CFileFind::GetFileTitle() const {
+  const CString name = GetFileName();
+  return CString(dtesk::platform::detail::TitleOf(
+      std::string_view(name.GetString(), static_cast<std::size_t>(name.GetLength()))));
+}
+
+CString CFileFind::GetRoot() const { return m_search ? CString(m_search->Root()) : CString(); }
+
+BOOL CFileFind::GetLastWriteTime(FILETIME* time) const {
+  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::write, time);
+}
+BOOL CFileFind::GetLastAccessTime(FILETIME* time) const {
+  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::access, time);
+}
+BOOL CFileFind::GetCreationTime(FILETIME* time) const {
+  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::creation, time);
+}
+BOOL CFileFind::GetLastWriteTime(CTime& time) const {
+  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::write, time);
+}
+BOOL CFileFind::GetLastAccessTime(CTime& time) const {
+  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::access, time);
+}
+BOOL CFileFind::GetCreationTime(CTime& time) const {
+  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::creation, time);
+}
+
+BOOL CFileFind::MatchesMask(DWORD mask) const {
+  if (!m_search || m_current < 0) return FALSE;
+  const auto& entry = m_search->At(static_cast<std::size_t>(m_current));
+  // The directory bit is known from the snapshot; the others need the entry's details.
+  if (mask == FILE_ATTRIBUTE_DIRECTORY) return entry.isDirectory ? TRUE : FALSE;
+  DWORD attributes = DetailsOf(m_search, m_current)->attributes;
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  return (attributes & mask) != 0 ? TRUE : FALSE;
+}
+
+BOOL CFileFind::IsDots() const {
+  if (!m_search || m_current < 0) return FALSE;
+  const auto& entry = m_search->At(static_cast<std::size_t>(m_current));
+  return entry.isDirectory && (entry.name == "." || entry.name == "..") ? TRUE : FALSE;
+}

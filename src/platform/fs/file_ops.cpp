@@ -1,0 +1,311 @@
+#include "platform/fs/file_ops.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/core/last_error.h"
+#include "platform/fs/attributes.h"
+#include "platform/fs/errors.h"
+#include "platform/fs/names.h"
+#include "platform/fs/sharing.h"
+#include "platform/fs/sys.h"
+
+namespace dtesk::platform::detail {
+namespace {
+
+constexpr UINT kAccessMask = 3;
+constexpr UINT kModeCreate = 0x1000;
+constexpr UINT kModeNoTruncate = 0x2000;
+constexpr int kAttempts = 8;
+
+// Errors of resolving a path for a file call: a file on the way is a missing directory there.
+DWORD ResolveForFile(std::string_view path, Resolved& out) {
+  const DWORD error = Resolve(path, out);
+  return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
+}
+
+bool SameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// After locking: the name must still lead to the locked inode (an unlinked or replaced file locks
+// just as well).
+bool StillNamed(const std::string& posix, const struct stat& st) {
+  struct stat now {};
+  return sys::StatAt(AT_FDCWD, posix.c_str(), &now, 0) == 0 && SameEntry(now, st) && st.st_nlink > 0;
+}
+
+void CloseQuietly(int fd) {
+  if (fd >= 0) sys::Close(fd);
+}
+
+FILETIME ToFileTime(const timespec& t) { return FileTimeFromUnix(t.tv_sec, t.tv_nsec); }
+
+// Devices where renameat2(RENAME_NOREPLACE) is refused (EINVAL from NFS or FUSE).
+std::mutex g_noReplaceMutex;
+std::unordered_set<dev_t> g_noReplaceUnsupported;
+
+bool NoReplaceUnsupported(dev_t device) {
+  std::lock_guard lock(g_noReplaceMutex);
+  return g_noReplaceUnsupported.count(device) != 0;
+}
+
+// Renames without replacing: renameat2 where the file system takes the flag, else link + unlink
+// for files and check-then-rename for directories (POSIX rename only ever replaces an empty
+// directory). 0 or an errno.
+int RenameNoReplace(const std::string& from, const std::string& to, const struct stat& st) {
+  if (!NoReplaceUnsupported(st.st_dev)) {
+    if (sys::RenameAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return errno;
+    struct stat target {};
+    const bool intoItself = S_ISDIR(st.st_mode) && to.compare(0, from.size() + 1, from + "/") == 0;
+    if (intoItself || sys::StatAt(AT_FDCWD, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+      return EINVAL;
+    }
+    std::lock_guard lock(g_noReplaceMutex);
+    g_noReplaceUnsupported.insert(st.st_dev);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    struct stat target {};
+    if (sys::StatAt(AT_FDCWD, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return sys::RenameAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0 ? 0 : errno;
+  }
+  if (sys::LinkAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return errno;
+  if (sys::UnlinkAt(AT_FDCWD, from.c_str(), 0) != 0) {
+    const int error = errno;
+    sys::UnlinkAt(AT_FDCWD, to.c_str(), 0);
+    return error;
+  }
+  return 0;
+}
+
+// A temporary sibling name for a change of case on a directory that folds case itself.
+std::string SiblingName(const std::string& parent, int attempt) {
+  return JoinPosix(parent, ".dtesk-rename-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
+}
+
+}  // namespace
+
+DWORD ErrorFromErrno(int error) { return WindowsErrorFromErrno(error); }
+
+DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out) {
+  const UINT access = flags & kAccessMask;
+  if (access == 3) return ERROR_INVALID_PARAMETER;
+  const bool create = (flags & kModeCreate) != 0;
+  const bool truncate = create && !(flags & kModeNoTruncate);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    out = OpenedFile{};
+    if (const DWORD error = ResolveForFile(path, out.resolved)) return error;
+    const Resolved& r = out.resolved;
+    if (r.isRoot) return ERROR_ACCESS_DENIED;
+    int fd;
+    if (!r.exists) {
+      if (!create) return ERROR_FILE_NOT_FOUND;
+      if (r.diskName.empty()) return ERROR_INVALID_NAME;
+      fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+      if (fd < 0 && errno == EEXIST) continue;  // created meanwhile: open it as existing
+      if (fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
+      out.created = true;
+    } else {
+      fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), (access == 0 && !truncate) ? O_RDONLY : O_RDWR);
+      if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile: resolve again
+      if (fd < 0) return ErrorFromErrno(errno);
+    }
+    if (sys::Fstat(fd, &out.st) != 0) {
+      const DWORD error = ErrorFromErrno(errno);
+      CloseQuietly(fd);
+      return error;
+    }
+    if (!S_ISREG(out.st.st_mode)) {
+      CloseQuietly(fd);
+      return ERROR_ACCESS_DENIED;
+    }
+    if (const DWORD error = AcquireSharing(fd, access, flags)) {
+      CloseQuietly(fd);
+      return error;
+    }
+    if (!StillNamed(r.posix, out.st)) {
+      CloseQuietly(fd);
+      continue;
+    }
+    if (!out.created) {
+      const StoredAttributes stored = ReadStored(fd, out.st.st_dev);
+      const DWORD attributes = AttributesOf(out.st, r.diskName, stored);
+      const bool writes = access != 0 || truncate;
+      const bool hiddenOrSystem = stored.present && (stored.value & (kHidden | kSystem));
+      if ((writes && (attributes & kReadOnly)) || (truncate && hiddenOrSystem)) {
+        CloseQuietly(fd);
+        return ERROR_ACCESS_DENIED;
+      }
+      if (truncate) {
+        if (sys::Truncate(fd, 0) != 0) {
+          const DWORD error = ErrorFromErrno(errno);
+          CloseQuietly(fd);
+          return error;
+        }
+        out.st.st_size = 0;
+      }
+    }
+    if (out.created || truncate) MarkArchived(fd, out.st, r.diskName, out.created);
+    out.fd = fd;
+    return ERROR_SUCCESS;
+  }
+  return ERROR_SHARING_VIOLATION;
+}
+
+DWORD RemoveFile(std::string_view path) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    Resolved r;
+    if (const DWORD error = ResolveForFile(path, r)) return error;
+    if (!r.exists) return ERROR_FILE_NOT_FOUND;
+    if (r.isRoot) return ERROR_ACCESS_DENIED;
+    struct stat link {};
+    if (sys::StatAt(AT_FDCWD, r.posix.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      return ErrorFromErrno(errno);
+    }
+    if (S_ISDIR(link.st_mode)) return ERROR_ACCESS_DENIED;
+    if (S_ISLNK(link.st_mode)) {
+      if (IsDirectoryEntry(r.posix)) return ERROR_ACCESS_DENIED;  // a directory link
+      return sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    }
+    const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      return ErrorFromErrno(errno);
+    }
+    struct stat st {};
+    DWORD error = sys::Fstat(fd, &st) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    if (!error && !SameEntry(st, link)) {
+      CloseQuietly(fd);
+      continue;
+    }
+    if (!error) error = AcquireForDelete(fd);
+    if (!error && (AttributesOf(st, r.diskName, ReadStored(fd, st.st_dev)) & kReadOnly)) {
+      error = ERROR_ACCESS_DENIED;
+    }
+    if (!error && sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) != 0) error = ErrorFromErrno(errno);
+    CloseQuietly(fd);
+    return error;
+  }
+  return ERROR_SHARING_VIOLATION;
+}
+
+DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
+  Resolved from;
+  if (const DWORD error = ResolveForFile(oldPath, from)) return error;
+  if (!from.exists) return ERROR_FILE_NOT_FOUND;
+  if (from.isRoot) return ERROR_ACCESS_DENIED;
+  Resolved to;
+  if (const DWORD error = ResolveForFile(newPath, to)) return error;
+  if (to.isRoot) return ERROR_ACCESS_DENIED;
+  std::string target = to.posix;
+  const bool caseOnly = to.exists && to.posix == from.posix;
+  if (to.exists && !caseOnly) return ERROR_ALREADY_EXISTS;
+  if (caseOnly) {
+    // The caller's spelling of the new name, not the one on disk.
+    SplitPath split;
+    SplitFullPath(to.fullPath, split);
+    auto spelled = NameToDisk(split.components.back());
+    if (!spelled) return ERROR_INVALID_NAME;
+    if (*spelled == from.diskName) return ERROR_SUCCESS;
+    target = JoinPosix(to.parent, *spelled);
+  } else if (to.diskName.empty()) {
+    return ERROR_INVALID_NAME;
+  }
+  struct stat st {};
+  if (sys::StatAt(AT_FDCWD, from.posix.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+  }
+  int lockFd = -1;
+  if (S_ISREG(st.st_mode)) {
+    // A rename is an open for delete: refused while the file is open.
+    lockFd = sys::OpenAt(AT_FDCWD, from.posix.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (lockFd >= 0) {
+      if (const DWORD error = AcquireForDelete(lockFd)) {
+        CloseQuietly(lockFd);
+        return error;
+      }
+    }
+  }
+  int error;
+  if (caseOnly) {
+    // Through a temporary name, so that a directory that folds case itself sees a real change.
+    std::string middle;
+    error = EEXIST;
+    for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+      middle = SiblingName(from.parent, attempt);
+      error = RenameNoReplace(from.posix, middle, st);
+    }
+    if (error == 0) {
+      error = RenameNoReplace(middle, target, st);
+      if (error != 0) RenameNoReplace(middle, from.posix, st);
+    }
+  } else {
+    error = RenameNoReplace(from.posix, target, st);
+  }
+  CloseQuietly(lockFd);
+  if (error == 0) return ERROR_SUCCESS;
+  if (error == EEXIST || error == ENOTEMPTY) return ERROR_ALREADY_EXISTS;
+  if (error == ENOENT) return ERROR_PATH_NOT_FOUND;
+  return ErrorFromErrno(error);
+}
+
+DWORD StatusAt(const std::string& posix, std::string_view diskName, bool isLink, EntryStatus& out) {
+  struct statx sx {};
+  if (sys::StatxAt(AT_FDCWD, posix.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+  }
+  struct stat& st = out.st;
+  st = {};
+  st.st_mode = sx.stx_mode;
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = sx.stx_ino;
+  st.st_nlink = sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), sx.stx_mtime.tv_nsec};
+  st.st_atim = {static_cast<time_t>(sx.stx_atime.tv_sec), sx.stx_atime.tv_nsec};
+  st.st_ctim = {static_cast<time_t>(sx.stx_ctime.tv_sec), sx.stx_ctime.tv_nsec};
+  out.diskName = diskName;
+  out.attributes = AttributesOf(st, diskName, ReadStoredAt(posix, st.st_dev)) | (isLink ? kReparsePoint : 0);
+  out.write = ToFileTime(st.st_mtim);
+  out.access = ToFileTime(st.st_atim);
+  out.creation = (sx.stx_mask & STATX_BTIME)
+                     ? FileTimeFromUnix(static_cast<time_t>(sx.stx_btime.tv_sec), sx.stx_btime.tv_nsec)
+                     : out.write;
+  return ERROR_SUCCESS;
+}
+
+DWORD Status(std::string_view path, EntryStatus& out) {
+  Resolved r;
+  if (const DWORD error = ResolveForFile(path, r)) return error;
+  if (!r.exists) return ERROR_FILE_NOT_FOUND;
+  bool isLink = false;
+  IsDirectoryEntry(r.posix, &isLink);
+  out.fullPath = r.windows;
+  return StatusAt(r.posix, r.diskName, isLink && IsDirectoryEntry(r.posix), out);
+}
+
+DWORD SetAttributes(std::string_view path, DWORD attributes) {
+  Resolved r;
+  if (const DWORD error = ResolveForFile(path, r)) return error;
+  if (!r.exists) return ERROR_FILE_NOT_FOUND;
+  const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+  struct stat st {};
+  int error = sys::Fstat(fd, &st) == 0 ? 0 : errno;
+  if (!error) error = ChangeAttributes(fd, st, r.diskName, attributes);
+  CloseQuietly(fd);
+  return error ? ErrorFromErrno(error) : ERROR_SUCCESS;
+}
+
+}  // namespace dtesk::platform::detail

@@ -1,0 +1,55 @@
+#pragma once
+
+// The file operations behind CFile, the C run-time calls and the replace operation. Each returns 0
+// or the Windows error of its failure.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/time.h"
+#include "platform/core/types.h"
+#include "platform/fs/resolve.h"
+
+namespace dtesk::platform::detail {
+
+struct OpenedFile {
+  int fd = -1;
+  Resolved resolved;
+  struct stat st {};
+  bool created = false;
+};
+
+// Opens `path` with CFile flags (access, sharing, modeCreate, modeNoTruncate): resolves, opens
+// without truncating, checks type, sharing and attributes on the descriptor, then truncates and
+// marks the file archived where the flags say so.
+DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out);
+
+// Removes a file (not a directory): 2, 3, 5 (read-only, directory), 32 (open elsewhere).
+DWORD RemoveFile(std::string_view path);
+
+// Renames a file or directory without replacing anything: 183 when the target exists (a change of
+// case only of the same entry is allowed), 2, 3, 32, 17.
+DWORD RenameEntry(std::string_view oldPath, std::string_view newPath);
+
+struct EntryStatus {
+  std::string fullPath;  // full Windows path, last component in its spelling on disk
+  std::string diskName;
+  struct stat st {};
+  DWORD attributes = 0;  // without "normal"
+  FILETIME creation{}, access{}, write{};
+};
+
+// Status of the entry at `posix` (following links); `isLink` adds the reparse-point attribute.
+DWORD StatusAt(const std::string& posix, std::string_view diskName, bool isLink, EntryStatus& out);
+// Status of the entry `path` names.
+DWORD Status(std::string_view path, EntryStatus& out);
+
+// Changes the settable attributes of the entry at `path`.
+DWORD SetAttributes(std::string_view path, DWORD attributes);
+
+// Windows error for a failed descriptor operation.
+DWORD ErrorFromErrno(int error);
+
+}  // namespace dtesk::platform::detail

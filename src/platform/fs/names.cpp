@@ -1,0 +1,131 @@
+#include "platform/fs/names.h"
+
+#include "platform/core/last_error.h"
+#include "platform/text/codepage.h"
+
+namespace dtesk::platform::detail {
+namespace {
+
+bool IsForbiddenInName(unsigned char c) {
+  return c < 0x20 || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
+         c == ':' || c == '\\' || c == '/';
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t length;
+    unsigned value;
+    if (c < 0x80) { ++i; continue; }
+    if (c >= 0xC2 && c <= 0xDF) { length = 2; value = c & 0x1Fu; }
+    else if (c >= 0xE0 && c <= 0xEF) { length = 3; value = c & 0x0Fu; }
+    else if (c >= 0xF0 && c <= 0xF4) { length = 4; value = c & 0x07u; }
+    else return false;
+    if (i + length > s.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      value = (value << 6) | (t & 0x3Fu);
+    }
+    if ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+        (length == 4 && (value < 0x10000 || value > 0x10FFFF))) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+DWORD CheckComponent(std::string_view component, bool allowWildcards) {
+  const CodePageInfo& cp = ActiveCodePage();
+  for (std::size_t i = 0; i < component.size();) {
+    const std::size_t size = CharSizeAt(cp, component.data(), i, component.size());
+    const auto c = static_cast<unsigned char>(component[i]);
+    if (size == 1 && IsForbiddenInName(c) && !(allowWildcards && (c == '*' || c == '?'))) {
+      return ERROR_INVALID_NAME;
+    }
+    i += size;
+  }
+  return ERROR_SUCCESS;
+}
+
+std::optional<std::string> NameToDisk(std::string_view component) {
+  if (IsAscii(component)) return std::string(component);
+  if (!IsWellFormed(component)) return std::nullopt;
+  return TryToUtf8(component);
+}
+
+WindowsName NameFromDisk(std::string_view diskName) {
+  WindowsName result;
+  if (IsAscii(diskName)) {
+    result.name = diskName;
+  } else if (auto converted = TryFromUtf8(diskName)) {
+    result.name = std::move(*converted);
+  } else if (!IsValidUtf8(diskName) && IsWellFormed(diskName)) {
+    result.name = diskName;
+  } else {
+    bool substituted = false;
+    result.name = FromUtf8Substituting(diskName, '?', &substituted);
+    result.openable = false;
+    return result;
+  }
+  result.openable = true;
+  const CodePageInfo& cp = ActiveCodePage();
+  for (std::size_t i = 0; i < result.name.size();) {
+    const std::size_t size = CharSizeAt(cp, result.name.data(), i, result.name.size());
+    if (size == 1 && IsForbiddenInName(static_cast<unsigned char>(result.name[i]))) {
+      result.name[i] = '?';
+      result.openable = false;
+    }
+    i += size;
+  }
+  return result;
+}
+
+std::string FoldName(std::string_view name) {
+  const CodePageInfo& cp = ActiveCodePage();
+  std::string folded(name);
+  for (std::size_t i = 0; i < folded.size();) {
+    const auto c = static_cast<unsigned char>(folded[i]);
+    const std::size_t size = CharSizeAt(cp, folded.data(), i, folded.size());
+    if (size == 1) {
+      folded[i] = static_cast<char>(cp.upper[c]);
+    } else if (cp.upperDouble) {
+      const unsigned pair = (unsigned{c} << 8) | static_cast<unsigned char>(folded[i + 1]);
+      const unsigned upper = cp.upperDouble(pair);
+      folded[i] = static_cast<char>(upper >> 8);
+      folded[i + 1] = static_cast<char>(upper & 0xFF);
+    }
+    i += size;
+  }
+  return folded;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::size_t LastSeparator(std::string_view path) {
+  const CodePageInfo& cp = ActiveCodePage();
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t size = CharSizeAt(cp, path.data(), i, path.size());
+    if (size == 1 && IsSeparator(path[i])) last = i;
+    i += size;
+  }
+  return last;
+}
+
+std::string TitleOf(std::string_view name) {
+  const CodePageInfo& cp = ActiveCodePage();
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t size = CharSizeAt(cp, name.data(), i, name.size());
+    if (size == 1 && name[i] == '.') dot = i;
+    i += size;
+  }
+  return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+}  // namespace dtesk::platform::detail

@@ -1,0 +1,45 @@
+#pragma once
+
+// Names crossing the POSIX boundary: Windows names are code-page bytes, names on disk are UTF-8 (or
+// raw bytes of a tree copied without conversion). Names are compared in code-page form, folded to
+// upper case.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/types.h"
+
+namespace dtesk::platform::detail {
+
+// 0 when `component` may name an entry; 123 when it holds * ? " < > | : or a control character
+// (searched character by character, so a trail byte never counts); `allowWildcards` lets * and ?
+// through (search patterns).
+DWORD CheckComponent(std::string_view component, bool allowWildcards = false);
+
+// The on-disk form of a Windows name: UTF-8 (ASCII unchanged, no conversion). nullopt when the bytes
+// are not valid text of the code page (such a name can only match an entry stored as raw bytes).
+std::optional<std::string> NameToDisk(std::string_view component);
+
+struct WindowsName {
+  std::string name;   // code-page form
+  bool openable;      // false: listed with '?' in place of what cannot be expressed or is forbidden
+};
+
+// The Windows form of a name on disk: UTF-8 converted to the code page; a name that is not UTF-8 but
+// well-formed in the code page passed through raw; anything that cannot be expressed, and every
+// character Windows forbids in names (\ : * ? " < > | and controls), shown as '?'.
+WindowsName NameFromDisk(std::string_view diskName);
+
+// The folded (upper-cased, code-page) form used to compare names without regard to case.
+std::string FoldName(std::string_view name);
+
+// Byte positions: splits a Windows path at '\' and '/' that are whole characters.
+bool IsSeparator(char c);
+// Index of the last separator of `path` that is a whole character, or npos.
+std::size_t LastSeparator(std::string_view path);
+
+// "a.b.c" -> "a.b"; ".x" -> ""; "abc" -> "abc".
+std::string TitleOf(std::string_view name);
+
+}  // namespace dtesk::platform::detail

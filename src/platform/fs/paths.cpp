@@ -1,0 +1,247 @@
+#include "platform/fs/paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
+
+#include "platform/core/last_error.h"
+#include "platform/fs/drive_map.h"
+#include "platform/fs/errors.h"
+#include "platform/fs/names.h"
+#include "platform/fs/sys.h"
+#include "platform/text/codepage.h"
+
+namespace dtesk::platform {
+namespace {
+
+std::shared_mutex g_driveMutex;
+std::optional<std::string> g_drives[26] = {std::nullopt, std::nullopt, std::string("/")};
+
+int DriveIndex(char letter) {
+  const int upper = std::toupper(static_cast<unsigned char>(letter));
+  return (upper >= 'A' && upper <= 'Z') ? upper - 'A' : -1;
+}
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0;
+}
+
+// Splits at separator characters (never at a trail byte); runs give no empty parts.
+std::vector<std::string> SplitComponents(std::string_view text) {
+  const CodePageInfo& cp = ActiveCodePage();
+  std::vector<std::string> parts;
+  std::string current;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t size = CharSizeAt(cp, text.data(), i, text.size());
+    if (size == 1 && detail::IsSeparator(text[i])) {
+      if (!current.empty()) parts.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.append(text.substr(i, size));
+    }
+    i += size;
+  }
+  if (!current.empty()) parts.push_back(std::move(current));
+  return parts;
+}
+
+bool EndsWithSeparator(std::string_view text) {
+  const std::size_t last = detail::LastSeparator(text);
+  return last != std::string_view::npos && last + 1 == text.size();
+}
+
+// Drops trailing dots and spaces (the last component of a path).
+void TrimLastComponent(std::string& name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+}
+
+}  // namespace
+
+bool MapDrive(char letter, std::string_view posixDirectory) {
+  const int index = DriveIndex(letter);
+  if (index < 0 || posixDirectory.empty() || posixDirectory[0] != '/') return false;
+  std::string root(posixDirectory);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::unique_lock lock(g_driveMutex);
+  g_drives[index] = std::move(root);
+  return true;
+}
+
+bool UnmapDrive(char letter) {
+  const int index = DriveIndex(letter);
+  if (index < 0) return false;
+  std::unique_lock lock(g_driveMutex);
+  const bool was = g_drives[index].has_value();
+  g_drives[index].reset();
+  return was;
+}
+
+std::optional<std::string> MappedDrive(char letter) {
+  const int index = DriveIndex(letter);
+  if (index < 0) return std::nullopt;
+  std::shared_lock lock(g_driveMutex);
+  return g_drives[index];
+}
+
+std::optional<std::string> WindowsToPosixPath(std::string_view windowsPath) {
+  auto full = detail::FullPath(windowsPath);
+  if (!full) return std::nullopt;
+  detail::SplitPath split;
+  if (detail::SplitFullPath(*full, split) != ERROR_SUCCESS) return std::nullopt;
+  std::string posix = split.driveRoot;
+  for (const std::string& component : split.components) {
+    auto disk = detail::NameToDisk(component);
+    if (!disk) return std::nullopt;
+    posix = detail::JoinPosix(posix, *disk);
+  }
+  return posix;
+}
+
+std::optional<std::string> PosixToWindowsPath(std::string_view posixPath) {
+  if (posixPath.empty() || posixPath[0] != '/') return std::nullopt;
+  int best = -1;
+  std::size_t bestLength = 0;
+  std::string bestRoot;
+  {
+    std::shared_lock lock(g_driveMutex);
+    for (int i = 0; i < 26; ++i) {
+      if (!g_drives[i]) continue;
+      const std::string& root = *g_drives[i];
+      const bool matches =
+          root == "/" || (posixPath.substr(0, root.size()) == root &&
+                          (posixPath.size() == root.size() || posixPath[root.size()] == '/'));
+      if (matches && (best < 0 || root.size() > bestLength)) {
+        best = i;
+        bestLength = root.size();
+        bestRoot = root;
+      }
+    }
+  }
+  if (best < 0) return std::nullopt;
+  std::string windows{static_cast<char>('A' + best), ':', '\\'};
+  std::string_view rest = posixPath.substr(bestRoot == "/" ? 0 : bestRoot.size());
+  bool first = true;
+  while (!rest.empty()) {
+    const std::size_t start = rest.find_first_not_of('/');
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::size_t end = rest.find('/');
+    const std::string_view name = rest.substr(0, end);
+    detail::WindowsName converted = detail::NameFromDisk(name);
+    if (!converted.openable) return std::nullopt;
+    if (!first) windows += '\\';
+    windows += converted.name;
+    first = false;
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+  }
+  return windows;
+}
+
+namespace detail {
+
+std::string FullPathFrom(std::string_view path, std::string_view currentDirectory) {
+  std::string root;
+  std::string_view rest;
+  std::vector<std::string> base;
+  const std::string_view currentDrive = currentDirectory.substr(0, 2);
+  const bool unc = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+  std::size_t fixed = 0;  // leading components that ".." cannot remove (\\server\share)
+  if (unc) {
+    root = "\\\\";
+    rest = path;
+    fixed = 2;
+  } else if (HasDrive(path)) {
+    root = std::string(path.substr(0, 2)) + "\\";
+    rest = path.substr(2);
+    const bool sameDrive = std::toupper(static_cast<unsigned char>(path[0])) ==
+                           std::toupper(static_cast<unsigned char>(currentDirectory.empty() ? 0 : currentDirectory[0]));
+    if ((rest.empty() || !IsSeparator(rest[0])) && sameDrive && HasDrive(currentDirectory)) {
+      base = SplitComponents(currentDirectory.substr(2));
+    }
+  } else if (!path.empty() && IsSeparator(path[0])) {
+    root = std::string(currentDrive) + "\\";
+    rest = path;
+  } else {
+    root = std::string(currentDrive) + "\\";
+    base = SplitComponents(currentDirectory.substr(std::min<std::size_t>(2, currentDirectory.size())));
+    rest = path;
+  }
+
+  std::vector<std::string> parts = SplitComponents(rest);
+  std::vector<std::string> components = std::move(base);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string& part = parts[i];
+    const bool last = i + 1 == parts.size();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (components.size() > fixed) components.pop_back();
+      continue;
+    }
+    if (last) {
+      TrimLastComponent(part);
+      if (part.empty()) continue;
+    } else if (part.back() == '.' && (part.size() < 2 || part[part.size() - 2] != '.')) {
+      part.pop_back();
+    }
+    components.push_back(std::move(part));
+  }
+  std::string result = root;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i) result += '\\';
+    result += components[i];
+  }
+  if (!components.empty() && EndsWithSeparator(path)) result += '\\';
+  return result;
+}
+
+std::optional<std::string> CurrentWindowsDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  while (!sys::GetCwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) {
+      SetLastError(WindowsErrorFromErrno(errno) == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
+                                                                        : WindowsErrorFromErrno(errno));
+      return std::nullopt;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  auto windows = PosixToWindowsPath(buffer);
+  if (!windows) SetLastError(ERROR_PATH_NOT_FOUND);
+  return windows;
+}
+
+std::optional<std::string> FullPath(std::string_view path) {
+  auto current = CurrentWindowsDirectory();
+  if (!current) return std::nullopt;
+  return FullPathFrom(path, *current);
+}
+
+DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern) {
+  if (fullPath.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+  if (!HasDrive(fullPath)) return ERROR_PATH_NOT_FOUND;
+  auto root = MappedDrive(fullPath[0]);
+  if (!root) return ERROR_PATH_NOT_FOUND;
+  out.driveRoot = std::move(*root);
+  out.windowsRoot = std::string(fullPath.substr(0, 2)) + "\\";
+  out.components = SplitComponents(fullPath.substr(2));
+  out.trailingSeparator = !out.components.empty() && EndsWithSeparator(fullPath);
+  for (std::size_t i = 0; i < out.components.size(); ++i) {
+    const bool last = i + 1 == out.components.size();
+    if (const DWORD error = CheckComponent(out.components[i], pattern && last)) return error;
+  }
+  return ERROR_SUCCESS;
+}
+
+std::string JoinPosix(std::string_view directory, std::string_view name) {
+  std::string joined(directory);
+  if (joined.empty() || joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+}  // namespace detail
+}  // namespace dtesk::platform

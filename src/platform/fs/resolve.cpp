@@ -1,0 +1,104 @@
+#include "platform/fs/resolve.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/core/last_error.h"
+#include "platform/fs/dir_cache.h"
+#include "platform/fs/errors.h"
+#include "platform/fs/names.h"
+#include "platform/fs/sys.h"
+
+namespace dtesk::platform::detail {
+namespace {
+
+constexpr std::size_t kMaxDiskName = 255;
+
+// The type of an entry found in a listing, from the listing when it knows, else from the disk.
+// Returns DT_DIR for a directory (also behind a link), DT_REG for anything else that exists.
+unsigned char ResolveType(const std::string& posix, unsigned char listed, bool* isLink) {
+  *isLink = listed == DT_LNK;
+  if (listed == DT_DIR) return DT_DIR;
+  if (listed != DT_LNK && listed != DT_UNKNOWN) return DT_REG;
+  return IsDirectoryEntry(posix, isLink) ? DT_DIR : DT_REG;
+}
+
+}  // namespace
+
+bool IsDirectoryEntry(const std::string& posix, bool* isLink) {
+  struct stat st {};
+  if (isLink) {
+    *isLink = sys::StatAt(AT_FDCWD, posix.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+              S_ISLNK(st.st_mode);
+  }
+  return sys::StatAt(AT_FDCWD, posix.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+DWORD Resolve(std::string_view path, Resolved& out, bool pattern) {
+  auto full = FullPath(path);
+  if (!full) return GetLastError();
+  return ResolveFull(*full, out, pattern);
+}
+
+DWORD ResolveFull(std::string_view fullPath, Resolved& out, bool pattern) {
+  out = Resolved{};
+  out.fullPath = fullPath;
+  SplitPath split;
+  if (const DWORD error = SplitFullPath(fullPath, split, pattern)) return error;
+  out.trailingSeparator = split.trailingSeparator;
+  std::string current = split.driveRoot;
+  // The full path up to its last component, which takes its spelling on disk.
+  std::string_view trimmed = fullPath;
+  if (split.trailingSeparator) trimmed.remove_suffix(1);
+  const std::string windows(trimmed.substr(0, LastSeparator(trimmed) + 1));
+  if (split.components.empty()) {
+    out.isRoot = true;
+    out.exists = IsDirectoryEntry(current);
+    if (!out.exists) return ERROR_PATH_NOT_FOUND;
+    out.posix = current;
+    out.windows = fullPath;
+    return ERROR_SUCCESS;
+  }
+  for (std::size_t i = 0; i < split.components.size(); ++i) {
+    const std::string& component = split.components[i];
+    const bool last = i + 1 == split.components.size();
+    std::optional<std::string> disk = NameToDisk(component);
+    if (disk && disk->size() > kMaxDiskName) return ERROR_FILENAME_EXCED_RANGE;
+    if (last && pattern) {
+      out.parent = current;
+      out.diskName = disk.value_or(std::string());
+      out.windowsName = component;
+      out.posix = JoinPosix(current, out.diskName);
+      out.windows = windows + component;
+      return ERROR_SUCCESS;
+    }
+    EntryAnswer answer;
+    bool listFailed = false;
+    const int error = FindEntry(current, disk, FoldName(component), out.throughLink, answer, &listFailed);
+    if (error != 0 && (listFailed || error != ENOENT)) {
+      if (error == ENOENT) return ERROR_PATH_NOT_FOUND;
+      if (error == ENOTDIR) return ERROR_DIRECTORY;
+      return WindowsErrorFromErrno(error);
+    }
+    const bool found = error == 0;
+    const std::string next = JoinPosix(current, found ? answer.diskName : disk.value_or(std::string()));
+    if (last) {
+      out.parent = current;
+      out.exists = found;
+      out.diskName = found ? answer.diskName : disk.value_or(std::string());
+      out.windowsName = found ? NameFromDisk(answer.diskName).name : component;
+      out.posix = next;
+      out.windows = windows + out.windowsName;
+      return ERROR_SUCCESS;
+    }
+    if (!found) return ERROR_PATH_NOT_FOUND;
+    bool isLink = false;
+    if (ResolveType(next, answer.type, &isLink) != DT_DIR) return ERROR_DIRECTORY;
+    out.throughLink = out.throughLink || isLink;
+    current = next;
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace dtesk::platform::detail

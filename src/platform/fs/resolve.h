@@ -1,0 +1,40 @@
+#pragma once
+
+// Resolution of a Windows path to the entry on disk, component by component: the exact spelling if
+// it exists, else the entry of that directory that matches without regard to case.
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/types.h"
+#include "platform/fs/paths.h"
+
+namespace dtesk::platform::detail {
+
+struct Resolved {
+  std::string fullPath;     // full Windows path, as _fullpath gives it
+  std::string windows;      // the same with the last component in its spelling on disk
+  std::string windowsName;  // last component (code page), spelling on disk when it exists
+  std::string posix;        // POSIX path of the entry (existing components in their spelling)
+  std::string parent;       // POSIX path of the directory holding it ("" for a drive root)
+  std::string diskName;     // last component on disk ("" when it cannot be expressed there)
+  bool exists = false;
+  bool isRoot = false;      // the path is a drive root
+  bool throughLink = false; // a directory on the way is a symbolic link
+  bool trailingSeparator = false;
+};
+
+// Resolves `path` (any form; made full first). Returns 0 with `out` filled (the last component may
+// be missing: exists false); 3 when a directory on the way is missing or the drive is not mapped;
+// 267 when a component on the way is a file; 123 for a forbidden character; 206 for a full path of
+// 260 bytes or more or a name longer than 255 bytes on disk; or the error of listing a directory.
+// `pattern` allows * and ? in the last component (it is then not looked up).
+DWORD Resolve(std::string_view path, Resolved& out, bool pattern = false);
+
+// The same for a path that is already full.
+DWORD ResolveFull(std::string_view fullPath, Resolved& out, bool pattern = false);
+
+// True when the entry at `posix` is a directory (following links); sets *isLink for a link.
+bool IsDirectoryEntry(const std::string& posix, bool* isLink = nullptr);
+
+}  // namespace dtesk::platform::detail

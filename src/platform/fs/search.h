@@ -1,0 +1,50 @@
+#pragma once
+
+// One directory search: the snapshot CFileFind and _findfirst iterate over.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/time.h"
+#include "platform/core/types.h"
+#include "platform/fs/file_ops.h"
+
+namespace dtesk::platform::detail {
+
+class SearchSnapshot {
+ public:
+  struct Entry {
+    std::string name;      // code page ('?' for what cannot be expressed)
+    std::string diskName;
+    bool isDirectory = false;
+    bool isLink = false;
+  };
+  struct Details {
+    DWORD attributes = 0;  // without "normal"
+    ULONGLONG size = 0;
+    FILETIME creation{}, access{}, write{};
+  };
+
+  // Takes the snapshot for `pattern` (null: "*.*"). 0, or 2 / 3 / 267 / 123 / 206.
+  DWORD Start(const char* pattern);
+
+  std::size_t Count() const { return m_entries.size(); }
+  const Entry& At(std::size_t index) const { return m_entries[index]; }
+  // Size, times and attributes of an entry, read from the disk the first time they are asked for.
+  const Details& DetailsOf(std::size_t index) const;
+  // Full Windows path of the searched directory (a drive root keeps its separator).
+  const std::string& Root() const { return m_root; }
+
+ private:
+  DWORD ListDirectory(const std::string& posixDirectory, std::string_view namePattern, bool isRoot);
+  std::string PosixOf(std::size_t index) const;
+
+  std::string m_root;
+  std::string m_posixDirectory;
+  std::vector<Entry> m_entries;
+  mutable std::vector<Details> m_details;
+  mutable std::vector<bool> m_loaded;
+};
+
+}  // namespace dtesk::platform::detail

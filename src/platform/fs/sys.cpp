@@ -1,0 +1,193 @@
+#include "platform/fs/sys.h"
+
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace dtesk::platform::sys {
+namespace {
+
+using detail::Faulted;
+
+// Runs `call` until it does not fail with EINTR.
+template <typename Call>
+auto Retry(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+}  // namespace
+
+int OpenAt(int dirFd, const char* path, int flags, mode_t mode) {
+  if (Faulted(FaultKind::open)) return -1;
+  return Retry([&] { return ::openat(dirFd, path, flags | O_CLOEXEC, mode); });
+}
+
+ssize_t Read(int fd, void* buffer, std::size_t count) {
+  if (Faulted(FaultKind::read)) return -1;
+  return Retry([&] { return ::read(fd, buffer, count); });
+}
+
+ssize_t Write(int fd, const void* buffer, std::size_t count) {
+  if (Faulted(FaultKind::write)) return -1;
+  return Retry([&] { return ::write(fd, buffer, count); });
+}
+
+off_t Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+
+int Truncate(int fd, off_t length) {
+  if (Faulted(FaultKind::write)) return -1;
+  return Retry([&] { return ::ftruncate(fd, length); });
+}
+
+int Fsync(int fd) {
+  if (Faulted(FaultKind::flush)) return -1;
+  return Retry([&] { return ::fsync(fd); });
+}
+
+int Close(int fd) {
+  if (Faulted(FaultKind::close)) {
+    const int error = errno;
+    ::close(fd);  // the descriptor is gone either way, as after a failed close(2)
+    errno = error;
+    return -1;
+  }
+  return ::close(fd);
+}
+
+int StatAt(int dirFd, const char* path, struct stat* st, int flags) {
+  if (Faulted(FaultKind::stat)) return -1;
+  return ::fstatat(dirFd, path, st, flags);
+}
+
+int Fstat(int fd, struct stat* st) {
+  if (Faulted(FaultKind::stat)) return -1;
+  return ::fstat(fd, st);
+}
+
+int StatxAt(int dirFd, const char* path, int flags, unsigned mask, struct statx* st) {
+  if (Faulted(FaultKind::stat)) return -1;
+  return ::statx(dirFd, path, flags, mask, st);
+}
+
+int Fstatfs(int fd, struct statfs* st) {
+  if (Faulted(FaultKind::stat)) return -1;
+  return ::fstatfs(fd, st);
+}
+
+DIR* OpenDirectoryStream(int fd) {
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return dir;
+}
+
+struct dirent* ReadDirectory(DIR* dir) {
+  if (Faulted(FaultKind::readdir)) return nullptr;
+  errno = 0;
+  return ::readdir(dir);
+}
+
+int CloseDirectory(DIR* dir) {
+  if (Faulted(FaultKind::close)) {
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return -1;
+  }
+  return ::closedir(dir);
+}
+
+int MkdirAt(int dirFd, const char* path, mode_t mode) {
+  if (Faulted(FaultKind::mkdir)) return -1;
+  return Retry([&] { return ::mkdirat(dirFd, path, mode); });
+}
+
+int UnlinkAt(int dirFd, const char* path, int flags) {
+  if (Faulted((flags & AT_REMOVEDIR) ? FaultKind::rmdir : FaultKind::unlink)) return -1;
+  return Retry([&] { return ::unlinkat(dirFd, path, flags); });
+}
+
+int LinkAt(int oldDirFd, const char* oldPath, int newDirFd, const char* newPath, int flags) {
+  if (Faulted(FaultKind::link)) return -1;
+  return Retry([&] { return ::linkat(oldDirFd, oldPath, newDirFd, newPath, flags); });
+}
+
+int RenameAt(int oldDirFd, const char* oldPath, int newDirFd, const char* newPath, unsigned flags) {
+  if (Faulted(FaultKind::rename)) return -1;
+  return Retry([&] { return ::renameat2(oldDirFd, oldPath, newDirFd, newPath, flags); });
+}
+
+int Fchmod(int fd, mode_t mode) {
+  if (Faulted(FaultKind::chmod)) return -1;
+  return Retry([&] { return ::fchmod(fd, mode); });
+}
+
+int Fchown(int fd, uid_t owner, gid_t group) {
+  if (Faulted(FaultKind::chmod)) return -1;
+  return Retry([&] { return ::fchown(fd, owner, group); });
+}
+
+int Futimens(int fd, const struct timespec times[2]) {
+  if (Faulted(FaultKind::utimes)) return -1;
+  return Retry([&] { return ::futimens(fd, times); });
+}
+
+ssize_t FgetXattr(int fd, const char* name, void* value, std::size_t size) {
+  if (Faulted(FaultKind::xattr)) return -1;
+  return Retry([&] { return ::fgetxattr(fd, name, value, size); });
+}
+
+ssize_t GetXattr(const char* path, const char* name, void* value, std::size_t size) {
+  if (Faulted(FaultKind::xattr)) return -1;
+  return Retry([&] { return ::getxattr(path, name, value, size); });
+}
+
+int FsetXattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+  if (Faulted(FaultKind::xattr)) return -1;
+  return Retry([&] { return ::fsetxattr(fd, name, value, size, flags); });
+}
+
+ssize_t FlistXattr(int fd, char* list, std::size_t size) {
+  if (Faulted(FaultKind::xattr)) return -1;
+  return Retry([&] { return ::flistxattr(fd, list, size); });
+}
+
+int Flock(int fd, int operation) {
+  if (Faulted(FaultKind::lock)) return -1;
+  return Retry([&] { return ::flock(fd, operation); });
+}
+
+int OfdLock(int fd, int command, struct flock* lock) {
+  if (Faulted(FaultKind::lock)) return -1;
+  return Retry([&] { return ::fcntl(fd, command, lock); });
+}
+
+int Fchdir(int fd) { return ::fchdir(fd); }
+
+char* GetCwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
+
+int InotifyInit() { return ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC); }
+
+int InotifyAddWatch(int fd, const char* path, unsigned mask) {
+  return ::inotify_add_watch(fd, path, mask);
+}
+
+int InotifyRemoveWatch(int fd, int watch) { return ::inotify_rm_watch(fd, watch); }
+
+ssize_t InotifyRead(int fd, void* buffer, std::size_t size) {
+  return Retry([&] { return ::read(fd, buffer, size); });
+}
+
+}  // namespace dtesk::platform::sys

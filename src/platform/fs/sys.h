@@ -1,0 +1,82 @@
+#pragma once
+
+// The one seam between the file layer and the operating system: every system call the layer makes
+// goes through these wrappers. Each returns what the POSIX call returns (-1 with errno on failure),
+// retries EINTR, and lets a ScopedFault of its kind fail it instead (see fault_injection.h). A build
+// on another system supplies these same calls.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+
+#include "platform/fs/fault_injection.h"
+
+struct statfs;
+struct statx;
+
+namespace dtesk::platform::detail {
+
+// Number of live ScopedFault objects; the seam looks further only when it is not zero.
+extern std::atomic<int> g_faultScopes;
+// Counts a call of `kind` and answers whether it must fail (errno then set).
+bool TakeFault(FaultKind kind);
+
+inline bool Faulted(FaultKind kind) {
+  return g_faultScopes.load(std::memory_order_relaxed) != 0 && TakeFault(kind);
+}
+
+}  // namespace dtesk::platform::detail
+
+namespace dtesk::platform::sys {
+
+int OpenAt(int dirFd, const char* path, int flags, mode_t mode = 0);
+ssize_t Read(int fd, void* buffer, std::size_t count);
+ssize_t Write(int fd, const void* buffer, std::size_t count);
+off_t Seek(int fd, off_t offset, int whence);
+int Truncate(int fd, off_t length);
+int Fsync(int fd);
+int Close(int fd);
+
+int StatAt(int dirFd, const char* path, struct stat* st, int flags);
+int Fstat(int fd, struct stat* st);
+int StatxAt(int dirFd, const char* path, int flags, unsigned mask, struct statx* st);
+int Fstatfs(int fd, struct statfs* st);
+
+// Directory streams: OpenDirectoryStream takes over `fd` (closing it on failure).
+DIR* OpenDirectoryStream(int fd);
+// Next entry; nullptr at the end (errno 0) or on failure (errno set).
+struct dirent* ReadDirectory(DIR* dir);
+int CloseDirectory(DIR* dir);
+
+int MkdirAt(int dirFd, const char* path, mode_t mode);
+int UnlinkAt(int dirFd, const char* path, int flags);  // AT_REMOVEDIR counts as rmdir
+int LinkAt(int oldDirFd, const char* oldPath, int newDirFd, const char* newPath, int flags);
+int RenameAt(int oldDirFd, const char* oldPath, int newDirFd, const char* newPath, unsigned flags);
+
+int Fchmod(int fd, mode_t mode);
+int Fchown(int fd, uid_t owner, gid_t group);
+int Futimens(int fd, const struct timespec times[2]);
+
+ssize_t FgetXattr(int fd, const char* name, void* value, std::size_t size);
+// By path, following a final link.
+ssize_t GetXattr(const char* path, const char* name, void* value, std::size_t size);
+int FsetXattr(int fd, const char* name, const void* value, std::size_t size, int flags);
+ssize_t FlistXattr(int fd, char* list, std::size_t size);
+
+int Flock(int fd, int operation);
+int OfdLock(int fd, int command, struct flock* lock);  // F_OFD_SETLK, F_OFD_GETLK
+
+int Fchdir(int fd);
+char* GetCwd(char* buffer, std::size_t size);
+
+// inotify: not fault-injected (the cache must not eat faults meant for the caller's calls).
+int InotifyInit();
+int InotifyAddWatch(int fd, const char* path, unsigned mask);
+int InotifyRemoveWatch(int fd, int watch);
+ssize_t InotifyRead(int fd, void* buffer, std::size_t size);
+
+}  // namespace dtesk::platform::sys

@@ -1,0 +1,112 @@
+#include "platform/fs/wildcard.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/fs/names.h"
+#include "platform/text/codepage.h"
+
+namespace dtesk::platform::detail {
+namespace {
+
+enum class Op { literal, star, question, dot };
+
+struct Element {
+  Op op;
+  std::string_view text;  // the character of a literal
+};
+
+// Character boundaries of `s` (start offsets, then s.size()).
+std::vector<std::size_t> Characters(std::string_view s) {
+  const CodePageInfo& cp = ActiveCodePage();
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < s.size(); i += CharSizeAt(cp, s.data(), i, s.size())) starts.push_back(i);
+  starts.push_back(s.size());
+  return starts;
+}
+
+struct Matcher {
+  const std::vector<Element>& pattern;
+  std::string_view name;
+  const std::vector<std::size_t>& chars;  // boundaries of name
+
+  bool Match(std::size_t p, std::size_t c) const {
+    const std::size_t end = chars.size() - 1;
+    if (p == pattern.size()) return c == end;
+    const Element& element = pattern[p];
+    switch (element.op) {
+      case Op::star:
+        for (std::size_t k = c; k <= end; ++k) {
+          if (Match(p + 1, k)) return true;
+        }
+        return false;
+      case Op::question:
+        if (c == end || name[chars[c]] == '.') return Match(p + 1, c);
+        return Match(p + 1, c + 1);
+      case Op::dot:
+        if (c == end) return Match(p + 1, c);
+        return name[chars[c]] == '.' && Match(p + 1, c + 1);
+      case Op::literal:
+        return c < end && name.substr(chars[c], chars[c + 1] - chars[c]) == element.text &&
+               Match(p + 1, c + 1);
+    }
+    return false;
+  }
+};
+
+bool MatchElements(const std::vector<Element>& elements, std::string_view foldedName) {
+  const std::vector<std::size_t> chars = Characters(foldedName);
+  return Matcher{elements, foldedName, chars}.Match(0, 0);
+}
+
+bool HasDot(std::string_view name) {
+  const CodePageInfo& cp = ActiveCodePage();
+  for (std::size_t i = 0; i < name.size(); i += CharSizeAt(cp, name.data(), i, name.size())) {
+    if (name[i] == '.') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool HasWildcards(std::string_view pattern) {
+  const CodePageInfo& cp = ActiveCodePage();
+  for (std::size_t i = 0; i < pattern.size();) {
+    const std::size_t size = CharSizeAt(cp, pattern.data(), i, pattern.size());
+    if (size == 1 && (pattern[i] == '*' || pattern[i] == '?')) return true;
+    i += size;
+  }
+  return false;
+}
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  std::string rewritten = FoldName(pattern == "*.*" ? std::string_view("*") : pattern);
+  bool noExtension = false;
+  std::size_t keep = rewritten.size();
+  while (keep > 0 && (rewritten[keep - 1] == '.' || rewritten[keep - 1] == ' ')) {
+    noExtension = noExtension || rewritten[keep - 1] == '.';
+    --keep;
+  }
+  if (keep > 0) rewritten.resize(keep);
+  else noExtension = false;
+
+  const std::vector<std::size_t> chars = Characters(rewritten);
+  std::vector<Element> elements;
+  for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
+    const std::string_view ch(rewritten.data() + chars[i], chars[i + 1] - chars[i]);
+    const char next = chars[i + 1] < rewritten.size() ? rewritten[chars[i + 1]] : '\0';
+    if (ch == "*") elements.push_back({Op::star, ch});
+    else if (ch == "?") elements.push_back({Op::question, ch});
+    else if (ch == "." && (next == '*' || next == '?')) elements.push_back({Op::dot, ch});
+    else elements.push_back({Op::literal, ch});
+  }
+
+  const std::string folded = FoldName(name);
+  if (folded == "." || folded == "..") {
+    return MatchElements(elements, folded) || MatchElements(elements, "");
+  }
+  if (noExtension && HasDot(folded)) return false;
+  return MatchElements(elements, folded);
+}
+
+}  // namespace dtesk::platform::detail
