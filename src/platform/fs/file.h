@@ -30,6 +30,7 @@
 
 #include "dtesk/export.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/object.h"
 #include "platform/core/time.h"
 #include "platform/core/types.h"
 #include "platform/text/cstring.h"
@@ -44,7 +45,7 @@ struct DTESK_API CFileStatus {
   char m_szFullName[260] = {};  // full Windows path
 };
 
-class DTESK_API CFile {
+class DTESK_API CFile : public CObject {
  public:
   enum OpenFlags : UINT {
     modeRead = 0x0000,
@@ -76,7 +77,7 @@ class DTESK_API CFile {
   // Opens as Open does; throws the CFileException on failure.
   CFile(LPCTSTR fileName, UINT openFlags);
   // Closes the file if open (without throwing).
-  virtual ~CFile();
+  ~CFile() override;
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "dtesk/export.h"
+#include "platform/core/object.h"
 #include "platform/core/time.h"
 #include "platform/core/types.h"
 #include "platform/text/cstring.h"
@@ -40,10 +41,10 @@ namespace dtesk::platform::detail {
 class SearchSnapshot;
 }
 
-class DTESK_API CFileFind {
+class DTESK_API CFileFind : public CObject {
  public:
   CFileFind();
-  virtual ~CFileFind();
+  ~CFileFind() override;
   CFileFind(const CFileFind&) = delete;
   CFileFind& operator=(const CFileFind&) = delete;
 
