@@ -189,7 +189,7 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       dtesk::reporting::RecordFileFailure(*this, error, kNoKind);
       return FALSE;
     }
-    int result = Reporting(*this, kNoKind, [&] {
+    const int copied = Reporting(*this, kNoKind, [&] {
       unsigned char block[kCopyBlockSize];
       for (UINT read = source.Read(block, kCopyBlockSize); read != 0;
            read = source.Read(block, kCopyBlockSize)) {
@@ -198,12 +198,16 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       return TRUE;
     });
     source.Abort();
+    if (!copied) {
+      copy.Abort();
+      return FALSE;
+    }
     // A failed close of the copy may have lost its data: that is a failure of the copy.
     const int closed = Reporting(*this, kNoKind, [&] {
       copy.Close();
       return TRUE;
     });
-    if (!result || !closed) return FALSE;
+    if (!closed) return FALSE;
     CFileStatus status;
     if (!CFile::GetStatus(*sourceFile, status)) {
       RecordOsFailure(*this, static_cast<LONG>(GetLastError()), *sourceFile, kNoKind);

@@ -6,7 +6,7 @@
 #include "dtesk/export.h"
 #include "platform/platform.h"
 
-class DTESK_API VEZTeskCFile : public CFile, public CObject {
+class DTESK_API VEZTeskCFile : public CFile {
  public:
   VEZTeskCFile();
   ~VEZTeskCFile() override;
