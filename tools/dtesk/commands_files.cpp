@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "formats/univ/univ_file_entry.h"
 #include "numbers.h"
 #include "session.h"
 
@@ -94,23 +95,20 @@ void AddLsExt(CommandSet& set) {
   command->add_option("EXT", args->ext, "the extension without its dot")->required();
 }
 
-// One 57-byte entry of the all-files listing: tag, name, MS-DOS time and date, size and text.
-Json EntryToJson(const unsigned char* entry) {
-  auto word = [entry](std::size_t at) { return static_cast<unsigned>(entry[at] | entry[at + 1] << 8); };
-  const std::uint32_t size = static_cast<std::uint32_t>(word(20)) | static_cast<std::uint32_t>(word(22)) << 16;
-  const char* name = reinterpret_cast<const char*>(entry + 2);
-  const char* text = reinterpret_cast<const char*>(entry + 24);
+// One entry of the all-files listing: tag, name, MS-DOS time and date, size and text.
+Json EntryToJson(const S_UnivFileEntry& entry) {
+  // The record is packed: copy the fields out before binding them.
+  const WORD tag = entry.wTag, dos_time = entry.wDosTime, dos_date = entry.wDosDate;
+  const DWORD size = entry.dwFileSize;
   Json item = Json::object();
-  item["name"] = ToUtf8(name, strnlen(name, 14));
-  item["dosDate"] = word(18);
-  item["dosTime"] = word(16);
+  item["name"] = ToUtf8(entry.szFileName, strnlen(entry.szFileName, sizeof entry.szFileName));
+  item["dosDate"] = dos_date;
+  item["dosTime"] = dos_time;
   item["size"] = size;
-  item["tag"] = word(0);
-  item["text"] = ToUtf8(text, strnlen(text, 33));
+  item["tag"] = tag;
+  item["text"] = ToUtf8(entry.szText, strnlen(entry.szText, sizeof entry.szText));
   return item;
 }
-
-constexpr std::size_t kEntrySize = 57;
 
 void AddLsAll(CommandSet& set) {
   struct Arguments {
@@ -132,11 +130,10 @@ void AddLsAll(CommandSet& set) {
                                     : handler.GetAllFileList_SizeLimitation(
                                           &block, &count, &dir, 0, args->size_limit, &over_size,
                                           &bad_name, &hidden);
-    std::unique_ptr<unsigned char[]> entries(static_cast<unsigned char*>(block));
+    // The block is allocated as an array of entries and belongs to the caller.
+    std::unique_ptr<S_UnivFileEntry[]> entries(static_cast<S_UnivFileEntry*>(block));
     Json items = Json::array();
-    for (LONG i = 0; entries && i < count; ++i) {
-      items.push_back(EntryToJson(entries.get() + static_cast<std::size_t>(i) * kEntrySize));
-    }
+    for (LONG i = 0; entries && i < count; ++i) items.push_back(EntryToJson(entries[static_cast<std::size_t>(i)]));
     Json& out = report.outputs();
     out["count"] = count;
     out["entries"] = items;

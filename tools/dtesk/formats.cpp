@@ -5,6 +5,7 @@
 #include <span>
 
 #include "dtesk/dtesk.h"
+#include "formats/univ/univ_file_handler.h"
 #include "formats/zaqe/zaqe_file_handler.h"
 #include "formats/zaqky/zaqky_file_handler.h"
 #include "formats/zaqm/zaqm_file_handler.h"
@@ -160,6 +161,18 @@ const std::vector<Format>& AllFormats() {
        .make_record = ZaqkyRecord,
        .make_read_only = nullptr,
        .project_file_kinds = ZaqkyProjectFileKinds<VEZTeskZAQKYMFileHandler>},
+      {.name = "univ",
+       .label = "UNIV",
+       .create = Create<VEZTeskUNIVFileHandler, GetDTeskUNIVFileHandlerObject>,
+       .kinds = VEZTeskUNIVFileHandler::m_lpbExpName,
+       .kind_count = RowCount(VEZTeskUNIVFileHandler::m_lpbExpName),
+       .operations = With({kGetFileListByExtension, kFound, kGetAllFileList, kGetAllFileListSizeLimitation}),
+       .packs_programs = false,
+       .wildcard_table = false,
+       .scan_rule = ScanRule::kCabinets,
+       .make_record = NoRecord,
+       .make_read_only = nullptr,
+       .project_file_kinds = NoProjectFileKinds},
   };
   return formats;
 }

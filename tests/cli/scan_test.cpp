@@ -1,0 +1,133 @@
+// scan: every layout of a tree in one walk, and nothing on disk changed by it.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "cli/dtesk_runner.h"
+
+namespace dtesk::cli::testing {
+namespace {
+
+// Content, mode, modification and change time of every entry below root (the root included).
+std::map<std::string, std::string> Fingerprint(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  auto add = [&entries](const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    std::string facts = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_sec) +
+                        "." + std::to_string(st.st_ctim.tv_nsec);
+    if (S_ISREG(st.st_mode)) facts += " " + ReadFile(path);
+    entries[path.string()] = facts;
+  };
+  add(root);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) add(entry.path());
+  return entries;
+}
+
+void Dtesk(const std::vector<std::string>& args, const std::string& input = {}) {
+  const RunResult run = RunDtesk(args, input);
+  ASSERT_EQ(run.status, 0) << args[1] << " " << args[2] << ": " << run.err;
+}
+
+// A tree with projects of all six layouts, built the way a user would.
+class ScanTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string root = tree_.path().string();
+    Dtesk({"-f", "zaqr", "new", root, "PLANT1", "--title", "Bottling"});
+    Dtesk({"-f", "zaqr", "new", root + "/ZAQR/USR/PLANT1", "CPU1", "--level", "2", "--cpu", "0x21",
+           "--title", "Filler"});
+    Dtesk({"-f", "zaqr", "put", root + "/ZAQR/USR/PLANT1/CPU1/", "5", "MAIN"}, "program");
+    Dtesk({"-f", "zaqe", "new", root, "MIXER", "--title", "Mixer"});
+    Dtesk({"-f", "zaqe", "new", root + "/ZAQ/USR/MIXER", "AXES", "--level", "2", "--cpu", "23",
+           "--title", "Axes"});
+    tree_.Write("ZAQ/USR/MIXER/AXES/HOBT.CNF", "OS=nothing here\n");  // malformed: no CPU= line
+    tree_.Write("press/PRESS.RZT", "p");
+    tree_.Write("press/PRESS.HUB", "h");
+    tree_.Write("press/LIFT.RZT", "l");
+    tree_.Write("oven/OVEN.RZM", "o");
+    tree_.Write("line/ProjectDB.mdb", "db");
+    tree_.Write("line/Resource/Pou/Body/MAIN.haj", "main");
+    tree_.Write("cabinets/SPARE.CAB", "cab");
+    // Any change the scan made would move a time stamp past the coarse clock's current tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+
+  TempDir tree_;
+};
+
+TEST_F(ScanTree, ReportsEveryLayoutAndChangesNothing) {
+  const auto before = Fingerprint(tree_.path());
+  const RunResult run = RunDtesk({"scan", tree_.path().string(), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Fingerprint(tree_.path()), before);
+  EXPECT_TRUE(run.err.empty()) << "progress is only shown on a terminal: " << run.err;
+
+  std::map<std::string, nlohmann::json> by_place;  // "format name/sub" -> entry
+  std::set<std::string> formats;
+  for (const auto& entry : run.Json()["projects"]) {
+    formats.insert(entry["format"].get<std::string>());
+    by_place[entry["format"].get<std::string>() + " " + entry["projectName"].get<std::string>() +
+             "/" + entry["subProjectName"].get<std::string>()] = entry;
+    EXPECT_TRUE(fs::exists(entry["posixPath"].get<std::string>()) ||
+                fs::exists(entry["posixPath"].get<std::string>() + ".RZT") ||
+                fs::exists(entry["posixPath"].get<std::string>() + ".RZM"))
+        << entry;
+  }
+  EXPECT_EQ(formats, (std::set<std::string>{"zaqm", "zaqr", "zaqe", "zaqkyn", "zaqkym", "univ"}));
+
+  const nlohmann::json& plant = by_place["zaqr PLANT1/"];
+  EXPECT_EQ(plant["pathKind"], 3);
+  EXPECT_EQ(plant["projectTitle"], "Bottling");
+  const nlohmann::json& cpu = by_place["zaqr PLANT1/CPU1"];
+  EXPECT_EQ(cpu["pathKind"], 2);
+  EXPECT_EQ(cpu["cpuType"], 0x21);
+  EXPECT_EQ(cpu["subProjectTitle"], "Filler");
+  EXPECT_EQ(cpu["files"]["5"], 1);
+
+  // The malformed motion file stays; the sub-project is reported with what the reader recorded.
+  EXPECT_TRUE(fs::exists(tree_.path() / "ZAQ/USR/MIXER/AXES/HOBT.CNF"));
+  const nlohmann::json& axes = by_place["zaqe MIXER/AXES"];
+  EXPECT_EQ(axes["pathKind"], 8) << axes;
+  EXPECT_EQ(axes["error"]["code"], 513) << axes;
+  EXPECT_EQ(by_place["zaqe MIXER/"]["projectTitle"], "Mixer");
+
+  EXPECT_EQ(by_place["zaqkyn press/"]["pathKind"], 3);
+  EXPECT_EQ(by_place["zaqkyn press/PRESS.RZT"]["files"], (nlohmann::json{{"5", 1}, {"64", 1}}));
+  EXPECT_EQ(by_place["zaqkyn press/LIFT.RZT"]["pathKind"], 2);
+  EXPECT_EQ(by_place["zaqkym oven/OVEN.RZM"]["pathKind"], 2);
+  EXPECT_EQ(by_place["zaqm line/"]["files"]["5"], 1);
+  EXPECT_EQ(by_place["univ cabinets/"]["files"]["121"], 1);
+  EXPECT_EQ(by_place.count("univ line/"), 0u);
+}
+
+TEST_F(ScanTree, PrintsAReadableTreeAndHonoursTheDepthLimit) {
+  const RunResult tree = RunDtesk({"scan", tree_.path().string()});
+  ASSERT_EQ(tree.status, 0) << tree.err;
+  EXPECT_NE(tree.out.find("ZAQR project ZAQR/USR/PLANT1"), std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find("  ZAQR sub-project ZAQR/USR/PLANT1/CPU1"), std::string::npos) << tree.out;
+
+  const RunResult shallow = RunDtesk({"scan", tree_.path().string(), "--max-depth", "1", "--json"});
+  std::set<std::string> formats;
+  for (const auto& entry : shallow.Json()["projects"]) formats.insert(entry["format"].get<std::string>());
+  EXPECT_EQ(formats, (std::set<std::string>{"zaqm", "zaqkyn", "zaqkym", "univ"}));
+}
+
+TEST(ScanExamples, TheSampleTreeHoldsAllSixLayouts) {
+  const fs::path examples = DteskPath().parent_path().parent_path().parent_path().parent_path() / "examples";
+  if (!fs::is_directory(examples)) GTEST_SKIP() << "no sample tree at " << examples;
+  const RunResult run = RunDtesk({"scan", examples.string(), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::set<std::string> formats;
+  for (const auto& entry : run.Json()["projects"]) formats.insert(entry["format"].get<std::string>());
+  EXPECT_EQ(formats, (std::set<std::string>{"zaqm", "zaqr", "zaqe", "zaqkyn", "zaqkym", "univ"}));
+}
+
+}  // namespace
+}  // namespace dtesk::cli::testing
