@@ -17,8 +17,8 @@ constexpr CodeMessage kCodeMessages[] = {
     {262, "The directory tree is nested deeper than the operation allows."},
     {513, "The file ends early or is not in the expected form."},
     {515, "The directory name is too long (at most 12 characters, or 8 with an extension of at most 3)."},
-    {516, "The directory name holds a character that is not allowed."},
-    {517, "The directory name holds a character that is not allowed."},
+    {516, "The directory name holds a character that is not allowed in a directory name."},
+    {517, "The project name holds a character that this tool does not allow in project names."},
     {518, "The path cannot be made absolute or is longer than 150 characters."},
     {1039, "A directory of the path could not be created."},
 };

@@ -32,7 +32,7 @@ TEST(PathHelpers, AddBackSlashLooksAtWholeCharacters) {
 
 TEST(PathHelpers, SeparatorsAreFoundByWalkingForward) {
   const char* path = "C:\\WORK\\\x8D\x91\\OLD";  // 国 ends in a byte of the lead range
-  EXPECT_EQ(dtesk::host::FindLastSeparator(path), path + 9);
+  EXPECT_EQ(dtesk::host::FindLastSeparator(path), path + 10);
   const char* trail = "C:\\WORK\\AB\x95\x5C";  // 表's trail byte is no separator
   EXPECT_EQ(dtesk::host::FindLastSeparator(trail), trail + 7);
   const char* slash = "C:/WORK/OLD";
