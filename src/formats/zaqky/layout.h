@@ -95,10 +95,10 @@ DTESK_API BOOL ClassifyExactly(VEZTeskRawFileHandler& handler, CString* path, LO
 DTESK_API BOOL CreateProject(VEZTeskRawFileHandler& handler, CString* path, CString* name,
                              LONG type, const ZaqkymPrjInf* projectInfo);
 
-// GetZaqRZMAttr: whether a program file can be opened, without reading its header:
-//   opens:        TRUE, *found 1, *cpuType 0x0030, *title "", *secondText ""
+// GetZaqRZMAttr: whether a program file can be opened; its header records are not interpreted.
+//   opens:        reads its first 128 bytes; TRUE, *found 1, *cpuType 0x0030, both texts ""
 //   missing:      TRUE, *found 0, *cpuType 0, both texts ""
-//   other error:  FALSE, the failure recorded under kind 0, outputs as for a missing file
+//   other error:  FALSE, the failure (open or read) recorded under kind 0
 DTESK_API BOOL ProbeProgramFile(VEZTeskErrorHandler& errors, const char* fileName,
                                 USHORT* cpuType, CString* title, CString* secondText, int* found);
 
