@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 namespace dtesk::platform {
 namespace {
@@ -105,10 +106,10 @@ constexpr const CodePageInfo* kPages[] = {&k932, &k936, &k949, &k950, &k1252};
 
 constinit std::atomic<const CodePageInfo*> g_active{&k932};
 
-// One pair of converters per thread, reopened when the process code page changes.
 // iconv_open's failure value.
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
+// One pair of converters per thread, reopened when the process code page changes.
 class Converters {
  public:
   ~Converters() { Close(); }
@@ -116,7 +117,6 @@ class Converters {
   iconv_t FromUtf8(const CodePageInfo& cp) { return Get(cp).second; }
 
  private:
-
   std::pair<iconv_t, iconv_t> Get(const CodePageInfo& cp) {
     if (m_page != &cp) {
       Close();

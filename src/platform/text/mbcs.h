@@ -34,7 +34,7 @@ DTESK_API int _mbbtype(unsigned char c, int type);
 DTESK_API int _ismbblead(unsigned int c);
 // Non-zero when c (its low byte) may follow a lead byte.
 DTESK_API int _ismbbtrail(unsigned int c);
-// The character after the one at s (s + 1 or s + 2; never past a terminating zero).
+// The character after the one at s: s + 2 for a lead byte followed by a non-zero byte, else s + 1.
 DTESK_API unsigned char* _mbsinc(const unsigned char* s);
 
 // char overloads: the same functions for the plain char strings the callers hold.

@@ -104,6 +104,13 @@ TEST_F(CStringTest, CaseChangesSkipTrailBytes) {
   k.MakeLower();
   EXPECT_EQ(k, "a" A_KATA FW_SMALL_A);
 
+  // Greek and Cyrillic letters of the double-byte rows, Cyrillic lower case around the gap at 847F.
+  CString g("\x83\xBF\x84\x7E\x84\x80");  // α н о
+  g.MakeUpper();
+  EXPECT_EQ(g, "\x83\x9F\x84\x4E\x84\x4F");
+  g.MakeLower();
+  EXPECT_EQ(g, "\x83\xBF\x84\x7E\x84\x80");
+
   // Single-byte katakana have no case; a lead byte at the very end is left alone.
   CString h("\xB1q\x83");
   h.MakeUpper();
@@ -193,6 +200,13 @@ TEST_F(CStringTest, OtherCodePagesUseTheirOwnLeadBytes) {
   // In 950 (lead 81-FE, trail 40-7E and A1-FE) 0xA1 0x5C is one character.
   ASSERT_TRUE(dtesk::platform::SetCodePage(950));
   EXPECT_EQ(CString("\xA1\x5C\\").Find('\\'), 2);
+  CString wide("\xA2\xE9\xA3\x40");  // ａｗ: the lower-case row continues in the next lead byte
+  wide.MakeUpper();
+  EXPECT_EQ(wide, "\xA2\xCF\xA2\xE5");
+  ASSERT_TRUE(dtesk::platform::SetCodePage(936));
+  CString gbk("\xA3\xE1x");
+  gbk.MakeUpper();
+  EXPECT_EQ(gbk, "\xA3\xC1X");
 }
 
 }  // namespace
