@@ -11,14 +11,12 @@
 #include "host/error_handler.h"
 #include "host/manager.h"
 #include "host/tesk_file.h"
+#include "formats/univ/univ_file_handler.h"
+#include "formats/zaqe/zaqe_file_handler.h"
+#include "formats/zaqky/zaqky_file_handler.h"
+#include "formats/zaqm/zaqm_file_handler.h"
+#include "formats/zaqr/zaqr_file_handler.h"
 #include "interface/raw_file_handler_abstruct.h"
-
-class VEZTeskZAQRFileHandler;
-class VEZTeskZAQEFileHandler;
-class VEZTeskZAQKYNFileHandler;
-class VEZTeskZAQKYMFileHandler;
-class VEZTeskZAQMFileHandler;
-class VEZTeskUNIVFileHandler;
 
 extern "C" {
 DTESK_API int GetDTeskZAQRFileHandlerObject(VEZTeskZAQRFileHandler** handler);
