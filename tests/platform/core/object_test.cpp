@@ -58,8 +58,8 @@ TEST_F(CObListTest, FindAndRemoveOneObject) {
   POSITION pos = list.Find(second);
   ASSERT_NE(pos, nullptr);
   list.RemoveAt(pos);
-  delete second;
   EXPECT_EQ(list.Find(second), nullptr);
+  delete second;
   EXPECT_EQ(Ids(list), (std::vector<int>{1, 3}));
   // Find after a position skips it; the last element's removal updates the tail.
   list.AddTail(list.GetHead());
