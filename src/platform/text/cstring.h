@@ -92,7 +92,8 @@ class DTESK_API CString {
   CString SpanExcluding(const char* set) const;
 
   // Searches: the byte index of the first / last match at a character boundary, or -1.
-  // `start` is a byte index; matches before it are skipped; start >= GetLength() gives -1.
+  // `start` is a byte index; matches before it are skipped; a start beyond the last character
+  // gives -1.
   int Find(char ch) const { return Find(ch, 0); }
   int Find(char ch, int start) const;
   int Find(const char* sub) const { return Find(sub, 0); }
@@ -101,7 +102,9 @@ class DTESK_API CString {
   int FindOneOf(const char* set) const;         // first character that is in set
 
   // Changes in place, character-wise
-  CString& MakeUpper();   // single-byte letters and double-byte full-width letters
+  // Single-byte letters (ASCII; in 1252 also the accented ones) and the double-byte letters of the
+  // page (full-width Latin; in 932 also Greek and Cyrillic). Nothing else, never a trail byte.
+  CString& MakeUpper();
   CString& MakeLower();
   CString& MakeReverse(); // reverses the order of the characters, keeping each one's bytes
   CString& TrimRight();                    // white space: ' ', \t, \n, \v, \f, \r
