@@ -60,7 +60,7 @@ std::string HexText(DWORD value) {
 // The stored value a file or directory has without the extended attribute.
 DWORD DefaultStored(const struct stat& st, std::string_view diskName) {
   DWORD value = S_ISREG(st.st_mode) ? kArchive : 0;
-  if (!diskName.empty() && diskName[0] == '.') value |= kHidden;
+  if (!diskName.empty() && diskName[0] == '.' && diskName != "." && diskName != "..") value |= kHidden;
   return value;
 }
 

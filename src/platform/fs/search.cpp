@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/core/last_error.h"
 #include "platform/fs/attributes.h"
@@ -34,7 +35,22 @@ void ClassifyEntry(const std::string& posix, unsigned char type, SearchSnapshot:
 
 DWORD SearchSnapshot::Start(const char* pattern) {
   const std::string_view given = pattern ? std::string_view(pattern) : std::string_view("*.*");
-  auto full = FullPath(given);
+  if (given.empty()) return ERROR_PATH_NOT_FOUND;
+  // The name part keeps its trailing dots and spaces (they mean something in a pattern); the
+  // directory part is made full as any path.
+  std::size_t cut = LastSeparator(given);
+  if (cut == std::string_view::npos && given.size() >= 2 && given[1] == ':') cut = 1;
+  const std::string_view namePart = cut == std::string_view::npos ? given : given.substr(cut + 1);
+  const bool wildcards = HasWildcards(namePart);
+  std::optional<std::string> full;
+  if (wildcards) {
+    const std::string_view directoryPart = cut == std::string_view::npos ? "." : given.substr(0, cut + 1);
+    full = FullPath(directoryPart);
+    if (full && !full->empty() && full->back() != '\\') *full += '\\';
+    if (full) *full += namePart;
+  } else {
+    full = FullPath(given);
+  }
   if (!full) return GetLastError();
   Resolved resolved;
   const std::size_t separator = LastSeparator(*full);
@@ -46,7 +62,6 @@ DWORD SearchSnapshot::Start(const char* pattern) {
                                                                  : ERROR_PATH_NOT_FOUND;
   }
   const std::string_view name = std::string_view(*full).substr(separator + 1);
-  const bool wildcards = HasWildcards(name);
   if (const DWORD error = ResolveFull(*full, resolved, wildcards)) return error;
   if (resolved.isRoot) return ERROR_FILE_NOT_FOUND;
   m_root = full->substr(0, separator);

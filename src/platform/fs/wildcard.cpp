@@ -102,9 +102,9 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   }
 
   const std::string folded = FoldName(name);
-  if (folded == "." || folded == "..") {
-    return MatchElements(elements, folded) || MatchElements(elements, "");
-  }
+  // "." and ".." match what the empty name matches; ".." also matches itself ("*..*").
+  if (folded == ".") return MatchElements(elements, "");
+  if (folded == "..") return MatchElements(elements, "") || MatchElements(elements, folded);
   if (noExtension && HasDot(folded)) return false;
   return MatchElements(elements, folded);
 }
