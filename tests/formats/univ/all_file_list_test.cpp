@@ -234,7 +234,7 @@ TEST_F(UnivAllFileListTest, RestoresTheCurrentDirectoryOnEveryPath) {
   };
   const Case cases[] = {
       {"listing", "CABS", false, TRUE, 0},
-      {"missing directory", "NOWHERE", false, FALSE, 3},
+      {"missing directory", "NOWHERE", false, FALSE, 2},
       {"directory that cannot be read", "CABS", true, FALSE, 1117},
   };
   for (const char* start : {"START", deep.c_str()}) {
