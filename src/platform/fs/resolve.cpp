@@ -6,6 +6,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/fs/dir_cache.h"
+#include "platform/fs/drive_map.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/names.h"
 #include "platform/fs/sys.h"
@@ -102,3 +103,14 @@ DWORD ResolveFull(std::string_view fullPath, Resolved& out, bool pattern) {
 }
 
 }  // namespace dtesk::platform::detail
+
+namespace dtesk::platform {
+
+std::optional<std::string> ResolvePosixPath(std::string_view windowsPath) {
+  detail::Resolved resolved;
+  if (detail::Resolve(windowsPath, resolved) != ERROR_SUCCESS) return std::nullopt;
+  if (!resolved.exists && resolved.diskName.empty() && !resolved.isRoot) return std::nullopt;
+  return resolved.posix;
+}
+
+}  // namespace dtesk::platform
