@@ -72,10 +72,8 @@ CString WithoutSeparator(const CString& directory) {
                                                     : directory;
 }
 
-// The outputs of one classification.
+// The outputs of one classification that it clears.
 struct Outputs {
-    LONG* pathKind;
-    CString* leafName;
     USHORT* cpuType;
     CString* cpuName;
     CString* projectName;
@@ -152,8 +150,8 @@ int VEZTeskZAQEFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
                                                   CString* projectName, CString* subProjectName,
                                                   CString* projectTitle, CString* subProjectTitle,
                                                   SHORT strict, CString* extraText) {
-    const Outputs out{pathKind,       leafName,     cpuType,         cpuName,  projectName,
-                      subProjectName, projectTitle, subProjectTitle, extraText};
+    const Outputs out{cpuType,        cpuName,         projectName, subProjectName,
+                      projectTitle,   subProjectTitle, extraText};
     const bool exact = strict == 1;
     const int result = Reporting(*this, kNoKind, [&]() -> int {
         TrimRightSpaceFromPathString(path);

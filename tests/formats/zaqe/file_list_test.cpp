@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,13 +61,15 @@ TEST_F(ZaqeListing, ListsKindsAlongTheirChains) {
 }
 
 TEST_F(ZaqeListing, AnInvalidKindWithoutExtensionListsEveryEntry) {
-    const Names all = List(3);
+    Names all = List(3);
     EXPECT_TRUE(result);
     EXPECT_EQ(all, List(0));
-    EXPECT_EQ(all.size(), 25u);  // 23 entries, "." and ".."
-    for (const char* name : {"NOTES", "ZAQE", "DIR", "OTHER"}) {
-        EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
-    }
+    // The titles of "." and ".." aside, every entry of the directory, in search order.
+    std::erase_if(all, [](const std::string& title) { return title.empty() || title == "."; });
+    EXPECT_EQ(all, (Names{"A",       "B",        "DIR",    "KANACOM", "KANJICOM", "MMICRO",
+                          "NEWCOM3", "NOTES",    "OTHER",  "PARAM",   "SFC0",     "SFC000",
+                          "SFC007",  "SFC12",    "SFC256", "SFCBTTL", "SFCT",     "SFCT0256",
+                          "SFCT1",   "SFCT3",    "SSEQUENC", "USEQUENC", "ZAQE"}));
 }
 
 TEST_F(ZaqeListing, AMissingProjectFailsWithTheSearchPattern) {

@@ -12,6 +12,7 @@ class ZaqeCreation : public ZaqeTest {
     void SetUp() override {
         tree.MakeDir("tools/zaq/usr/P1");
         tree.MakeDir("work");
+        tree.MakeDir("other/zaq");
     }
     ZaqePrjInf project{1, "Plant one", "", "", 0};
 };
@@ -24,7 +25,7 @@ TEST_F(ZaqeCreation, PlacesAProjectInTheUserDirectoryOfItsTree) {
     };
     const Case cases[] = {
         {"user directory", "tools/zaq/usr", "tools/zaq/usr/NEW"},
-        {"tool root", "tools/zaq", "tools/zaq/USR/NEW"},
+        {"tool root", "other/zaq", "other/zaq/USR/NEW"},
         {"outside any tree: a new tree", "work", "work/ZAQ/USR/NEW"},
         {"drive root", "", "ZAQ/USR/NEW"},
         {"inside a project: a tree of its own", "tools/zaq/usr/P1", "tools/zaq/usr/P1/ZAQ/USR/NEW"},
