@@ -2,7 +2,6 @@
 
 using dtesk::reporting::kNoKind;
 using dtesk::reporting::RecordCode;
-using dtesk::reporting::RecordOsFailure;
 using dtesk::reporting::Reporting;
 
 namespace {
@@ -15,28 +14,7 @@ int VEZTeskUNIVFileHandler::GetFileList(CStringArray* list, CString* extension,
                                         CString* directoryPath) {
   return Reporting(*this, kNoKind, [&] {
     list->RemoveAll();
-    const CString pattern = *directoryPath + "*." + *extension;
-    CFileFind finder;
-    if (!finder.FindFile(pattern)) {
-      const DWORD error = GetLastError();
-      if (error == 0 || error == ERROR_FILE_NOT_FOUND) return TRUE;
-      RecordOsFailure(*this, static_cast<LONG>(error), pattern, kNoKind);
-      return FALSE;
-    }
-    for (BOOL more = TRUE; more;) {
-      more = finder.FindNextFile();
-      const DWORD error = more ? 0 : GetLastError();
-      if (!finder.IsDots()) {
-        CString title = finder.GetFileTitle();
-        list->Add(title.MakeUpper());
-      }
-      if (error != 0 && error != ERROR_NO_MORE_FILES) {
-        list->RemoveAll();
-        RecordOsFailure(*this, static_cast<LONG>(error), pattern, kNoKind);
-        return FALSE;
-      }
-    }
-    return TRUE;
+    return AppendSearchTitles(*directoryPath + "*." + *extension, kNoKind, list);
   });
 }
 

@@ -14,8 +14,7 @@ bool FindsNothing(DWORD error) { return error == 0 || error == ERROR_FILE_NOT_FO
 }  // namespace
 
 // Titles collected for earlier rows stay in the list when a later search cannot start; a search
-// that breaks off midway empties the list. The entries "." and ".." that a pattern without
-// extension matches are not files of the kind and are left out.
+// that breaks off midway empties the list.
 int VEZTeskZAQMFileHandler::GetFileList(CStringArray* list, SHORT kind, CString* projectPath) {
   return Reporting(*this, kind, [&] {
     list->RemoveAll();
@@ -24,27 +23,7 @@ int VEZTeskZAQMFileHandler::GetFileList(CStringArray* list, SHORT kind, CString*
       return FALSE;
     }
     for (const S_RawFileInf* row : ListingRows(m_lpbExpName, kind)) {
-      const CString pattern = SearchPattern(*row, *projectPath);
-      CFileFind finder;
-      if (!finder.FindFile(pattern)) {
-        const DWORD error = GetLastError();
-        if (FindsNothing(error)) continue;
-        RecordOsFailure(*this, static_cast<LONG>(error), pattern, kind);
-        return FALSE;
-      }
-      for (BOOL more = TRUE; more;) {
-        more = finder.FindNextFile();
-        const DWORD error = more ? 0 : GetLastError();
-        if (!finder.IsDots()) {
-          CString title = finder.GetFileTitle();
-          list->Add(title.MakeUpper());
-        }
-        if (!EndsSearchNormally(error)) {
-          list->RemoveAll();
-          RecordOsFailure(*this, static_cast<LONG>(error), pattern, kind);
-          return FALSE;
-        }
-      }
+      if (!AppendSearchTitles(SearchPattern(*row, *projectPath), kind, list)) return FALSE;
     }
     return TRUE;
   });
