@@ -1,0 +1,82 @@
+#include <memory>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "dtesk/dtesk.h"
+#include "formats/zaqky/zaqky_file_handler.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using dtesk::test::TempTree;
+using ::testing::ElementsAreArray;
+
+std::vector<LONG> ValidKinds(const S_RawFileInf* table) {
+  std::vector<LONG> kinds;
+  for (LONG kind = 0; kind < static_cast<LONG>(dtesk::engine::KindTableSize(table)); ++kind) {
+    if (dtesk::engine::IsValidKind(table, kind)) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+// The tables are registered with their sizes, and exactly the supported kinds are valid: seven in
+// ZAQKYN, 42 in ZAQKYM (75 and 85 keep an extension but are not valid; 93 is the work-file kind).
+TEST(ZaqkyTablesTest, SupportExactlyTheirKinds) {
+  EXPECT_EQ(dtesk::engine::KindTableSize(VEZTeskZAQKYNFileHandler::m_lpbExpName), 93u);
+  EXPECT_EQ(dtesk::engine::KindTableSize(VEZTeskZAQKYMFileHandler::m_lpbExpName), 94u);
+  EXPECT_THAT(ValidKinds(VEZTeskZAQKYNFileHandler::m_lpbExpName),
+              ElementsAreArray({5, 64, 65, 67, 68, 69, 70}));
+  EXPECT_THAT(ValidKinds(VEZTeskZAQKYMFileHandler::m_lpbExpName),
+              ElementsAreArray({0,  1,  3,  5,  7,  16, 17, 22, 23, 28, 32, 33, 34, 35,
+                                40, 41, 46, 47, 48, 53, 54, 59, 60, 61, 62, 63, 64, 65,
+                                66, 67, 68, 69, 70, 71, 72, 78, 80, 81, 82, 84, 86, 93}));
+}
+
+// Open, Close and Delete go through the class's own table: a kind that is valid in one layout
+// and not in the other is refused there without a report.
+TEST(ZaqkyFileHandlerTest, OpensAndDeletesThroughItsOwnTable) {
+  TempTree tree;
+  tree.WriteFile("WORK/ABC.RZT", "program");
+  tree.WriteFile("WORK/ABC.Tmp", "work");
+  tree.WriteFile("WORK/ABC.HUB", "hub");
+  CString projectPath(tree.Win("WORK/").c_str());
+  CString name("ABC");
+  VEZTeskZAQKYNFileHandler zaqkyn;
+  VEZTeskZAQKYMFileHandler zaqkym;
+
+  VEZTeskCFile* file = nullptr;
+  LONG length = 0;
+  ASSERT_TRUE(zaqkyn.Open(&file, &length, 0, &name, 5, &projectPath));
+  EXPECT_EQ(length, 7);
+  EXPECT_TRUE(zaqkyn.Close(file));
+
+  ASSERT_TRUE(zaqkym.Open(&file, &length, 0, &name, 93, &projectPath));
+  EXPECT_EQ(length, 4);
+  EXPECT_TRUE(zaqkym.Close(file));
+
+  EXPECT_FALSE(zaqkyn.Open(&file, &length, 0, &name, 1, &projectPath));
+  EXPECT_FALSE(zaqkym.Open(&file, &length, 0, &name, 64, &projectPath));  // ".HUM" there
+  EXPECT_EQ(zaqkyn.GetErrorType(), VEZTeskErrorHandler::noError);
+  EXPECT_EQ(zaqkyn.OpenFileCount(), 0);
+
+  EXPECT_TRUE(zaqkyn.Delete(&name, 64, &projectPath));
+  EXPECT_FALSE(tree.Exists("WORK/ABC.HUB"));
+}
+
+// Each factory call makes a new handler of its class, which the caller deletes through a base.
+TEST(ZaqkyFileHandlerTest, FactoriesMakeIndependentHandlers) {
+  VEZTeskZAQKYNFileHandler* first = nullptr;
+  VEZTeskZAQKYNFileHandler* second = nullptr;
+  VEZTeskZAQKYMFileHandler* twin = nullptr;
+  ASSERT_EQ(GetDTeskZAQKYNFileHandlerObject(&first), 1);
+  ASSERT_EQ(GetDTeskZAQKYNFileHandlerObject(&second), 1);
+  ASSERT_EQ(GetDTeskZAQKYMFileHandlerObject(&twin), 1);
+  EXPECT_NE(first, second);
+  delete static_cast<VEZTeskRawFileHandler_Abstruct*>(first);
+  delete static_cast<VEZTeskErrorHandler*>(second);
+  delete static_cast<VEZTeskRawFileHandler*>(twin);
+}
+
+}  // namespace
