@@ -9,7 +9,6 @@
 
 #include <array>
 #include <optional>
-#include <utility>
 
 #include "formats/zaqr/information_file.h"
 #include "formats/zaqr/zaqr_file_handler.h"
@@ -181,11 +180,7 @@ int VEZTeskZAQRFileHandler::GetProjectAttr(CString* path, LONG* pathKind, CTime*
         out.ClearProject();
         return FALSE;
     }
-    CString kept;
-    bool pathKept = false;
     const BOOL result = dtesk::reporting::Reporting(*this, dtesk::reporting::kNoKind, [&] {
-        kept = *path;
-        pathKept = true;
         projectTitle->Empty();
         subProjectTitle->Empty();
         const std::optional<CString> full = FullPathToClassify(*path);
@@ -202,11 +197,13 @@ int VEZTeskZAQRFileHandler::GetProjectAttr(CString* path, LONG* pathKind, CTime*
             dtesk::reporting::RecordFileFailure(*this, exception, dtesk::reporting::kNoKind);
             return FALSE;
         }
-        return GetProjectAttrRoughly(path, pathKind, modifiedTime, leafName, cpuType, cpuName,
-                                     projectName, subProjectName, projectTitle, subProjectTitle,
-                                     1, nullptr);
+        // The walk gets the full path: a relative path, made full again once the directory has
+        // been entered, would name another directory. The caller's string stays as it was.
+        CString classified = *full;
+        return GetProjectAttrRoughly(&classified, pathKind, modifiedTime, leafName, cpuType,
+                                     cpuName, projectName, subProjectName, projectTitle,
+                                     subProjectTitle, 1, nullptr);
     });
-    if (pathKept) std::swap(*path, kept);
     if (!result) out.ClearProject();
     return result;
 }

@@ -107,6 +107,17 @@ TEST_F(ProjectAttributes, ExactFormLeavesThePathAsGiven) {
     EXPECT_STREQ(a.path, path.c_str());
 }
 
+TEST_F(ProjectAttributes, RelativePathIsTakenFromTheCurrentDirectory) {
+    char original[4096];
+    ASSERT_NE(::getcwd(original, sizeof original), nullptr);
+    ASSERT_EQ(::chdir(tree.Posix("TOOLS/Zaqr").c_str()), 0);
+    const Attributes a = Exact(handler, "usr\\PLANT1");
+    EXPECT_EQ(a.pathKind, 3);
+    EXPECT_STREQ(a.projectName, "PLANT1");
+    EXPECT_STREQ(a.path, "usr\\PLANT1");
+    ASSERT_EQ(::chdir(original), 0);
+}
+
 // An information file shorter than the 128 bytes read gives what its bytes hold, nothing more.
 TEST_F(ProjectAttributes, ShortInformationFileIsReadWithinItsBytes) {
     tree.WriteFile("TOOLS/Zaqr/usr/SHORT/ZAQR.DAT", std::string("\x40\x00\x22\x01", 4) + "Brief ");

@@ -58,12 +58,9 @@ TEST_F(ZaqrListing, ListsOneRowInUpperCase) {
     EXPECT_EQ(List(1), std::vector<std::string>{"PARAM"});
     EXPECT_EQ(List(3), std::vector<std::string>{});  // no autoexec.nej
     EXPECT_TRUE(result);
-    // Row 2 is not valid: its pattern is "*", every entry of the project path ("." and ".."
-    // first, then the files and the directory "lib").
-    const std::vector<std::string> all = List(2);
-    ASSERT_EQ(all.size(), 7u);
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()),
-              (std::vector<std::string>{"A", "LIB", "MAIN", "MAIN", "PARAM"}));
+    // Row 2 is not valid: its pattern is "*", every entry of the project path, the directory
+    // "lib" included (the directory's own "." and ".." are no entries of any kind).
+    EXPECT_EQ(List(2), (std::vector<std::string>{"A", "LIB", "MAIN", "MAIN", "PARAM"}));
 }
 
 TEST_F(ZaqrListing, MissingDirectoryIsAFailure) {
