@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/last_error.h"
+#include "platform/fs/crt.h"
+#include "platform/fs/file.h"
+#include "platform/fs/file_find.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using dtesk::test::TempTree;
+
+// U+8868 in code page 932 is 95 5C: its trail byte is the backslash.
+const std::string kHyo = "\x95\x5C";
+const std::string kHyoUtf8 = "\xE8\xA1\xA8";
+
+std::vector<std::string> Listed(const std::string& pattern) {
+  std::vector<std::string> names;
+  CFileFind find;
+  BOOL more = find.FindFile(pattern.c_str());
+  while (more) {
+    more = find.FindNextFile();
+    if (!find.IsDots()) names.emplace_back(find.GetFileName().GetString());
+  }
+  return names;
+}
+
+DWORD OpenError(const std::string& path, UINT flags) {
+  CFile file;
+  CFileException error;
+  return file.Open(path.c_str(), flags, &error) ? 0 : static_cast<DWORD>(error.m_lOsError);
+}
+
+TEST(NamesTest, DoubleByteNamesWhoseTrailByteIsABackslash) {
+  TempTree tree;
+  ASSERT_EQ(crt::_mkdir(tree.Win(kHyo).c_str()), 0);
+  CFile file;
+  ASSERT_TRUE(file.Open(tree.Win(kHyo + "\\" + kHyo + ".txt").c_str(), CFile::modeCreate | CFile::modeWrite));
+  file.Write("x", 1);
+  file.Close();
+  // On disk in UTF-8, one directory and one file (the 0x5C did not split the name).
+  EXPECT_EQ(tree.ReadFile(kHyoUtf8 + "/" + kHyoUtf8 + ".txt"), "x");
+  EXPECT_EQ(Listed(tree.Win(kHyo + "\\*.txt")), std::vector<std::string>{kHyo + ".txt"});
+  EXPECT_EQ(Listed(tree.Win("*")), std::vector<std::string>{kHyo});
+  EXPECT_EQ(crt::rename(tree.Win(kHyo).c_str(), tree.Win(kHyo + "2").c_str()), 0);
+  EXPECT_TRUE(tree.Exists(kHyoUtf8 + "2/" + kHyoUtf8 + ".txt"));
+}
+
+TEST(NamesTest, NamesThatAreNotUtf8) {
+  TempTree tree;
+  // Shift_JIS bytes of a katakana word, as a tree copied without conversion holds them.
+  const std::string raw = "\x83\x65\x83\x58\x83\x67.dat";
+  tree.WriteFile(raw, "raw");
+  tree.WriteFile("bad\xFF\xFE.dat", "bad");  // neither UTF-8 nor code page 932
+  EXPECT_EQ(Listed(tree.Win("*.dat")), (std::vector<std::string>{"bad??.dat", raw}));
+  CFile file;
+  ASSERT_TRUE(file.Open(tree.Win(raw).c_str(), CFile::modeRead));  // round-trips as raw bytes
+  char buffer[4] = {};
+  file.Read(buffer, 3);
+  EXPECT_EQ(std::string(buffer), "raw");
+  EXPECT_EQ(OpenError(tree.Win("bad??.dat"), CFile::modeRead), 123u);
+}
+
+TEST(NamesTest, CharactersWindowsForbidsAreListedAsQuestionMarksAndNeverOpened) {
+  TempTree tree;
+  tree.MakeDir("sub");
+  tree.WriteFile("outside", "secret");
+  tree.WriteFile("sub/..\\..\\outside", "decoy");
+  tree.WriteFile("sub/a:b", "");
+  tree.WriteFile("sub/tab\there", "");
+  EXPECT_EQ(Listed(tree.Win("sub\\*")), (std::vector<std::string>{"..?..?outside", "a?b", "tab?here"}));
+  EXPECT_EQ(OpenError(tree.Win("sub\\..?..?outside"), CFile::modeRead), 123u);
+  EXPECT_EQ(OpenError(tree.Win("sub\\a?b"), CFile::modeRead), 123u);
+}
+
+TEST(NamesTest, LengthLimits) {
+  TempTree tree;
+  // 100 double-byte characters: 200 bytes in the code page, 300 in UTF-8 (beyond 255).
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += kHyo;
+  EXPECT_EQ(OpenError(tree.Win(wide), CFile::modeCreate | CFile::modeWrite), 206u);
+  EXPECT_EQ(OpenError(tree.Win(std::string(255 - 3, 'n')), CFile::modeCreate | CFile::modeWrite), 0u);
+  EXPECT_EQ(OpenError(tree.Win(std::string(260 - 3, 'n')), CFile::modeCreate | CFile::modeWrite), 206u);
+}
+
+// The cache answers for every change completed before the call, whoever made it.
+TEST(NamesTest, ResolutionFollowsChangesMadeBehindItsBack) {
+  TempTree tree;
+  tree.WriteFile("Sub/x.txt", "first");
+  EXPECT_EQ(OpenError(tree.Win("FILE.TXT"), CFile::modeRead), 2u);
+  tree.WriteFile("file.txt", "made outside");
+  EXPECT_EQ(OpenError(tree.Win("FILE.TXT"), CFile::modeRead), 0u);
+  ASSERT_EQ(::rename(tree.Posix("file.txt").c_str(), tree.Posix("other.txt").c_str()), 0);
+  EXPECT_EQ(OpenError(tree.Win("FILE.TXT"), CFile::modeRead), 2u);
+  EXPECT_EQ(OpenError(tree.Win("OTHER.TXT"), CFile::modeRead), 0u);
+  ASSERT_EQ(::unlink(tree.Posix("other.txt").c_str()), 0);
+  EXPECT_EQ(OpenError(tree.Win("OTHER.TXT"), CFile::modeRead), 2u);
+
+  // A cached directory moved away and another put in its place under another spelling.
+  EXPECT_EQ(OpenError(tree.Win("SUB\\X.TXT"), CFile::modeRead), 0u);
+  ASSERT_EQ(::rename(tree.Posix("Sub").c_str(), tree.Posix("Old").c_str()), 0);
+  tree.WriteFile("SUB/X.txt", "second");
+  CFile file;
+  ASSERT_TRUE(file.Open(tree.Win("sub\\x.txt").c_str(), CFile::modeRead));
+  char buffer[8] = {};
+  file.Read(buffer, 6);
+  EXPECT_EQ(std::string(buffer), "second");
+  EXPECT_EQ(file.GetFilePath(), CString(tree.Win("sub\\X.txt").c_str()));
+  // An entry made with another case while the directory is cached wins only when exact.
+  tree.WriteFile("SUB/x.txt", "exact");
+  file.Close();
+  ASSERT_TRUE(file.Open(tree.Win("sub\\x.txt").c_str(), CFile::modeRead));
+  file.Read(buffer, 5);
+  EXPECT_EQ(std::string(buffer, 5), "exact");
+}
+
+TEST(NamesTest, ManyCreatesInOneDirectoryStayDistinct) {
+  TempTree tree;
+  for (int i = 0; i < 500; ++i) {
+    CFile file;
+    ASSERT_TRUE(file.Open(tree.Win("F" + std::to_string(i)).c_str(), CFile::modeCreate | CFile::modeWrite));
+  }
+  // Creating again in another case finds each one instead of adding a twin.
+  for (int i = 0; i < 500; i += 7) {
+    CFile file;
+    ASSERT_TRUE(file.Open(tree.Win("f" + std::to_string(i)).c_str(), CFile::modeCreate | CFile::modeWrite));
+  }
+  EXPECT_EQ(tree.List().size(), 500u);
+}
+
+}  // namespace
