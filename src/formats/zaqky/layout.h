@@ -68,10 +68,10 @@ DTESK_API BOOL ExamineFolder(const Layout& layout, const char* folder, USHORT* c
                              CString* title, const CString& folderTag, int* isFolder);
 
 // GetProjectAttrRoughly. Classifies a path by the project files at or around it: pathKind 2 for a
-// path that names one project (its base path or one of its files), 3 for anything else. projectTitle
-// carries the folder tag in ("KIK", "SYS"); a non-empty subProjectName asks for the base-path test.
-// modifiedTime, leafName, strict and extraText are neither read nor written. FALSE with error 518
-// when the path cannot be made full or is longer than 150 characters.
+// path that names one project (its base path or one of its files), 3 for anything else.
+// projectTitle carries the folder tag in ("KIK", "SYS"); a non-empty subProjectName asks for the
+// base-path test. modifiedTime, leafName, strict and extraText are neither read nor written. FALSE
+// with error 518 when the path cannot be made full or is longer than 150 characters.
 DTESK_API BOOL ClassifyRoughly(VEZTeskErrorHandler& errors, const Layout& layout, CString* path,
                                LONG* pathKind, USHORT* cpuType, CString* cpuName,
                                CString* projectName, CString* subProjectName,
@@ -88,10 +88,10 @@ DTESK_API BOOL ClassifyExactly(VEZTeskRawFileHandler& handler, CString* path, LO
                                CString* projectTitle, CString* subProjectTitle);
 
 // CreateProjectDir. A non-empty name must pass CheckDirString(name, 8); the parent path must be
-// classifiable (GetProjectAttrRoughly, virtually, lenient); a sub-project (wPrjLevel 2) then creates
-// nothing; anything else creates path\name with the engine's CreateProjectDir, leaving the full path
-// in *path. No information file is written. A null projectInfo (the engine creating the levels of a
-// copy) creates exactly path\name with the engine's CreateProjectDir.
+// classifiable (GetProjectAttrRoughly, virtually, lenient); a sub-project (wPrjLevel 2) then
+// creates nothing; anything else creates path\name with the engine's CreateProjectDir, leaving the
+// full path in *path. No information file is written. A null projectInfo (the engine creating the
+// levels of a copy) creates exactly path\name with the engine's CreateProjectDir, nothing checked.
 DTESK_API BOOL CreateProject(VEZTeskRawFileHandler& handler, CString* path, CString* name,
                              LONG type, const ZaqkymPrjInf* projectInfo);
 

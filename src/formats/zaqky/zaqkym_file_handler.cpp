@@ -103,7 +103,8 @@ const S_RawFileInf VEZTeskZAQKYMFileHandler::m_lpbExpName[94] = {
     {FALSE, "", nullptr, "", 0, 0},  // 92
     {TRUE,  "", nullptr, ".Tmp", 0, 0},  // 93
 };
-static const dtesk::engine::KindTableRegistration zaqkymKinds(VEZTeskZAQKYMFileHandler::m_lpbExpName);
+static const dtesk::engine::KindTableRegistration zaqkymKinds(
+    VEZTeskZAQKYMFileHandler::m_lpbExpName);
 
 const S_ZaqkymCpuTypeInfo (&VEZTeskZAQKYMFileHandler::m_ZaqkymCpuTypeInfo)[10] =
     dtesk::zaqky::kCpuTypeInfo;

@@ -1,6 +1,6 @@
-// The ZAQKYN layout: a project is the set of files ABC.RZT (program), ABC.HUB, ABC.HUJ and ABC.VAN to
-// ABC.VAS in one directory. Only those seven kinds are valid; the other rows keep the strings that
-// the listing still composes patterns from.
+// The ZAQKYN layout: a project is the set of files ABC.RZT (program), ABC.HUB, ABC.HUJ and ABC.VAN
+// to ABC.VAS in one directory. Only those seven kinds are valid; the other rows keep the strings
+// that the listing still composes patterns from.
 
 #include "formats/zaqky/zaqky_file_handler_members.h"
 #include "module/factory.h"
@@ -103,7 +103,8 @@ const S_RawFileInf VEZTeskZAQKYNFileHandler::m_lpbExpName[93] = {
     {FALSE, "", nullptr, "", 0, 0},  // 91
     {FALSE, "", nullptr, "", 0, 0},  // 92
 };
-static const dtesk::engine::KindTableRegistration zaqkynKinds(VEZTeskZAQKYNFileHandler::m_lpbExpName);
+static const dtesk::engine::KindTableRegistration zaqkynKinds(
+    VEZTeskZAQKYNFileHandler::m_lpbExpName);
 
 const S_ZaqkynCpuTypeInfo (&VEZTeskZAQKYNFileHandler::m_ZaqkynCpuTypeInfo)[10] =
     dtesk::zaqky::kCpuTypeInfo;
