@@ -44,15 +44,12 @@ bool IsLevelClose(const S_PrjFileWild& record) {
 }
 bool IsTableEnd(const S_PrjFileWild& record) { return record.lpszName == nullptr; }
 
-bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
-
-// True when the entry named by path is itself a link (its own entry, not what it points to).
+// True when the entry named by path is itself a link (to a file or a directory), whatever the
+// path's earlier components are.
 bool IsLinkEntry(const char* path) {
-  crt::_finddata_t data{};
-  const std::intptr_t search = crt::_findfirst(path, &data);
-  if (search == -1) return false;
-  crt::_findclose(search);
-  return IsLink(data.attrib);
+  const auto posixPath = dtesk::platform::ResolvePosixPath(path);
+  struct stat status {};
+  return posixPath && ::lstat(posixPath->c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 void MakeWritable(const char* path) { crt::_chmod(path, kWritable); }
@@ -98,7 +95,7 @@ int VEZTeskRawFileHandler::ClearDir_File(CString* directory, LONG scope, const c
       searchError = more ? ERROR_SUCCESS : GetLastError();
       if (finder.IsDots()) continue;
       CString entry = finder.GetFilePath();
-      const bool link = finder.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) != FALSE;
+      const bool link = finder.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) || IsLinkEntry(entry);
       int removal = 0;
       if (finder.IsDirectory()) {
         if (scope != kScopeTree) continue;

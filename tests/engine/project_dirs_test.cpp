@@ -183,18 +183,22 @@ TEST_F(ProjectDirs, AFailedCloseOfTheCopyIsAFailure) {
   tree.MakeDir("B");
   CString source(tree.Win("A/f.txt"));
   CString target(tree.Win("B"));
-  int closes = 0;
-  {
-    dtesk::platform::ScopedFault counting(dtesk::platform::FaultKind::close, 1000, EIO);
-    ASSERT_TRUE(handler.CopyFileA(&source, &target));
-    closes = counting.Calls();
+  const CString copyPath(tree.Win("B/f.txt"));
+  // Fail each close of a copy in turn: the one that closes the copy must fail the operation.
+  bool copyCloseFailed = false;
+  for (int nth = 1;; ++nth) {
+    ::unlink(tree.Posix("B/f.txt").c_str());
+    handler.ResetError();
+    dtesk::platform::ScopedFault fault(dtesk::platform::FaultKind::close, nth, EIO);
+    const int result = handler.CopyFileA(&source, &target);
+    if (!fault.Fired()) break;
+    const VEZTeskFailure& failure = handler.LastFailure();
+    if (!result && failure.fileName == copyPath && failure.osError == 1117) {
+      copyCloseFailed = true;
+      EXPECT_EQ(failure.kind, 0);
+    }
   }
-  ASSERT_GE(closes, 2);
-  dtesk::platform::ScopedFault lastClose(dtesk::platform::FaultKind::close, closes, EIO);
-  EXPECT_FALSE(handler.CopyFileA(&source, &target));
-  EXPECT_TRUE(lastClose.Fired());
-  EXPECT_EQ(handler.LastFailure().type, VEZTeskErrorHandler::fileError);
-  EXPECT_EQ(handler.LastFailure().kind, 0);
+  EXPECT_TRUE(copyCloseFailed);
 }
 
 TEST_F(ProjectDirs, CreateMakesEveryMissingLevelAndHandsTheFullPathBack) {
