@@ -28,8 +28,9 @@ class DTESK_API VEZTeskZAQMFileHandler : public VEZTeskRawFileHandler {
   int GetFileList(CStringArray* list, SHORT kind, CString* projectPath) override;
   using VEZTeskRawFileHandler::GetFileList;
 
-  // Size (low 32 bits) and last-write time of one file of a kind; a missing file records OS
-  // error 2, a missing directory OS error 3, under the kind.
+  // Size (low 32 bits) and last-write time of one file of a kind (the row's validity is not
+  // asked); a missing file records OS error 2, a missing directory OS error 3, under the kind. A
+  // kind outside the table records error 2.
   int GetFileInf(CTime* modifiedTime, LONG* size, CString* fileName, SHORT kind,
                  CString* projectPath) override;
 
