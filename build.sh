@@ -39,7 +39,7 @@ case "${1:-}" in
   demo)
     install_missing
     build release
-    ./build/release/bin/dtesk --version
+    ./build/release/bin/dtesk scan examples
     ;;
   test)
     install_missing

@@ -22,6 +22,8 @@ struct FormatCase {
   const char* info_file;       // the information file written there, "" for none
 };
 
+void PrintTo(const FormatCase& format, std::ostream* out) { *out << format.format; }
+
 const FormatCase kFormats[] = {
     {"zaqm", 5, "Resource/Pou/Body/MAIN.haj", "", true, true, false, -1, false, "NEWP", ""},
     {"zaqr", 5, "MAIN.cuv", "", false, false, false, 6, true, "ZAQR/USR/NEWP", "ZAQR.DAT"},
@@ -64,7 +66,9 @@ TEST_P(EveryFormat, SingleFileCommands) {
   EXPECT_EQ(found["error"], nullptr);
 
   const nlohmann::json inf = Run({"inf", Project(), Kind(), "MAIN"}, f.file_information ? 0 : 1);
-  if (f.file_information) EXPECT_EQ(inf["size"], kContent.size());
+  if (f.file_information) {
+    EXPECT_EQ(inf["size"], kContent.size());
+  }
 
   const nlohmann::json cat = Run({"cat", Project(), Kind(), "MAIN"}, 0);
   EXPECT_EQ(cat["length"], kContent.size());
@@ -84,7 +88,9 @@ TEST_P(EveryFormat, HeaderCommands) {
   const FormatCase& f = GetParam();
   const int own = f.own_headers ? 0 : 1;
   const nlohmann::json header = Run({"header", Project(), Kind(), "MAIN"}, own);
-  if (!f.own_headers) EXPECT_EQ(header["error"]["code"], 1);
+  if (!f.own_headers) {
+    EXPECT_EQ(header["error"]["code"], 1);
+  }
   const std::string hex = Run({"header", Project(), Kind(), "MAIN", "--table"}, 0)["header"];
   EXPECT_EQ(hex.substr(0, 8), "282a2070");  // "(* p"
 
@@ -105,9 +111,9 @@ TEST_P(EveryFormat, DirectoryCommands) {
   Run({"clear", copy.string(), "--scope", "2"}, 0);               // files only
   EXPECT_TRUE(fs::exists(copy / f.file) == (std::string(f.file).find('/') != std::string::npos));
   Run({"rmdir", copy.string()}, 0);
-  EXPECT_TRUE(fs::is_empty(copy));
-  Run({"mv", copy.string(), "MOVED"}, 0);
-  EXPECT_TRUE(fs::is_directory(tree_.path() / "MOVED"));
+  EXPECT_FALSE(fs::exists(copy));
+  Run({"mv", (tree_.path() / "P").string(), "MOVED"}, 0);
+  EXPECT_EQ(ReadFile(tree_.path() / "MOVED" / f.file), kContent);
 
   Run({"check-name", "GOODNAME", "--code", "7"}, 0);
   EXPECT_EQ(Run({"check-name", "TOOLONGNAME.X", "--code", "7"}, 1)["error"]["code"], 515);
@@ -115,8 +121,12 @@ TEST_P(EveryFormat, DirectoryCommands) {
   const nlohmann::json created = Run({"new", tree_.path().string(), "NEWP", "--title", "New plant"}, 0);
   const fs::path made = tree_.path() / f.created;
   EXPECT_TRUE(fs::is_directory(made)) << created;
-  if (*f.info_file) EXPECT_TRUE(fs::exists(made / f.info_file));
-  if (!*f.info_file) EXPECT_TRUE(fs::is_empty(made));
+  if (*f.info_file) {
+    EXPECT_TRUE(fs::exists(made / f.info_file));
+  }
+  if (!*f.info_file) {
+    EXPECT_TRUE(fs::is_empty(made));
+  }
 }
 
 TEST_P(EveryFormat, ListingAndAttributeCommands) {
@@ -124,7 +134,9 @@ TEST_P(EveryFormat, ListingAndAttributeCommands) {
   const std::string dir = (File().parent_path()).string() + "/";
   const nlohmann::json by_extension = Run({"ls-ext", dir, File().extension().string().substr(1)},
                                           f.directory_listings ? 0 : 1);
-  if (f.directory_listings) EXPECT_EQ(by_extension["list"], nlohmann::json({"MAIN"}));
+  if (f.directory_listings) {
+    EXPECT_EQ(by_extension["list"], nlohmann::json({"MAIN"}));
+  }
 
   const nlohmann::json all = Run({"ls-all", dir}, f.directory_listings ? 0 : 1);
   if (f.directory_listings) {
@@ -137,7 +149,9 @@ TEST_P(EveryFormat, ListingAndAttributeCommands) {
   }
 
   const nlohmann::json attr = Run({"attr", (tree_.path() / "P").string()}, f.attr_kind < 0 ? 1 : 0);
-  if (f.attr_kind >= 0) EXPECT_EQ(attr["pathKind"], f.attr_kind) << attr;
+  if (f.attr_kind >= 0) {
+    EXPECT_EQ(attr["pathKind"], f.attr_kind) << attr;
+  }
   for (const char* key : {"path", "pathKind", "modifiedTime", "leafName", "cpuType", "cpuName",
                           "projectName", "subProjectName", "projectTitle", "subProjectTitle", "extraText"}) {
     EXPECT_TRUE(attr.contains(key)) << key;
@@ -175,7 +189,8 @@ TEST(FormatsCommand, ListsEachTableWithItsValidKindsAndOperations) {
   const RunResult run = RunDtesk({"formats", "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::map<std::string, std::pair<int, std::size_t>> sizes;
-  for (const auto& format : run.Json()["formats"]) {
+  const nlohmann::json listing = run.Json();
+  for (const auto& format : listing["formats"]) {
     sizes[format["name"]] = {format["tableSize"], format["validKinds"].size()};
     EXPECT_FALSE(format["operations"].empty());
   }

@@ -71,7 +71,8 @@ TEST_F(ScanTree, ReportsEveryLayoutAndChangesNothing) {
 
   std::map<std::string, nlohmann::json> by_place;  // "format name/sub" -> entry
   std::set<std::string> formats;
-  for (const auto& entry : run.Json()["projects"]) {
+  const nlohmann::json scan = run.Json();
+  for (const auto& entry : scan["projects"]) {
     formats.insert(entry["format"].get<std::string>());
     by_place[entry["format"].get<std::string>() + " " + entry["projectName"].get<std::string>() +
              "/" + entry["subProjectName"].get<std::string>()] = entry;
@@ -115,7 +116,8 @@ TEST_F(ScanTree, PrintsAReadableTreeAndHonoursTheDepthLimit) {
 
   const RunResult shallow = RunDtesk({"scan", tree_.path().string(), "--max-depth", "1", "--json"});
   std::set<std::string> formats;
-  for (const auto& entry : shallow.Json()["projects"]) formats.insert(entry["format"].get<std::string>());
+  const nlohmann::json scan = shallow.Json();
+  for (const auto& entry : scan["projects"]) formats.insert(entry["format"].get<std::string>());
   EXPECT_EQ(formats, (std::set<std::string>{"zaqm", "zaqkyn", "zaqkym", "univ"}));
 }
 
@@ -125,7 +127,8 @@ TEST(ScanExamples, TheSampleTreeHoldsAllSixLayouts) {
   const RunResult run = RunDtesk({"scan", examples.string(), "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::set<std::string> formats;
-  for (const auto& entry : run.Json()["projects"]) formats.insert(entry["format"].get<std::string>());
+  const nlohmann::json scan = run.Json();
+  for (const auto& entry : scan["projects"]) formats.insert(entry["format"].get<std::string>());
   EXPECT_EQ(formats, (std::set<std::string>{"zaqm", "zaqr", "zaqe", "zaqkyn", "zaqkym", "univ"}));
 }
 

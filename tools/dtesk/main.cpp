@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "dtesk/version.h"
 #include "output.h"
+#include "platform/core/exceptions.h"
 #include "usage_error.h"
 
 using dtesk::cli::kExitUsage;
@@ -26,8 +27,10 @@ int main(int argc, char** argv) {
   dtesk::cli::AddFormatsCommand(commands);
   dtesk::cli::AddScanCommand(commands);
 
+  // A number that does not parse is raised as a UsageError from inside the parser as well.
   try {
     app.parse(argc, argv);
+    return commands.RunChosen();
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
@@ -37,11 +40,18 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::cerr << "dtesk: " << e.what() << "\n";
     return kExitUsage;
-  }
-  try {
-    return commands.RunChosen();
   } catch (const dtesk::cli::UsageError& e) {
     std::cerr << "dtesk: " << e.what() << "\n";
     return kExitUsage;
+  } catch (CException* e) {
+    // An MFC-style exception that an operation lets through (closing a file may throw one).
+    char message[512] = "";
+    e->GetErrorMessage(message, sizeof message);
+    e->Delete();
+    std::cerr << "dtesk: the operation raised an exception: " << message << "\n";
+    return dtesk::cli::kExitFalse;
+  } catch (const std::exception& e) {
+    std::cerr << "dtesk: " << e.what() << "\n";
+    return dtesk::cli::kExitFalse;
   }
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "formats.h"
+#include "numbers.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/drive_map.h"
 #include "platform/text/codepage.h"
@@ -34,7 +35,7 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
   app.add_option("-f,--format", options.format, "zaqm, zaqr, zaqe, zaqkyn, zaqkym or univ (any case)");
   app.add_option("--drive", options.drives, "map a drive letter to a POSIX directory, L:=DIR (C:=/ by default)")
       ->type_name("L:=DIR");
-  app.add_option("--codepage", options.codepage, "the handlers' code page (932)");
+  AddNumberOption(&app, "--codepage", options.codepage, "the handlers' code page (932)");
   app.add_option("--language", options.language, "the host language the manager reports (English)");
   app.add_flag("--json", options.json, "print one JSON object");
 }
