@@ -84,6 +84,18 @@ TEST_F(ZaqeConfigFiles, MalformedMotionFilesAreDeleted) {
     }
 }
 
+TEST_F(ZaqeConfigFiles, AMalformedMotionFileThatCannotBeDeletedIsPassedOverSilently) {
+    WriteSub(SubProjectCnf("A10", "10", "XA1"), "CPU=MCU0416");
+    tree.Chmod(std::string(kSub) + "/HOBT.CNF", 0444);
+    handler.ResetError();
+    const Attributes a = ClassifySub(1);
+    EXPECT_TRUE(a.result);
+    EXPECT_EQ(a.pathKind, 2);
+    EXPECT_EQ(a.cpuType, 1);
+    EXPECT_EQ(handler.GetErrorType(), VEZTeskErrorHandler::noError);
+    EXPECT_TRUE(HobtExists());
+}
+
 TEST_F(ZaqeConfigFiles, AMotionFileNamingAnUnknownModelStays) {
     WriteSub(SubProjectCnf("A10", "10", "XA1"), "CPU=MCU9999\nOS=MCOS3\n");
     const Attributes a = ClassifySub(0);

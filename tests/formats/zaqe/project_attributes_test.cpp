@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/platform.h"
@@ -180,6 +181,23 @@ TEST_F(ZaqeClassification, ExactFormKeepsThePathAndTheCurrentDirectory) {
     const Attributes failing = Exact(tree.Win(std::string(150, 'a')));
     EXPECT_FALSE(failing.result);
     EXPECT_EQ(LastCode(), 518u);
+    EXPECT_EQ(CurrentDirectory(), before);
+
+    tree.MakeDir("tools/zaq/usr/PLANT1/BROKEN/zaqe.cnf");
+    const Attributes unreadable = Exact(tree.Win(Rel("PLANT1/BROKEN")));
+    EXPECT_FALSE(unreadable.result);
+    EXPECT_EQ(unreadable.pathKind, 10);
+    EXPECT_EQ(CurrentDirectory(), before);
+
+    {
+        // Without a handle on the current directory nothing is changed at all.
+        platform::ScopedFault noHandle(platform::FaultKind::open, 1, EMFILE);
+        const Attributes refused = Exact(tree.Win(Rel("PLANT1/LINE2")));
+        ASSERT_TRUE(noHandle.Fired());
+        EXPECT_FALSE(refused.result);
+        EXPECT_EQ(refused.pathKind, -1);
+        EXPECT_EQ(handler.LastFailure().osError, 4);
+    }
     EXPECT_EQ(CurrentDirectory(), before);
 
     ASSERT_TRUE(SetCurrentDirectoryA(tree.Win(kUser).c_str()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "zaqe_fixture.h"
@@ -73,6 +74,19 @@ TEST_F(ZaqeCreation, OnlyMotionCodesGetAMotionFile) {
     }
     // An unknown code leaves the CPU fields blank.
     EXPECT_EQ(tree.ReadFile("tools/zaq/usr/P1/C99/ZAQE.CNF"), SubProjectCnf("", "", "", "S"));
+}
+
+TEST_F(ZaqeCreation, AFailedConfigurationFileLeavesTheMotionFileUnwritten) {
+    ZaqePrjInf sub{2, "S", "", "", 23};
+    CString path = tree.Win("tools/zaq/usr/P1").c_str();
+    {
+        platform::ScopedFault full(platform::FaultKind::write, 1, ENOSPC);
+        EXPECT_FALSE(Create(&path, "S1", 2, &sub));
+        ASSERT_TRUE(full.Fired());
+    }
+    EXPECT_TRUE(handler.IsFileError());
+    EXPECT_TRUE(tree.Exists("tools/zaq/usr/P1/S1"));
+    EXPECT_FALSE(tree.Exists("tools/zaq/usr/P1/S1/HOBT.CNF"));
 }
 
 TEST_F(ZaqeCreation, RefusalsCreateNothing) {
