@@ -86,6 +86,13 @@ TEST_F(ZaqmListingTest, KindOutsideTheTableIsRefused) {
   CStringArray list;
   EXPECT_FALSE(handler_.GetFileList(&list, 129, &project));
   EXPECT_EQ(handler_.GetLastDTeskErrorCode(), 2u);
+
+  handler_.ResetError();
+  CString name = "MAIN";
+  CTime modified;
+  LONG size = -1;
+  EXPECT_FALSE(handler_.GetFileInf(&modified, &size, &name, -1, &project));
+  EXPECT_EQ(handler_.GetLastDTeskErrorCode(), 2u);
 }
 
 TEST_F(ZaqmListingTest, FileInfGivesSizeAndLastWriteTime) {
