@@ -141,7 +141,6 @@ int VEZTeskZAQEFileHandler::GetProjectAttr(CString* path, LONG* pathKind, CTime*
     });
     *path = callersPath;
     return result;  // `saved` puts the process back into the caller's current directory
-
 }
 
 int VEZTeskZAQEFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,

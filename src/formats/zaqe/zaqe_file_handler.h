@@ -49,10 +49,13 @@ class DTESK_API VEZTeskZAQEFileHandler : public VEZTeskRawFileHandler {
                               CString* projectTitle, CString* subProjectTitle, SHORT strict,
                               CString* extraText) override;
 
-    // Read-only scans. By default a "HOBT.CNF" whose content is malformed is deleted when a
-    // classification reads it. With keep set, it is left on the disk instead: the reader records
-    // error 513 and answers as for an unreadable file (FALSE, CPU code 0, empty model name), so a
-    // walk over a tree changes nothing. This option is not part of the handler interface.
+    // Option for read-only scans; off by default, and not part of the handler interface.
+    // Off: a "HOBT.CNF" whose content is malformed (no line end, or a first line that does not begin
+    // with "CPU=") is deleted when a classification reads it, and the sub-project keeps the CPU of
+    // its "ZAQE.CNF". On: the file stays; the reader records error 513 and answers as for an
+    // unreadable file (FALSE, CPU code 0, empty model name, so the walk gives path kind 6 when exact
+    // and 8 when lenient), and a scan changes nothing on the disk. Either way a file that merely
+    // could not be read is never deleted.
     void SetKeepMalformedMotionFile(bool keep) { m_bKeepMalformedMotionFile = keep; }
     bool KeepsMalformedMotionFile() const { return m_bKeepMalformedMotionFile; }
 
