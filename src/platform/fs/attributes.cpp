@@ -68,6 +68,7 @@ StoredAttributes FromRead(ssize_t length, const char* buffer, int error, dev_t d
   StoredAttributes stored;
   if (length < 0) {
     if (error == EOPNOTSUPP) MarkUnsupported(device);
+    else if (error != ENODATA && error != ERANGE) stored.error = error;
     return stored;
   }
   ParseDosAttrib(std::string_view(buffer, static_cast<std::size_t>(length)), stored);
@@ -159,6 +160,7 @@ DWORD AttributesOf(const struct stat& st, std::string_view diskName, const Store
 
 int ChangeAttributes(int fd, const struct stat& st, std::string_view diskName, DWORD attributes) {
   const StoredAttributes old = ReadStored(fd, st.st_dev);
+  if (old.error) return old.error;
   const DWORD keep = old.present ? old.value & ~kSettable : (S_ISDIR(st.st_mode) ? kDirectory : 0);
   const DWORD stored = keep | (attributes & kSettable);
   const bool storedChanges = old.present ? old.value != stored
@@ -176,6 +178,7 @@ int ChangeAttributes(int fd, const struct stat& st, std::string_view diskName, D
 
 int MarkArchived(int fd, const struct stat& st, std::string_view diskName, bool created) {
   const StoredAttributes old = ReadStored(fd, st.st_dev);
+  if (old.error) return old.error;
   if (!old.present && !(created && !diskName.empty() && diskName[0] == '.')) {
     return 0;  // the default of a regular file already says archive
   }

@@ -30,6 +30,7 @@ struct StoredAttributes {
   DWORD value = 0;
   std::string blob;          // the raw value
   std::size_t wordOffset = 0;  // of the attribute word in a binary value; 0 for the text form
+  int error = 0;             // errno of a failed read (not "no such attribute" or "not supported")
 };
 
 // Parses a user.DOSATTRIB value; false when it is neither form.
@@ -38,6 +39,8 @@ bool ParseDosAttrib(std::string_view blob, StoredAttributes& out);
 // changed and the rest kept.
 std::string FormatDosAttrib(DWORD attributes, const StoredAttributes& old);
 
+// A value that is missing, unreadable as either form, or on a file system without extended
+// attributes reads as absent; any other failure is kept in `error`.
 StoredAttributes ReadStored(int fd, dev_t device);
 StoredAttributes ReadStoredAt(const std::string& posix, dev_t device);
 

@@ -95,6 +95,11 @@ std::string SiblingName(const std::string& parent, int attempt) {
 
 DWORD ErrorFromErrno(int error) { return WindowsErrorFromErrno(error); }
 
+void ForgetRenameFallbacks() {
+  std::lock_guard lock(g_noReplaceMutex);
+  g_noReplaceUnsupported.clear();
+}
+
 DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out) {
   const UINT access = flags & kAccessMask;
   if (access == 3) return ERROR_INVALID_PARAMETER;
@@ -137,6 +142,10 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out) {
     }
     if (!out.created) {
       const StoredAttributes stored = ReadStored(fd, out.st.st_dev);
+      if (stored.error) {
+        CloseQuietly(fd);
+        return ErrorFromErrno(stored.error);
+      }
       const DWORD attributes = AttributesOf(out.st, r.diskName, stored);
       const bool writes = access != 0 || truncate;
       const bool hiddenOrSystem = stored.present && (stored.value & (kHidden | kSystem));
@@ -188,8 +197,10 @@ DWORD RemoveFile(std::string_view path) {
       continue;
     }
     if (!error) error = AcquireForDelete(fd);
-    if (!error && (AttributesOf(st, r.diskName, ReadStored(fd, st.st_dev)) & kReadOnly)) {
-      error = ERROR_ACCESS_DENIED;
+    if (!error) {
+      const StoredAttributes stored = ReadStored(fd, st.st_dev);
+      if (stored.error) error = ErrorFromErrno(stored.error);
+      else if (AttributesOf(st, r.diskName, stored) & kReadOnly) error = ERROR_ACCESS_DENIED;
     }
     if (!error && sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) != 0) error = ErrorFromErrno(errno);
     CloseQuietly(fd);
@@ -276,7 +287,9 @@ DWORD StatusAt(const std::string& posix, std::string_view diskName, bool isLink,
   st.st_atim = {static_cast<time_t>(sx.stx_atime.tv_sec), sx.stx_atime.tv_nsec};
   st.st_ctim = {static_cast<time_t>(sx.stx_ctime.tv_sec), sx.stx_ctime.tv_nsec};
   out.diskName = diskName;
-  out.attributes = AttributesOf(st, diskName, ReadStoredAt(posix, st.st_dev)) | (isLink ? kReparsePoint : 0);
+  const StoredAttributes stored = ReadStoredAt(posix, st.st_dev);
+  if (stored.error) return ErrorFromErrno(stored.error);
+  out.attributes = AttributesOf(st, diskName, stored) | (isLink ? kReparsePoint : 0);
   out.write = ToFileTime(st.st_mtim);
   out.access = ToFileTime(st.st_atim);
   out.creation = (sx.stx_mask & STATX_BTIME)

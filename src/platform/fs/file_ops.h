@@ -49,6 +49,9 @@ DWORD Status(std::string_view path, EntryStatus& out);
 // Changes the settable attributes of the entry at `path`.
 DWORD SetAttributes(std::string_view path, DWORD attributes);
 
+// Forgets which devices refused renameat2(RENAME_NOREPLACE), so the next rename asks again (tests).
+void ForgetRenameFallbacks();
+
 // Windows error for a failed descriptor operation.
 DWORD ErrorFromErrno(int error);
 

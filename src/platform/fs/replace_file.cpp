@@ -167,7 +167,9 @@ BOOL FileReplacement::Begin(LPCTSTR path, CFileException* error) {
       state->resolved = opened.resolved;
       state->existed = true;
       const detail::StoredAttributes stored = detail::ReadStored(opened.fd, opened.st.st_dev);
-      if (stored.present && (stored.value & (detail::kHidden | detail::kSystem))) {
+      if (stored.error) {
+        result = detail::WindowsErrorFromErrno(stored.error);
+      } else if (stored.present && (stored.value & (detail::kHidden | detail::kSystem))) {
         result = ERROR_ACCESS_DENIED;
       }
       struct stat link {};

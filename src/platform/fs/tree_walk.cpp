@@ -187,8 +187,10 @@ DWORD DirectoryHandle::RemoveFile(const char* name) const {
       struct stat st {};
       if (sys::Fstat(fd, &st) != 0) error = detail::WindowsErrorFromErrno(errno);
       if (!error) error = detail::AcquireForDelete(fd);
-      if (!error && (detail::AttributesOf(st, diskName, detail::ReadStored(fd, st.st_dev)) & detail::kReadOnly)) {
-        error = ERROR_ACCESS_DENIED;
+      if (!error) {
+        const detail::StoredAttributes stored = detail::ReadStored(fd, st.st_dev);
+        if (stored.error) error = detail::WindowsErrorFromErrno(stored.error);
+        else if (detail::AttributesOf(st, diskName, stored) & detail::kReadOnly) error = ERROR_ACCESS_DENIED;
       }
       if (!error && sys::UnlinkAt(m_fd, diskName.c_str(), 0) != 0) error = detail::WindowsErrorFromErrno(errno);
       sys::Close(fd);
