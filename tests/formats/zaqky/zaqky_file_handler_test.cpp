@@ -65,6 +65,49 @@ TEST(ZaqkyFileHandlerTest, OpensAndDeletesThroughItsOwnTable) {
   EXPECT_FALSE(tree.Exists("WORK/ABC.HUB"));
 }
 
+// Converter 1 unpacks a program file into the copy the host reads and packs what the host wrote
+// back into the file, in both layouts (the engine reaches the converters through a row that
+// names converter 1; the handlers' own rows name none).
+TEST(ZaqkyFileHandlerTest, ConvertsProgramFilesThroughConverterOne) {
+  static const S_RawFileInf kConverting[6] = {
+      {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
+      {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
+      {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".RZT", 1, 0},
+  };
+  static const dtesk::engine::KindTableRegistration registration(kConverting);
+  const std::string blocks = std::string("\x04\x40\xFF\xFF", 4) + std::string("\x02\x00", 2);
+  const std::string packed = blocks + "\x04" "ab" "\x03" "x" + std::string(1, '\0');
+  const std::string plain = blocks + "\x04" "ab\x04" "\x03" "x\x03";
+
+  VEZTeskZAQKYNFileHandler zaqkyn;
+  VEZTeskZAQKYMFileHandler zaqkym;
+  for (VEZTeskRawFileHandler* handler : {static_cast<VEZTeskRawFileHandler*>(&zaqkyn),
+                                         static_cast<VEZTeskRawFileHandler*>(&zaqkym)}) {
+    TempTree tree;
+    tree.WriteFile("ABC.RZT", packed);
+    CString projectPath(tree.Win().c_str());
+    CString name("ABC");
+    VEZTeskCFile* file = nullptr;
+    LONG length = 0;
+    ASSERT_TRUE(handler->OpenExpanded(kConverting, &file, &length, 0, &name, 5, &projectPath));
+    std::string content(static_cast<std::size_t>(length), '?');
+    LONG got = 0;
+    ASSERT_TRUE(handler->Read(file, reinterpret_cast<unsigned char*>(content.data()), length,
+                              &got));
+    EXPECT_EQ(content, plain);
+    ASSERT_TRUE(handler->Close(file));
+
+    tree.WriteFile("ABC.RZT", "stale");
+    ASSERT_TRUE(handler->OpenExpanded(kConverting, &file, &length, 0x1011, &name, 5,
+                                      &projectPath));
+    content = plain;
+    ASSERT_TRUE(handler->Write(file, reinterpret_cast<unsigned char*>(content.data()),
+                               static_cast<LONG>(content.size())));
+    ASSERT_TRUE(handler->Close(file));
+    EXPECT_EQ(tree.ReadFile("ABC.RZT"), packed);
+  }
+}
+
 // Each factory call makes a new handler of its class, which the caller deletes through a base.
 TEST(ZaqkyFileHandlerTest, FactoriesMakeIndependentHandlers) {
   VEZTeskZAQKYNFileHandler* first = nullptr;
