@@ -61,11 +61,10 @@ TEST_F(ZaqeListing, ListsKindsAlongTheirChains) {
 }
 
 TEST_F(ZaqeListing, AnInvalidKindWithoutExtensionListsEveryEntry) {
-    Names all = List(3);
+    const Names all = List(3);
     EXPECT_TRUE(result);
     EXPECT_EQ(all, List(0));
-    // The titles of "." and ".." aside, every entry of the directory, in search order.
-    std::erase_if(all, [](const std::string& title) { return title.empty() || title == "."; });
+    // Every entry of the directory, in search order ("." and ".." are no entries of a listing).
     EXPECT_EQ(all, (Names{"A",       "B",        "DIR",    "KANACOM", "KANJICOM", "MMICRO",
                           "NEWCOM3", "NOTES",    "OTHER",  "PARAM",   "SFC0",     "SFC000",
                           "SFC007",  "SFC12",    "SFC256", "SFCBTTL", "SFCT",     "SFCT0256",
