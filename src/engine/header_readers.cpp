@@ -126,7 +126,6 @@ int VEZTeskRawFileHandler::GetTopComment_IEC1131(char* comment, LONG commentSize
   *lineEnd = '\0';
   const std::string_view found = TopComment(text);
   std::memset(comment, 0, static_cast<std::size_t>(commentSize));
-  std::memcpy(comment, found.data(),
-              std::min(found.size(), static_cast<std::size_t>(commentSize) - 1));
+  found.copy(comment, std::min(found.size(), static_cast<std::size_t>(commentSize) - 1));
   return TRUE;
 }
