@@ -11,11 +11,27 @@ namespace {
 // 256 KiB keeps a 64 MiB conversion within twice the time of a plain copy.
 constexpr std::size_t kChunkSize = std::size_t{256} * 1024;
 
+// Records up to this length are moved with one fixed-size copy, which the compiler inlines; the
+// bytes it takes beyond the record are overwritten by what follows or never written out. Both
+// buffers keep that much room beyond their ends.
+constexpr std::size_t kShortRecord = 48;
+constexpr std::size_t kLongestRecord = 255;
+
+// Copies a record's `count` bytes (at most kLongestRecord) to `target`.
+inline void CopyRecord(BYTE* target, const BYTE* source, std::size_t count) {
+    if (count <= kShortRecord) {
+        std::memcpy(target, source, kShortRecord);
+    } else {
+        std::memcpy(target, source, count);
+    }
+}
+
 // A sliding view of the source: the bytes read but not yet consumed stay at the front when more is
 // read, so a record that straddles two reads is seen whole.
 class SourceWindow {
 public:
-    explicit SourceWindow(ByteSource& source) : source_(source), buffer_(kChunkSize) {}
+    explicit SourceWindow(ByteSource& source)
+        : source_(source), buffer_(kChunkSize + kShortRecord) {}
 
     // Makes at least `count` bytes available unless the source ends first; gives what is available.
     std::size_t Require(std::size_t count) {
@@ -24,7 +40,7 @@ public:
         end_ -= begin_;
         begin_ = 0;
         while (end_ < count && !ended_) {
-            const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+            const std::size_t got = source_.Read(buffer_.data() + end_, kChunkSize - end_);
             if (got == 0) ended_ = true;
             end_ += got;
         }
@@ -46,19 +62,19 @@ private:
 // Collects the output and hands it to the sink in large writes.
 class SinkBuffer {
 public:
-    explicit SinkBuffer(ByteSink& sink) : sink_(sink), buffer_(2 * kChunkSize) {}
+    explicit SinkBuffer(ByteSink& sink) : sink_(sink), buffer_(kCapacity + kSlack) {}
 
-    // Room for one more record (at most 256 bytes) without a flush in between.
+    // Room for one more record, with the slack of a fixed-size copy, without a flush in between.
     BYTE* Reserve() {
-        if (buffer_.size() - used_ < 256) Flush();
+        if (kCapacity - used_ <= kLongestRecord) Flush();
         return buffer_.data() + used_;
     }
     void Commit(std::size_t count) { used_ += count; }
 
     void Append(const BYTE* data, std::size_t count) {
         while (count > 0) {
-            if (used_ == buffer_.size()) Flush();
-            const std::size_t part = std::min(count, buffer_.size() - used_);
+            if (used_ == kCapacity) Flush();
+            const std::size_t part = std::min(count, kCapacity - used_);
             std::memcpy(buffer_.data() + used_, data, part);
             used_ += part;
             data += part;
@@ -72,6 +88,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t kCapacity = 2 * kChunkSize;
+    static constexpr std::size_t kSlack = kShortRecord + 1;
+
     ByteSink& sink_;
     std::vector<BYTE> buffer_;
     std::size_t used_ = 0;
@@ -113,7 +132,7 @@ Conversion UnpackRecords(SourceWindow& in, SinkBuffer& out) {
                 break;
             }
             BYTE* target = out.Reserve();
-            std::memcpy(target, p, length - 1);
+            CopyRecord(target, p, length - 1);
             target[length - 1] = static_cast<BYTE>(length);
             out.Commit(length);
             p += length - 1;
@@ -143,8 +162,7 @@ Conversion PackRecords(SourceWindow& in, SinkBuffer& out) {
                 wanted = length;
                 break;
             }
-            BYTE* target = out.Reserve();
-            std::memcpy(target, p, length - 1);
+            CopyRecord(out.Reserve(), p, length - 1);
             out.Commit(length - 1);
             p += length;
         }
