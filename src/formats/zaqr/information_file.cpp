@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/zaqr/program_header.h"
 
 namespace dtesk::zaqr {
 namespace {
@@ -29,7 +30,7 @@ void PutWord(std::vector<BYTE>& image, std::size_t offset, WORD value) {
 
 }  // namespace
 
-std::vector<BYTE> InformationFileImage(const ZaqrPrjInf& info, const S_CpuTypeInfo* cpuTable) {
+std::vector<BYTE> InformationFileImage(const ZaqrPrjInf& info, WORD fileCode, const CString& cpuName) {
     std::vector<BYTE> image(info.wPrjLevel == 1 ? kHeaderLength : kSubProjectFileLength, 0xFF);
     PutWord(image, 0, static_cast<WORD>(kHeaderLength));
     image[2] = static_cast<BYTE>(kTitleLength + 2);
@@ -38,14 +39,12 @@ std::vector<BYTE> InformationFileImage(const ZaqrPrjInf& info, const S_CpuTypeIn
               static_cast<std::size_t>(info.strTitle.GetLength()));
     if (info.wPrjLevel != 2) return image;
 
-    const S_CpuTypeInfo* row = RowForHostCode(cpuTable, info.wCpuType);
     image[kCpuRecordOffset] = 4;
     image[kCpuRecordOffset + 1] = kCpuTypeRecordType;
-    PutWord(image, kCpuRecordOffset + 2, row != nullptr ? row->wFileCode : info.wCpuType);
+    PutWord(image, kCpuRecordOffset + 2, fileCode);
     PutWord(image, kHeaderLength, 8);
     image[kHeaderLength + 2] = 0;
-    const char* name = row != nullptr ? row->lpszNameR : info.strCpuName.GetString();
-    PutPadded(image, kNameOffset, kNameLength, name, std::strlen(name));
+    PutPadded(image, kNameOffset, kNameLength, cpuName, static_cast<std::size_t>(cpuName.GetLength()));
     return image;
 }
 

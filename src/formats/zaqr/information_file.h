@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "formats/zaqr/program_header.h"
+#include "platform/core/types.h"
 #include "formats/zaqr/project_info.h"
 
 namespace dtesk::zaqr {
@@ -20,8 +20,9 @@ namespace dtesk::zaqr {
 inline constexpr LPCSTR kProjectFileName = "ZAQR.DAT";
 inline constexpr LPCSTR kSubProjectFileName = "ZAQ.DAT";
 
-// The file for info. The CPU code and name are those of the first table row with the host code
-// wCpuType; without one, wCpuType itself and strCpuName.
-std::vector<BYTE> InformationFileImage(const ZaqrPrjInf& info, const S_CpuTypeInfo* cpuTable);
+// The file for info. A sub-project's CPU record holds fileCode and its name block cpuName: the
+// handler gives the file code and model name of the CPU table's row for wCpuType, or wCpuType
+// itself and strCpuName when the table has no such row.
+std::vector<BYTE> InformationFileImage(const ZaqrPrjInf& info, WORD fileCode, const CString& cpuName);
 
 }  // namespace dtesk::zaqr

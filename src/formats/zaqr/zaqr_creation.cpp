@@ -39,7 +39,11 @@ int VEZTeskZAQRFileHandler::CreateProjectDir(CString* path, CString* name, LONG 
 
 BOOL VEZTeskZAQRFileHandler::CreateZaqx_datFile(CString* directory, ZaqrPrjInf* info) {
     return dtesk::reporting::Reporting(*this, dtesk::reporting::kNoKind, [&] {
-        const std::vector<BYTE> image = dtesk::zaqr::InformationFileImage(*info, m_ZaqrCpuTypeInfo);
+        USHORT fileCode = info->wCpuType;
+        GetCpuTypeR(info->wCpuType, &fileCode);
+        CString cpuName = info->strCpuName;
+        GetCpuTypeNameR(info->wCpuType, &cpuName);
+        const std::vector<BYTE> image = dtesk::zaqr::InformationFileImage(*info, fileCode, cpuName);
         CString fileName = *directory;
         AddBackSlashCString(&fileName);
         fileName += info->wPrjLevel == 1 ? dtesk::zaqr::kProjectFileName

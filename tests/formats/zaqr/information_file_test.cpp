@@ -4,14 +4,13 @@
 
 #include <string>
 
-#include "formats/zaqr/zaqr_file_handler.h"
 
 namespace dtesk::zaqr {
 namespace {
 
-std::string Image(WORD level, const char* title, WORD cpuType = 0, const char* cpuName = "") {
-    const ZaqrPrjInf info{level, title, cpuName, cpuType};
-    const std::vector<BYTE> image = InformationFileImage(info, VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo);
+std::string Image(WORD level, const char* title, WORD fileCode = 0, const char* cpuName = "") {
+    const ZaqrPrjInf info{level, title, "unused", 0x7777};
+    const std::vector<BYTE> image = InformationFileImage(info, fileCode, cpuName);
     return std::string(image.begin(), image.end());
 }
 
@@ -30,20 +29,13 @@ TEST(InformationFile, TitleIsCutTo32Bytes) {
     EXPECT_EQ(Image(1, title.c_str()), TitleHeader(std::string(32, 'T')) + Ff(28));
 }
 
-TEST(InformationFile, SubProjectWithATableCpu) {
-    // Host code 0x0022 is file code 0x0013; its model name "ZQ-13H" keeps 5 bytes.
+TEST(InformationFile, SubProjectCarriesCpuCodeAndFiveBytesOfTheName) {
     const std::string expected = TitleHeader("CPU one" + std::string(25, ' ')) +
                                  std::string("\x04\x02\x13\x00", 4) + Ff(24) +
                                  std::string("\x08\x00\x00", 3) + "ZQ-13";
-    EXPECT_EQ(Image(2, "CPU one", 0x0022, "ignored"), expected);
-}
-
-TEST(InformationFile, SubProjectWithAnUnknownCpuKeepsItsCodeAndName) {
-    const std::string expected = TitleHeader(std::string(32, ' ')) +
-                                 std::string("\x04\x02\x34\x12", 4) + Ff(24) +
-                                 std::string("\x08\x00\x00", 3) + "AB   ";
-    EXPECT_EQ(Image(2, "", 0x1234, "AB"), expected);
-    EXPECT_EQ(Image(2, "", 0x1234, "LONGNAME").substr(67), "LONGN");
+    EXPECT_EQ(Image(2, "CPU one", 0x0013, "ZQ-13H"), expected);
+    EXPECT_EQ(Image(2, "", 0x1234, "AB").substr(36), std::string("\x04\x02\x34\x12", 4) + Ff(24) +
+                                                       std::string("\x08\x00\x00", 3) + "AB   ");
 }
 
 TEST(InformationFile, OtherLevelsGiveTheLongFormWithoutCpu) {

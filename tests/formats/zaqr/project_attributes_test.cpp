@@ -18,11 +18,11 @@ class ProjectAttributes : public ::testing::Test {
 protected:
     ProjectAttributes() {
         tree.WriteFile("TOOLS/Zaqr/usr/PLANT1/ZAQR.DAT", ProjectFile("Line one"));
-        tree.WriteFile("TOOLS/Zaqr/usr/PLANT1/CPU1/ZAQ.DAT", SubProjectFile("Cell A", 0x0021));
+        tree.WriteFile("TOOLS/Zaqr/usr/PLANT1/CPU1/ZAQ.DAT", SubProjectFile("Cell A", 0x0012, "ZQ-12"));
         tree.MakeDir("TOOLS/Zaqr/usr/PLANT1/CPU1/DEEP");
         tree.WriteFile("TOOLS/Zaqr/usr/PLANT1/NOCPU/ZAQ.DAT", ProjectFile("No CPU"));
         tree.WriteFile("TOOLS/Zaqr/usr/LONGPROJ10/ZAQR.DAT", ProjectFile("Long"));
-        tree.WriteFile("TOOLS/Zaqr/usr/LONGPROJ10/CPU1/ZAQ.DAT", SubProjectFile("", 0x0020));
+        tree.WriteFile("TOOLS/Zaqr/usr/LONGPROJ10/CPU1/ZAQ.DAT", SubProjectFile("", 0x0011));
         tree.MakeDir("TOOLS/Zaqr/usr/NODAT");
     }
 

@@ -58,7 +58,8 @@ TEST_F(ZaqrCreation, SubProjectGoesIntoTheProject) {
     CString path;
     ASSERT_TRUE(Create(projectPath, "CPU1", 2, &known, &path));
     EXPECT_STREQ(path, (projectPath + "\\CPU1").c_str());
-    EXPECT_EQ(tree.ReadFile("WORK/ZAQR/USR/PLANT1/CPU1/ZAQ.DAT"), SubProjectFile("Cell A", 0x0022));
+    // Host code 0x0022 is file code 0x0013 with model name "ZQ-13H", of which 5 bytes are kept.
+    EXPECT_EQ(tree.ReadFile("WORK/ZAQR/USR/PLANT1/CPU1/ZAQ.DAT"), SubProjectFile("Cell A", 0x0013, "ZQ-13"));
     const Attributes sub = Exact(handler, projectPath + "\\CPU1");
     EXPECT_EQ(sub.pathKind, 2);
     EXPECT_EQ(sub.cpuType, 0x0022);

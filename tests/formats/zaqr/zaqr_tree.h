@@ -13,13 +13,14 @@ namespace dtesk::zaqr::test {
 
 inline std::string ProjectFile(const char* title) {
     const ZaqrPrjInf info{1, title, "", 0};
-    const std::vector<BYTE> image = InformationFileImage(info, VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo);
+    const std::vector<BYTE> image = InformationFileImage(info, 0, "");
     return std::string(image.begin(), image.end());
 }
 
-inline std::string SubProjectFile(const char* title, WORD hostCode, const char* cpuName = "") {
-    const ZaqrPrjInf info{2, title, cpuName, hostCode};
-    const std::vector<BYTE> image = InformationFileImage(info, VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo);
+// "ZAQ.DAT" holding this file CPU code and model name.
+inline std::string SubProjectFile(const char* title, WORD fileCode, const char* cpuName = "") {
+    const ZaqrPrjInf info{2, title, "", 0};
+    const std::vector<BYTE> image = InformationFileImage(info, fileCode, cpuName);
     return std::string(image.begin(), image.end());
 }
 
