@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string>
+
+#include "platform/fs/fault_injection.h"
 
 #include "engine/test_handler.h"
 #include "support/temp_tree.h"
@@ -15,7 +21,20 @@ constexpr SHORT kCreateWrite = 0x1011;
 
 class FileAccess : public ::testing::Test {
  protected:
-  FileAccess() : project(tree.Win("P") + "\\") {}
+  // Temporary copies go to the tree's "tmp", where the tests can see them.
+  FileAccess() : project(tree.Win("P") + "\\") {
+    const char* previous = std::getenv("TMPDIR");
+    if (previous) savedTmpDir = previous;
+    tree.MakeDir("tmp");
+    setenv("TMPDIR", tree.Posix("tmp").c_str(), 1);
+  }
+  ~FileAccess() override {
+    if (savedTmpDir.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", savedTmpDir.c_str(), 1);
+    }
+  }
 
   int OpenFile(VEZTeskCFile** file, LONG* length, SHORT mode, const char* name, SHORT kind) {
     CString fileName(name);
@@ -33,6 +52,7 @@ class FileAccess : public ::testing::Test {
   }
 
   TempTree tree;
+  std::string savedTmpDir;
   CString project;
   TestHandler handler;
 };
@@ -129,7 +149,8 @@ TEST_F(FileAccess, AConvertedFileIsReadThroughAnUnpackedTemporaryCopy) {
   EXPECT_EQ(file->m_nConverter, kTestConverter);
   EXPECT_EQ(length, 11);
   const CString temporary = file->GetFilePath();
-  EXPECT_NE(temporary.Find("GCFile"), -1);
+  EXPECT_EQ(tree.List("tmp").size(), 1u);
+  EXPECT_EQ(tree.List("tmp")[0].rfind("GCFile", 0), 0u);
   EXPECT_EQ(file->m_strRealPath, project + "Prog\\main.prg");
   EXPECT_EQ(ReadAll(file), "source text");
   EXPECT_TRUE(handler.Close(file));
@@ -171,6 +192,58 @@ TEST_F(FileAccess, AFailedWriteBackKeepsTheFileOpenAndASecondCloseRetries) {
   EXPECT_EQ(handler.OpenFileCount(), 0);
   EXPECT_EQ(tree.ReadFile("P/Prog/new.prg"), "PACKED:z");
   EXPECT_NE(crt::_access(temporary, 0), 0);
+}
+
+TEST_F(FileAccess, AFailedUnpackLeavesNoTemporaryCopy) {
+  tree.MakeDir("P/Prog");
+  VEZTeskCFile* file = reinterpret_cast<VEZTeskCFile*>(&handler);
+  LONG length = 0;
+  EXPECT_FALSE(OpenFile(&file, &length, kRead, "missing", 3));
+  EXPECT_EQ(handler.readCalls, 1);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(handler.OpenFileCount(), 0);
+  EXPECT_TRUE(tree.List("tmp").empty());
+}
+
+TEST_F(FileAccess, ReadAndWriteFailuresNameTheTemporaryCopyOfAConvertedFile) {
+  tree.WriteFile("P/Prog/a.src", "plain");
+  tree.WriteFile("P/Prog/a.prg", "PACKED:unpacked");
+  struct Case {
+    SHORT kind;
+    SHORT reported;
+  };
+  for (const Case& c : {Case{7, 7}, Case{3, 93}}) {
+    VEZTeskCFile* file = nullptr;
+    LONG length = 0;
+    ASSERT_TRUE(OpenFile(&file, &length, kRead, "a", c.kind));
+    unsigned char buffer[8];
+    LONG read = -1;
+    {
+      dtesk::platform::ScopedFault fault(dtesk::platform::FaultKind::read, 1, EIO);
+      EXPECT_FALSE(handler.Read(file, buffer, sizeof buffer, &read));
+    }
+    EXPECT_EQ(handler.LastFailure().kind, c.reported);
+    {
+      dtesk::platform::ScopedFault fault(dtesk::platform::FaultKind::write, 1, ENOSPC);
+      EXPECT_FALSE(handler.Write(file, buffer, 1));
+    }
+    EXPECT_EQ(handler.LastFailure().kind, c.reported);
+    EXPECT_TRUE(handler.Close(file));
+  }
+}
+
+TEST_F(FileAccess, TheLengthOfAHugeFileIsItsLow32Bits) {
+  tree.MakeDir("P/Prog");
+  const int fd = ::open(tree.Posix("P/Prog/huge.src").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  const bool sized = ::ftruncate(fd, (off_t{1} << 32) + 5) == 0;
+  ::close(fd);
+  if (!sized) GTEST_SKIP() << "no sparse file of 4 GiB here";
+  VEZTeskCFile* file = nullptr;
+  LONG length = 0;
+  ASSERT_TRUE(OpenFile(&file, &length, kRead, "huge", 7));
+  EXPECT_EQ(length, 5);
+  EXPECT_TRUE(handler.Close(file));
 }
 
 TEST_F(FileAccess, ClosingAnObjectTheHandlerDoesNotListDoesNothing) {
