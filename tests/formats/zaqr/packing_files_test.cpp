@@ -139,6 +139,34 @@ TEST_F(PackingFiles, DamagedPackedFileFailsTheOpen) {
     EXPECT_EQ(handler.OpenFileCount(), 0);
 }
 
+// Failures on the packed file are reported under its kind, those on the temporary copy under 93.
+TEST_F(PackingFiles, UnpackingFailuresNameTheFileConcerned) {
+    EXPECT_EQ(Open(kReadMode, "PROG", 5), nullptr);  // no packed file
+    ExpectFileFailure(CFileException::fileNotFound, 5);
+
+    tree.WriteFile("PROG.cuv", MakeProgram(50).packed);
+    struct Case {
+        const char* what;
+        FaultKind fault;
+        int error;
+        int cause;
+        SHORT kind;
+    };
+    const Case cases[] = {
+        {"reading the packed file fails", FaultKind::read, EIO, CFileException::genericException, 5},
+        {"writing the copy fails", FaultKind::write, ENOSPC, CFileException::diskFull, 93},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const ScopedFault fault(c.fault, 1, c.error);
+            EXPECT_EQ(Open(kReadMode, "PROG", 5), nullptr);
+        }
+        ExpectFileFailure(c.cause, c.kind);
+        EXPECT_EQ(handler.OpenFileCount(), 0);
+    }
+}
+
 TEST_F(PackingFiles, OtherConverterNumbersDoNothing) {
     VEZTeskRawFileHandler& engine = handler;
     EXPECT_TRUE(engine.ConvertersRead(2, nullptr));
