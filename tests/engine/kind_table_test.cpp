@@ -55,6 +55,13 @@ TEST(KindTable, PatternsUseTheFixedNameOrAStar) {
   EXPECT_EQ(TestHandler::SearchPattern(kTestKinds[5], project), "T:\\P\\Grp\\a*.dat");
 }
 
+TEST(KindTable, TheLastComponentIsFoundByWholeCharacters) {
+  EXPECT_EQ(TestHandler::LastPathComponent("T:\\WORK\\ABC\x95\x5C"), "ABC\x95\x5C");  // 表
+  EXPECT_EQ(TestHandler::LastPathComponent("T:\\WORK\\\x8D\x91\\OLD"), "OLD");    // 国
+  EXPECT_EQ(TestHandler::LastPathComponent("T:/WORK/OLD"), "OLD");
+  EXPECT_EQ(TestHandler::LastPathComponent("NAME"), "NAME");
+}
+
 TEST(KindTable, AGroupHeadListsOnlyWhatItsMembersMatch) {
   TempTree tree;
   tree.WriteFile("P/Grp/alpha.dat");

@@ -28,6 +28,7 @@ inline constexpr char kPackedPrefix[] = "PACKED:";
 class TestHandler : public VEZTeskRawFileHandler {
  public:
   using VEZTeskRawFileHandler::AppendSearchTitles;
+  using VEZTeskRawFileHandler::LastPathComponent;
   using VEZTeskRawFileHandler::ListingRows;
   using VEZTeskRawFileHandler::SearchPattern;
 
