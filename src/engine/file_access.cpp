@@ -28,14 +28,14 @@ SHORT ReportKind(const VEZTeskCFile& file) {
 
 BOOL VEZTeskRawFileHandler::OpenOnTemporaryCopy(VEZTeskCFile& file, CString* temporaryPath) {
   file.m_bExpanded = 1;
-  char* name = crt::_tempnam(nullptr, kTemporaryPrefix);
+  const std::unique_ptr<char, decltype(&std::free)> name(crt::_tempnam(nullptr, kTemporaryPrefix),
+                                                          &std::free);
   if (name == nullptr) {
     dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(GetLastError()), nullptr,
                                       kTemporaryKind);
     return FALSE;
   }
-  *temporaryPath = name;
-  std::free(name);
+  *temporaryPath = name.get();
   CFileException error;
   if (!file.Open(*temporaryPath, kTemporaryCopyMode, &error)) {
     dtesk::reporting::RecordFileFailure(*this, error, kTemporaryKind);
