@@ -79,6 +79,19 @@ TEST_F(ProjectAttributes, ClassifiesEveryLevel) {
     }
 }
 
+// A long name is cut to 8 bytes, but never inside a double-byte character (code page 932).
+TEST_F(ProjectAttributes, LongNameIsCutAtACharacterBoundary) {
+    tree.WriteFile("TOOLS/Zaqr/usr/ABCDEFG\xE8\xA1\xA8X/ZAQR.DAT", ProjectFile("Wide"));
+    const Attributes a = Lenient(handler, Win("TOOLS/ZAQR/USR/ABCDEFG\x95\x5CX"));
+    EXPECT_EQ(a.pathKind, 9);
+    EXPECT_STREQ(a.projectName, "ABCDEFG");
+
+    tree.WriteFile("TOOLS/Zaqr/usr/ABCDE\xE8\xA1\xA8/ZAQR.DAT", ProjectFile("Wide"));
+    const Attributes shortName = Exact(handler, Win("TOOLS/ZAQR/USR/ABCDE\x95\x5C"));
+    EXPECT_EQ(shortName.pathKind, 3);
+    EXPECT_STREQ(shortName.projectTitle, "Wide");
+}
+
 TEST_F(ProjectAttributes, ProjectAndSubProjectCarryTheirAttributes) {
     const Attributes project = Exact(handler, Win("tools/zaqr/usr/plant1"));
     EXPECT_EQ(project.pathKind, 3);
