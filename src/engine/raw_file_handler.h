@@ -27,7 +27,10 @@ class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
 
   void SetTeskManagerAddr(GCDataTeskerManager* manager) override;  // 12
 
-  // File access (file_access.cpp).
+  // File access (file_access.cpp). Every operation that composes a path from a file name refuses
+  // a name that could leave the project directory (ComposeFilePath); a kind outside its table is
+  // an invalid row (OpenExpanded: FALSE, nothing recorded; Found, Delete and the header readers:
+  // error 2).
   int OpenExpanded(const S_RawFileInf* fileTable, VEZTeskCFile** file, LONG* length,
                    SHORT openMode, CString* fileName, SHORT kind,
                    CString* projectPath) override;                                          // 26
@@ -68,7 +71,12 @@ class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
   int ConvertersRead(SHORT converter, VEZTeskCFile* file) override;                         // 43
   int ConvertersWrite(SHORT converter, VEZTeskCFile* file) override;                        // 44
 
-  // Project directories (project_dirs.cpp).
+  // Project directories (project_dirs.cpp). No clear or delete follows a link: a link met as an
+  // entry is removed as itself, a directory that is a link is never entered, and no attribute of a
+  // link's target is changed. CopyFileA refuses a target that is the source itself (OS error 32,
+  // nothing touched) and fails when the copy cannot be closed. RenameProjectDir replaces the last
+  // component (found walking whole characters, '\' or '/') and refuses a new name that is empty,
+  // "." or "..", or holds '\', '/' or ':' (OS error 123).
   int DeleteProjectDir(CString* path, LONG scope, LONG depth,
                        const S_PrjFileWild** wildcards) override;                           // 45
   int ClearProjectDir(CString* path, LONG scope, LONG depth,
