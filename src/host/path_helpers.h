@@ -40,8 +40,9 @@ DTESK_API const char* FindLastSeparator(const char* path);
 // True when the path's last character is a '\' (a whole character, not a trail byte).
 DTESK_API bool EndsWithBackslash(const char* path);
 
-// True when a name appended to a directory can only name an entry of that directory: neither "."
-// nor "..", and without '\', '/' or ':' (the empty name passes: it adds nothing to the path).
+// True when a name appended to a directory can only name an entry of that directory: not made of
+// dots and spaces alone ("." and ".." among them), and without '\', '/' or ':' (the empty name
+// passes: it adds nothing to the path).
 DTESK_API bool IsPlainName(const char* name);
 
 }  // namespace dtesk::host
