@@ -78,6 +78,10 @@ TEST_P(EveryFormat, SingleFileCommands) {
 
   EXPECT_EQ(Run({"put", Project(), Kind(), "MAIN"}, 0, "new content")["written"], 11);
   EXPECT_EQ(ReadFile(File()), "new content");
+  // Input that cannot be read to its end leaves the file as it was: it is read before the open.
+  const RunResult unread = RunDtesk({"-f", f.format, "put", Project(), Kind(), "MAIN"}, {}, {}, "/");
+  EXPECT_EQ(unread.status, 2) << unread.err;
+  EXPECT_EQ(ReadFile(File()), "new content");
 
   Run({"rm", Project(), Kind(), "MAIN"}, 0);
   EXPECT_FALSE(fs::exists(File()));

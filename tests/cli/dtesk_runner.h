@@ -36,9 +36,11 @@ struct RunResult {
 std::filesystem::path DteskPath();
 
 // Runs dtesk with args, feeding input on standard input, in the working directory cwd (the
-// caller's when empty).
+// caller's when empty). With stdin_file set, standard input is that file (opened for reading)
+// instead of input.
 RunResult RunDtesk(const std::vector<std::string>& args, const std::string& input = {},
-                   const std::filesystem::path& cwd = {});
+                   const std::filesystem::path& cwd = {},
+                   const std::filesystem::path& stdin_file = {});
 
 // A fresh directory below the system's temporary directory, removed with everything in it.
 class TempDir {
@@ -73,7 +75,7 @@ inline fs::path DteskPath() {
 }
 
 inline RunResult RunDtesk(const std::vector<std::string>& args, const std::string& input,
-                         const fs::path& cwd) {
+                         const fs::path& cwd, const fs::path& stdin_file) {
   signal(SIGPIPE, SIG_IGN);  // a child that exits early must not take the test with it
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -86,7 +88,8 @@ inline RunResult RunDtesk(const std::vector<std::string>& args, const std::strin
 
   const pid_t child = fork();
   if (child == 0) {
-    dup2(in[0], 0);
+    const int source = stdin_file.empty() ? in[0] : open(stdin_file.c_str(), O_RDONLY);
+    dup2(source, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);

@@ -30,6 +30,20 @@ std::map<std::string, std::string> Fingerprint(const fs::path& root) {
   return entries;
 }
 
+// The entries whose facts differ between two fingerprints, or that only one of them has.
+std::vector<std::string> Changes(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+  std::vector<std::string> changed;
+  for (const auto& [path, facts] : before) {
+    const auto now = after.find(path);
+    if (now == after.end() || now->second != facts) changed.push_back(path);
+  }
+  for (const auto& [path, facts] : after) {
+    if (!before.contains(path)) changed.push_back(path + " (new)");
+  }
+  return changed;
+}
+
 void Dtesk(const std::vector<std::string>& args, const std::string& input = {}) {
   const RunResult run = RunDtesk(args, input);
   ASSERT_EQ(run.status, 0) << args[1] << " " << args[2] << ": " << run.err;
@@ -66,7 +80,7 @@ TEST_F(ScanTree, ReportsEveryLayoutAndChangesNothing) {
   const auto before = Fingerprint(tree_.path());
   const RunResult run = RunDtesk({"scan", tree_.path().string(), "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Fingerprint(tree_.path()), before);
+  EXPECT_EQ(Changes(before, Fingerprint(tree_.path())), std::vector<std::string>{});
   EXPECT_TRUE(run.err.empty()) << "progress is only shown on a terminal: " << run.err;
 
   std::map<std::string, nlohmann::json> by_place;  // "format name/sub" -> entry

@@ -150,14 +150,23 @@ void PrintTree(const std::vector<ScanEntry>& entries, const fs::path& root, cons
   std::cout << "\n";
 }
 
+// DIR in POSIX form: a Windows form is taken through the drive map.
+std::string PosixFormOfArgument(const std::string& dir) {
+  const bool windows = dir.size() >= 2 && dir[1] == ':';
+  if (!windows) return dir;
+  const std::string posix = ToPosixPath(ToHandlerPath(dir));
+  if (posix.empty()) throw UsageError("'" + dir + "' lies on no mapped drive");
+  return posix;
+}
+
 }  // namespace
 
 int RunScan(const GlobalOptions& options, const ScanArguments& args) {
   if (args.max_depth < 0) throw UsageError("--max-depth must not be negative");
-  std::error_code error;
-  const fs::path root = fs::weakly_canonical(fs::absolute(args.dir), error);
-  if (error || !fs::is_directory(root)) throw UsageError("'" + args.dir + "' is not a directory");
   ApplyGlobalOptions(options);
+  std::error_code error;
+  const fs::path root = fs::weakly_canonical(fs::absolute(PosixFormOfArgument(args.dir)), error);
+  if (error || !fs::is_directory(root)) throw UsageError("'" + args.dir + "' is not a directory");
   if (!dtesk::platform::PosixToWindowsPath(root.string())) {
     throw UsageError("'" + args.dir + "' lies on no mapped drive");
   }
