@@ -1,8 +1,8 @@
 #include "formats/zaqr/program_header.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
+#include <optional>
+#include <string_view>
 
 #include "host/error_handler.h"
 #include "host/header_records.h"

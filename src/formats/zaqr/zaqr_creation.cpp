@@ -11,7 +11,8 @@ namespace {
 
 constexpr WORD kSubProjectLevel = 2;
 
-const dtesk::zaqr::ProjectCreationRules kZaqrCreationRules = {7, "ZAQR\\USR"};
+const dtesk::zaqr::ProjectCreationRules kZaqrCreationRules = {dtesk::zaqr::kZaqrNameFormat,
+                                                              "ZAQR\\USR"};
 
 }  // namespace
 

@@ -4,13 +4,6 @@
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
-namespace {
-
-// The ZAQR format code of the engine's name check.
-constexpr LONG kZaqrNameFormat = 7;
-
-}  // namespace
-
 VEZTeskZAQRFileHandler::VEZTeskZAQRFileHandler() = default;
 VEZTeskZAQRFileHandler::~VEZTeskZAQRFileHandler() = default;
 
@@ -88,5 +81,5 @@ BOOL VEZTeskZAQRFileHandler::GetCpuTypeNameM(USHORT hostCode, CString* name) {
 }
 
 BOOL VEZTeskZAQRFileHandler::CheckDirString(CString* name) {
-    return VEZTeskRawFileHandler::CheckDirString(name, kZaqrNameFormat);
+    return VEZTeskRawFileHandler::CheckDirString(name, dtesk::zaqr::kZaqrNameFormat);
 }

@@ -11,6 +11,11 @@
 
 using S_ZaqrCpuTypeInfo = S_CpuTypeInfo;
 
+namespace dtesk::zaqr {
+// The ZAQR format code of the engine's name check (CheckDirString).
+inline constexpr LONG kZaqrNameFormat = 7;
+}  // namespace dtesk::zaqr
+
 class DTESK_API VEZTeskZAQRFileHandler : public VEZTeskRawFileHandler {
 public:
     VEZTeskZAQRFileHandler();
