@@ -124,6 +124,12 @@ TEST_F(ProjectDirs, ClearsNeverFollowADirectoryLink) {
   EXPECT_TRUE(Clear("PRJ", 3, 5));
   EXPECT_EQ(tree.List("OUTSIDE"), (Names{"keep.vuf", "ro.txt"}));
   EXPECT_FALSE(tree.Exists("PRJ/ProjectDB.mdb"));
+
+  // A project directory that is a link is deleted as the link alone.
+  ASSERT_EQ(::symlink(tree.Posix("OUTSIDE").c_str(), tree.Posix("LINKED").c_str()), 0);
+  EXPECT_TRUE(DeleteDir("LINKED", 1, 5));
+  EXPECT_FALSE(tree.Exists("LINKED"));
+  EXPECT_EQ(tree.List("OUTSIDE"), (Names{"keep.vuf", "ro.txt"}));
 }
 
 TEST_F(ProjectDirs, CopyAlongTheTableRenamesTheProjectFileAndDropsAMissingOptionalLevel) {
