@@ -1,5 +1,7 @@
 // scan: the read-only inventory of a tree.
 
+#include <memory>
+
 #include "commands.h"
 #include "numbers.h"
 #include "scan.h"

@@ -1,7 +1,5 @@
 #include "scan_layouts.h"
 
-#include <set>
-
 #include "host/manager.h"
 #include "platform/fs/crt.h"
 #include "session.h"
@@ -16,7 +14,13 @@ struct Attributes {
   ScanEntry entry;
 };
 
-Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, bool exact) {
+enum class Classification {
+  kExact,         // GetProjectAttr: the exact form for an existing directory
+  kLenient,       // GetProjectAttrRoughly, strict 0
+  kExactInPlace,  // GetProjectAttrRoughly, strict 1: exact rules, for a path that is a file
+};
+
+Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classification how) {
   Attributes result;
   ScanEntry& e = result.entry;
   CString examined = path;
@@ -24,36 +28,21 @@ Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, bool ex
   CString leaf;
   handler.ResetError();
   result.answer =
-      exact ? handler.GetProjectAttr(&examined, &e.path_kind, &modified, &leaf, &e.cpu_type,
-                                     &e.cpu_name, &e.project_name, &e.sub_project_name,
-                                     &e.project_title, &e.sub_project_title, &e.extra_text)
-            : handler.GetProjectAttrRoughly(&examined, &e.path_kind, &modified, &leaf, &e.cpu_type,
-                                            &e.cpu_name, &e.project_name, &e.sub_project_name,
-                                            &e.project_title, &e.sub_project_title, 0, &e.extra_text);
-  e.path = path;
-  e.error = DescribeErrorState(handler);
-  return result;
-}
-
-// GetProjectAttrRoughly with the exact rules, for a path that is a file, not a directory.
-Attributes ClassifyFile(VEZTeskRawFileHandler& handler, const CString& path) {
-  Attributes result;
-  ScanEntry& e = result.entry;
-  CString examined = path;
-  CTime modified;
-  CString leaf;
-  handler.ResetError();
-  result.answer = handler.GetProjectAttrRoughly(&examined, &e.path_kind, &modified, &leaf,
-                                                &e.cpu_type, &e.cpu_name, &e.project_name,
-                                                &e.sub_project_name, &e.project_title,
-                                                &e.sub_project_title, 1, &e.extra_text);
+      how == Classification::kExact
+          ? handler.GetProjectAttr(&examined, &e.path_kind, &modified, &leaf, &e.cpu_type,
+                                   &e.cpu_name, &e.project_name, &e.sub_project_name,
+                                   &e.project_title, &e.sub_project_title, &e.extra_text)
+          : handler.GetProjectAttrRoughly(&examined, &e.path_kind, &modified, &leaf, &e.cpu_type,
+                                          &e.cpu_name, &e.project_name, &e.sub_project_name,
+                                          &e.project_title, &e.sub_project_title,
+                                          how == Classification::kLenient ? 0 : 1, &e.extra_text);
   e.path = path;
   e.error = DescribeErrorState(handler);
   return result;
 }
 
 bool IsProjectOrSubProject(LONG path_kind) { return path_kind == 2 || path_kind == 3; }
-bool IsFlawedProjectLevel(LONG path_kind) {
+bool IsAtProjectLevel(LONG path_kind) {
   return path_kind == 2 || path_kind == 3 || path_kind == 8 || path_kind == 9;
 }
 
@@ -121,13 +110,13 @@ void LayoutScanner::ScanDirectory(const CString& directory, std::vector<ScanEntr
 // stands at a project level; it is then reported with the failure.
 void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
                                      std::vector<ScanEntry>& entries) {
-  Attributes exact = Classify(*layout.handler, directory, true);
+  Attributes exact = Classify(*layout.handler, directory, Classification::kExact);
   ScanEntry found;
   if (exact.answer && IsProjectOrSubProject(exact.entry.path_kind)) {
     found = std::move(exact.entry);
   } else if (!exact.entry.error.is_null()) {
-    Attributes lenient = Classify(*layout.handler, directory, false);
-    if (!lenient.answer || !IsFlawedProjectLevel(lenient.entry.path_kind)) return;
+    Attributes lenient = Classify(*layout.handler, directory, Classification::kLenient);
+    if (!lenient.answer || !IsAtProjectLevel(lenient.entry.path_kind)) return;
     found = std::move(lenient.entry);
     found.error = std::move(exact.entry.error);
   } else {
@@ -139,17 +128,12 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
 }
 
 // A folder that the handler classifies as holding projects, then each project in it: one per base
-// name of the files of the project kinds, classified through its first file.
+// name of the files of the project kinds, classified through its first file. A directory where
+// the listings find no such file cannot hold a project, so it is not classified at all.
 void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
                                 std::vector<ScanEntry>& entries) {
   VEZTeskRawFileHandler& handler = *layout.handler;
   const Format& format = *layout.format;
-  Attributes folder = Classify(handler, directory, true);
-  if (!folder.answer || folder.entry.path_kind != 3 || folder.entry.project_name.IsEmpty()) return;
-  folder.entry.format = &format;
-  folder.entry.files = CountFiles(format, handler, WithSeparator(directory), "*");
-  entries.push_back(std::move(folder.entry));
-
   std::map<CString, CString> first_file;  // base name -> the extension it was first listed with
   for (short kind : format.project_file_kinds()) {
     CStringArray list;
@@ -160,9 +144,18 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
       first_file.emplace(list[i], format.kinds[kind].lpszExt);
     }
   }
+  handler.ResetError();
+  if (first_file.empty()) return;
+
+  Attributes folder = Classify(handler, directory, Classification::kExact);
+  if (!folder.answer || folder.entry.path_kind != 3 || folder.entry.project_name.IsEmpty()) return;
+  folder.entry.format = &format;
+  folder.entry.files = CountFiles(format, handler, WithSeparator(directory), "*");
+  entries.push_back(std::move(folder.entry));
+
   for (const auto& [base, extension] : first_file) {
     const CString base_path = WithSeparator(directory) + base;
-    Attributes project = ClassifyFile(handler, base_path + extension);
+    Attributes project = Classify(handler, base_path + extension, Classification::kExactInPlace);
     if (!project.answer) continue;
     project.entry.format = &format;
     project.entry.path = base_path;
