@@ -203,5 +203,20 @@ TEST_F(ProjectAttributes, CurrentDirectoryIsRestoredExactly) {
     ASSERT_EQ(::chdir(original), 0);
 }
 
+// Without a handle on the current directory nothing is entered: the operation fails first.
+TEST_F(ProjectAttributes, NoHandleOnTheCurrentDirectoryFailsFirst) {
+    Attributes a;
+    {
+        const dtesk::platform::ScopedFault fault(dtesk::platform::FaultKind::open, 1, EMFILE);
+        a = Exact(handler, Win("TOOLS/ZAQR/USR/PLANT1"));
+        EXPECT_TRUE(fault.Fired());
+    }
+    EXPECT_FALSE(a.result);
+    EXPECT_STREQ(a.projectName, "");
+    int cause = 0;
+    ASSERT_TRUE(handler.GetCorrFileErrorInfo(&cause, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(cause, CFileException::tooManyOpenFiles);
+}
+
 }  // namespace
 }  // namespace dtesk::zaqr::test
