@@ -140,5 +140,17 @@ TEST(CliContract, TitlesCrossBetweenUtf8AndTheCodePage) {
   EXPECT_FALSE(fs::exists(tree.path() / "ZAQR" / "USR" / "P2"));
 }
 
+TEST(CliContract, TheHostLanguageReachesTheHandler) {
+  // A ZAQE controller whose names mean one CPU code under the host language Japanese and another
+  // under any other.
+  TempDir tree;
+  const std::string root = tree.path().string();
+  ASSERT_EQ(RunDtesk({"-f", "zaqe", "new", root, "P", "--title", "t"}).status, 0);
+  ASSERT_EQ(RunDtesk({"-f", "zaqe", "new", root + "/ZAQ/USR/P", "S", "--level", "2", "--cpu", "2"}).status, 0);
+  const std::string sub = root + "/ZAQ/USR/P/S";
+  EXPECT_EQ(RunDtesk({"-f", "zaqe", "--json", "--language", "Japanese", "attr", sub}).Json()["cpuType"], 2);
+  EXPECT_EQ(RunDtesk({"-f", "zaqe", "--json", "attr", sub}).Json()["cpuType"], 17);
+}
+
 }  // namespace
 }  // namespace dtesk::cli::testing
