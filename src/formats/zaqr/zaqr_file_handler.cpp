@@ -4,6 +4,13 @@
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
+namespace {
+
+// Recorded for a kind that has no row in the kind table, as for a row that is not valid.
+constexpr ULONG kKindOutsideTheTableError = 2;
+
+}  // namespace
+
 VEZTeskZAQRFileHandler::VEZTeskZAQRFileHandler() = default;
 VEZTeskZAQRFileHandler::~VEZTeskZAQRFileHandler() = default;
 
@@ -22,7 +29,10 @@ int VEZTeskZAQRFileHandler::Delete(CString* fileName, SHORT kind, CString* proje
 int VEZTeskZAQRFileHandler::GetFileList(CStringArray* list, SHORT kind, CString* projectPath) {
     list->RemoveAll();
     const S_RawFileInf* row = dtesk::engine::KindRow(m_lpbExpName, kind);
-    if (row == nullptr) return FALSE;
+    if (row == nullptr) {
+        dtesk::reporting::RecordCode(*this, kKindOutsideTheTableError);
+        return FALSE;
+    }
     return dtesk::reporting::Reporting(*this, kind, [&] {
         return AppendSearchTitles(SearchPattern(*row, *projectPath), kind, list);
     });

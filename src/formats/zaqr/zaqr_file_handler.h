@@ -31,7 +31,8 @@ public:
     int Delete(CString* fileName, SHORT kind, CString* projectPath) override;
 
     // Lists the upper-cased titles of what the pattern of one row matches (directories included);
-    // follows no chain and does not consult bValid. An empty result is TRUE.
+    // follows no chain and does not consult bValid. An empty result is TRUE; a kind outside the
+    // table is FALSE with error 2.
     int GetFileList(CStringArray* list, SHORT kind, CString* projectPath) override;
 
     // Classification of a path in the ZAQR tree (path kinds 2 to 10); see project_attributes.cpp.

@@ -74,6 +74,7 @@ TEST_F(ZaqrListing, MissingDirectoryIsAFailure) {
 TEST_F(ZaqrListing, KindOutsideTheTableIsRefused) {
     EXPECT_EQ(List(93), std::vector<std::string>{});
     EXPECT_FALSE(result);
+    EXPECT_EQ(handler.GetLastDTeskErrorCode(), 2u);
 }
 
 TEST(ZaqrFileHandler, OpensAndDeletesThroughItsTable) {
