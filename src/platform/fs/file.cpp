@@ -59,7 +59,7 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
   m_fd = opened.fd;
   m_access = openFlags & 3;
   m_archiveSet = opened.created || (openFlags & (modeCreate | modeNoTruncate)) == modeCreate;
-  m_strFileName = CString(opened.resolved.windows);
+  m_strFileName = CString(std::move(opened.resolved.windows));
   return TRUE;
 }
 

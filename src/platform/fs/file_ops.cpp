@@ -35,13 +35,6 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// After locking: the name must still lead to the locked inode (an unlinked or replaced file locks
-// just as well).
-bool StillNamed(const std::string& posix, const struct stat& st) {
-  struct stat now {};
-  return sys::StatAt(AT_FDCWD, posix.c_str(), &now, 0) == 0 && SameEntry(now, st) && st.st_nlink > 0;
-}
-
 void CloseQuietly(int fd) {
   if (fd >= 0) sys::Close(fd);
 }
@@ -123,6 +116,10 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out) {
       if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile: resolve again
       if (fd < 0) return ErrorFromErrno(errno);
     }
+    // Lock first, then look at what was locked: one fstat gives the type and whether the file
+    // still has a name (a file unlinked between the open and the lock locks just as well; a
+    // remove holds its lock until the name is gone, so a later open fails).
+    const DWORD locked = AcquireSharing(fd, access, flags);
     if (sys::Fstat(fd, &out.st) != 0) {
       const DWORD error = ErrorFromErrno(errno);
       CloseQuietly(fd);
@@ -132,24 +129,24 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out) {
       CloseQuietly(fd);
       return ERROR_ACCESS_DENIED;
     }
-    if (const DWORD error = AcquireSharing(fd, access, flags)) {
+    if (locked) {
       CloseQuietly(fd);
-      return error;
+      return locked;
     }
-    if (!StillNamed(r.posix, out.st)) {
+    if (out.st.st_nlink == 0) {
       CloseQuietly(fd);
       continue;
     }
-    if (!out.created) {
+    const bool writes = access != 0 || truncate;
+    if (!out.created && writes) {
       const StoredAttributes stored = ReadStored(fd, out.st.st_dev);
       if (stored.error) {
         CloseQuietly(fd);
         return ErrorFromErrno(stored.error);
       }
       const DWORD attributes = AttributesOf(out.st, r.diskName, stored);
-      const bool writes = access != 0 || truncate;
       const bool hiddenOrSystem = stored.present && (stored.value & (kHidden | kSystem));
-      if ((writes && (attributes & kReadOnly)) || (truncate && hiddenOrSystem)) {
+      if ((attributes & kReadOnly) || (truncate && hiddenOrSystem)) {
         CloseQuietly(fd);
         return ERROR_ACCESS_DENIED;
       }

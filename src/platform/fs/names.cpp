@@ -40,6 +40,16 @@ bool IsValidUtf8(std::string_view s) {
 }  // namespace
 
 DWORD CheckComponent(std::string_view component, bool allowWildcards) {
+  bool ascii = true;
+  for (char ch : component) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (IsForbiddenInName(c) && !(allowWildcards && (c == '*' || c == '?'))) return ERROR_INVALID_NAME;
+  }
+  if (ascii) return ERROR_SUCCESS;
   const CodePageInfo& cp = ActiveCodePage();
   for (std::size_t i = 0; i < component.size();) {
     const std::size_t size = CharSizeAt(cp, component.data(), i, component.size());
@@ -61,8 +71,18 @@ std::optional<std::string> NameToDisk(std::string_view component) {
 WindowsName NameFromDisk(std::string_view diskName) {
   WindowsName result;
   if (IsAscii(diskName)) {
+    // ASCII: the same bytes; only the characters Windows forbids need replacing.
     result.name = diskName;
-  } else if (auto converted = TryFromUtf8(diskName)) {
+    result.openable = true;
+    for (char& c : result.name) {
+      if (IsForbiddenInName(static_cast<unsigned char>(c))) {
+        c = '?';
+        result.openable = false;
+      }
+    }
+    return result;
+  }
+  if (auto converted = TryFromUtf8(diskName)) {
     result.name = std::move(*converted);
   } else if (!IsValidUtf8(diskName) && IsWellFormed(diskName)) {
     result.name = diskName;
@@ -88,6 +108,10 @@ WindowsName NameFromDisk(std::string_view diskName) {
 std::string FoldName(std::string_view name) {
   const CodePageInfo& cp = ActiveCodePage();
   std::string folded(name);
+  if (IsAscii(name)) {
+    for (char& c : folded) c = static_cast<char>(cp.upper[static_cast<unsigned char>(c)]);
+    return folded;
+  }
   for (std::size_t i = 0; i < folded.size();) {
     const auto c = static_cast<unsigned char>(folded[i]);
     const std::size_t size = CharSizeAt(cp, folded.data(), i, folded.size());
@@ -107,6 +131,12 @@ std::string FoldName(std::string_view name) {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::size_t LastSeparator(std::string_view path) {
+  if (IsAscii(path)) {
+    for (std::size_t i = path.size(); i-- > 0;) {
+      if (IsSeparator(path[i])) return i;
+    }
+    return std::string_view::npos;
+  }
   const CodePageInfo& cp = ActiveCodePage();
   std::size_t last = std::string_view::npos;
   for (std::size_t i = 0; i < path.size();) {

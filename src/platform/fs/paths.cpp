@@ -30,22 +30,22 @@ bool HasDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0;
 }
 
-// Splits at separator characters (never at a trail byte); runs give no empty parts.
-std::vector<std::string> SplitComponents(std::string_view text) {
+// Splits at separator characters (never at a trail byte); runs give no empty parts. The parts
+// refer into `text`.
+std::vector<std::string_view> SplitComponents(std::string_view text) {
   const CodePageInfo& cp = ActiveCodePage();
-  std::vector<std::string> parts;
-  std::string current;
+  std::vector<std::string_view> parts;
+  parts.reserve(8);
+  std::size_t start = 0;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t size = CharSizeAt(cp, text.data(), i, text.size());
     if (size == 1 && detail::IsSeparator(text[i])) {
-      if (!current.empty()) parts.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.append(text.substr(i, size));
+      if (i > start) parts.push_back(text.substr(start, i - start));
+      start = i + 1;
     }
     i += size;
   }
-  if (!current.empty()) parts.push_back(std::move(current));
+  if (text.size() > start) parts.push_back(text.substr(start));
   return parts;
 }
 
@@ -55,8 +55,8 @@ bool EndsWithSeparator(std::string_view text) {
 }
 
 // Drops trailing dots and spaces (the last component of a path).
-void TrimLastComponent(std::string& name) {
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+void TrimLastComponent(std::string_view& name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ std::optional<std::string> WindowsToPosixPath(std::string_view windowsPath) {
   detail::SplitPath split;
   if (detail::SplitFullPath(*full, split) != ERROR_SUCCESS) return std::nullopt;
   std::string posix = split.driveRoot;
-  for (const std::string& component : split.components) {
+  for (std::string_view component : split.components) {
     auto disk = detail::NameToDisk(component);
     if (!disk) return std::nullopt;
     posix = detail::JoinPosix(posix, *disk);
@@ -146,7 +146,7 @@ namespace detail {
 std::string FullPathFrom(std::string_view path, std::string_view currentDirectory) {
   std::string root;
   std::string_view rest;
-  std::vector<std::string> base;
+  std::vector<std::string_view> base;
   const std::string_view currentDrive = currentDirectory.substr(0, 2);
   const bool unc = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
   std::size_t fixed = 0;  // leading components that ".." cannot remove (\\server\share)
@@ -171,10 +171,11 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
     rest = path;
   }
 
-  std::vector<std::string> parts = SplitComponents(rest);
-  std::vector<std::string> components = std::move(base);
+  std::vector<std::string_view> parts = SplitComponents(rest);
+  std::vector<std::string_view> components = std::move(base);
+  components.reserve(components.size() + parts.size());
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::string& part = parts[i];
+    std::string_view part = parts[i];
     const bool last = i + 1 == parts.size();
     if (part == ".") continue;
     if (part == "..") {
@@ -185,11 +186,12 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
       TrimLastComponent(part);
       if (part.empty()) continue;
     } else if (part.back() == '.' && (part.size() < 2 || part[part.size() - 2] != '.')) {
-      part.pop_back();
+      part.remove_suffix(1);
     }
-    components.push_back(std::move(part));
+    components.push_back(part);
   }
   std::string result = root;
+  result.reserve(path.size() + currentDirectory.size() + 2);
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (i) result += '\\';
     result += components[i];
@@ -214,7 +216,27 @@ std::optional<std::string> CurrentWindowsDirectory() {
   return windows;
 }
 
+// True for an ASCII drive-absolute path that is already in full form: backslashes only, no runs,
+// no "." or ".." and no trailing dots or spaces in any component.
+bool IsFullAlready(std::string_view path) {
+  if (!HasDrive(path) || path.size() < 3 || path[2] != '\\') return false;
+  std::size_t start = 3;
+  for (std::size_t i = 3; i <= path.size(); ++i) {
+    const char c = i < path.size() ? path[i] : '\\';
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '/') return false;
+    if (c != '\\') continue;
+    const std::string_view part = path.substr(start, i - start);
+    if (part.empty()) return i == path.size();  // a run, or the drive root / a trailing separator
+    if (part.back() == '.' || part.back() == ' ') return false;
+    start = i + 1;
+  }
+  return true;
+}
+
 std::optional<std::string> FullPath(std::string_view path) {
+  if (IsFullAlready(path)) return std::string(path);
+  // A drive-absolute path needs no current directory (the common case: keep it free of getcwd).
+  if (HasDrive(path) && path.size() > 2 && IsSeparator(path[2])) return FullPathFrom(path, "");
   auto current = CurrentWindowsDirectory();
   if (!current) return std::nullopt;
   return FullPathFrom(path, *current);
@@ -228,7 +250,10 @@ DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern) {
   out.driveRoot = std::move(*root);
   out.windowsRoot = std::string(fullPath.substr(0, 2)) + "\\";
   out.components = SplitComponents(fullPath.substr(2));
-  out.trailingSeparator = !out.components.empty() && EndsWithSeparator(fullPath);
+  // The parts end where their text does: anything after the last one is a separator run.
+  out.trailingSeparator = !out.components.empty() &&
+                          out.components.back().data() + out.components.back().size() !=
+                              fullPath.data() + fullPath.size();
   for (std::size_t i = 0; i < out.components.size(); ++i) {
     const bool last = i + 1 == out.components.size();
     if (const DWORD error = CheckComponent(out.components[i], pattern && last)) return error;

@@ -25,10 +25,11 @@ std::optional<std::string> FullPath(std::string_view path);
 struct SplitPath {
   std::string driveRoot;                // POSIX directory of the drive ("/" for C: by default)
   std::string windowsRoot;              // "T:\"
-  std::vector<std::string> components;  // between separators; empty for the drive root
+  std::vector<std::string_view> components;  // into the path taken apart; empty for a drive root
   bool trailingSeparator = false;
 };
 
+// `out` refers into `fullPath`, which must outlive it.
 // 0, or 3 for a UNC path or an unmapped drive, 206 for 260 bytes or more, 123 for a forbidden
 // character in a component (wildcards allowed in the last one when `pattern`).
 DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern = false);

@@ -87,7 +87,10 @@ struct FileReplacement::State {
   DWORD CreateTemporary() {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string name = "." + resolved.diskName.substr(0, 200) + ".dtesk-" + std::to_string(random());
+      std::string name(1, '.');
+      name.append(resolved.diskName, 0, 200);
+      name.append(".dtesk-");
+      name.append(std::to_string(random()));
       const std::string candidate = detail::JoinPosix(resolved.parent, name);
       tempFd = sys::OpenAt(AT_FDCWD, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
       if (tempFd >= 0) {

@@ -10,6 +10,7 @@
 #include "platform/fs/errors.h"
 #include "platform/fs/names.h"
 #include "platform/fs/sys.h"
+#include "platform/text/codepage.h"
 
 namespace dtesk::platform::detail {
 namespace {
@@ -50,9 +51,10 @@ DWORD ResolveFull(std::string_view fullPath, Resolved& out, bool pattern) {
   out.trailingSeparator = split.trailingSeparator;
   std::string current = split.driveRoot;
   // The full path up to its last component, which takes its spelling on disk.
-  std::string_view trimmed = fullPath;
-  if (split.trailingSeparator) trimmed.remove_suffix(1);
-  const std::string windows(trimmed.substr(0, LastSeparator(trimmed) + 1));
+  const std::string_view windows =
+      split.components.empty()
+          ? fullPath
+          : fullPath.substr(0, static_cast<std::size_t>(split.components.back().data() - fullPath.data()));
   if (split.components.empty()) {
     out.isRoot = true;
     out.exists = IsDirectoryEntry(current);
@@ -62,7 +64,7 @@ DWORD ResolveFull(std::string_view fullPath, Resolved& out, bool pattern) {
     return ERROR_SUCCESS;
   }
   for (std::size_t i = 0; i < split.components.size(); ++i) {
-    const std::string& component = split.components[i];
+    const std::string_view component = split.components[i];
     const bool last = i + 1 == split.components.size();
     std::optional<std::string> disk = NameToDisk(component);
     if (disk && disk->size() > kMaxDiskName) return ERROR_FILENAME_EXCED_RANGE;
@@ -71,7 +73,8 @@ DWORD ResolveFull(std::string_view fullPath, Resolved& out, bool pattern) {
       out.diskName = disk.value_or(std::string());
       out.windowsName = component;
       out.posix = JoinPosix(current, out.diskName);
-      out.windows = windows + component;
+      out.windows = windows;
+      out.windows += component;
       return ERROR_SUCCESS;
     }
     EntryAnswer answer;
@@ -88,9 +91,13 @@ DWORD ResolveFull(std::string_view fullPath, Resolved& out, bool pattern) {
       out.parent = current;
       out.exists = found;
       out.diskName = found ? answer.diskName : disk.value_or(std::string());
-      out.windowsName = found ? NameFromDisk(answer.diskName).name : component;
+      if (!found) out.windowsName = component;
+      else if (IsAscii(answer.diskName)) out.windowsName = answer.diskName;
+      else out.windowsName = NameFromDisk(answer.diskName).name;
       out.posix = next;
-      out.windows = windows + out.windowsName;
+      out.windows.reserve(windows.size() + out.windowsName.size());
+      out.windows = windows;
+      out.windows += out.windowsName;
       return ERROR_SUCCESS;
     }
     if (!found) return ERROR_PATH_NOT_FOUND;

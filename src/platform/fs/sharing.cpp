@@ -108,16 +108,17 @@ DWORD AcquireSharing(int fd, UINT access, UINT share) {
   if (sys::Flock(fd, LOCK_SH | LOCK_NB) != 0) return LockError();
   const Roles roles = RolesOf(access, share);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    // An open that already stands in the way refuses at once; one that races with us is seen after
-    // both have published, and then both step back and try again.
-    const int before = Conflicts(fd, roles);
-    if (before < 0) return WindowsErrorFromErrno(errno);
-    if (before > 0) return ERROR_SHARING_VIOLATION;
+    // Publish, then look: two racing opens both see each other. The one that finds a conflict steps
+    // back and looks again without publishing: an open still standing in the way refuses at once,
+    // one that stepped back too lets this one try again.
     if (Publish(fd, roles, F_RDLCK) != 0) return WindowsErrorFromErrno(errno);
     const int after = Conflicts(fd, roles);
     if (after == 0) return ERROR_SUCCESS;
     Publish(fd, roles, F_UNLCK);
     if (after < 0) return WindowsErrorFromErrno(errno);
+    const int still = Conflicts(fd, roles);
+    if (still < 0) return WindowsErrorFromErrno(errno);
+    if (still > 0) return ERROR_SHARING_VIOLATION;
     Pause(attempt);
   }
   return ERROR_SHARING_VIOLATION;
