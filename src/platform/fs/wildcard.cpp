@@ -25,38 +25,40 @@ std::vector<std::size_t> Characters(std::string_view s) {
   return starts;
 }
 
-struct Matcher {
-  const std::vector<Element>& pattern;
-  std::string_view name;
-  const std::vector<std::size_t>& chars;  // boundaries of name
-
-  bool Match(std::size_t p, std::size_t c) const {
-    const std::size_t end = chars.size() - 1;
-    if (p == pattern.size()) return c == end;
+// Whether `pattern` matches all of `name`: a table over (pattern element, character position),
+// filled from the ends, so any pattern costs time proportional to pattern x name.
+bool MatchElements(const std::vector<Element>& pattern, std::string_view name) {
+  const std::vector<std::size_t> chars = Characters(name);
+  const std::size_t end = chars.size() - 1;  // number of characters
+  const std::size_t width = end + 1;
+  std::vector<char> matches((pattern.size() + 1) * width, 0);
+  auto at = [&](std::size_t p, std::size_t c) -> char& { return matches[p * width + c]; };
+  at(pattern.size(), end) = 1;
+  for (std::size_t p = pattern.size(); p-- > 0;) {
     const Element& element = pattern[p];
-    switch (element.op) {
-      case Op::star:
-        for (std::size_t k = c; k <= end; ++k) {
-          if (Match(p + 1, k)) return true;
-        }
-        return false;
-      case Op::question:
-        if (c == end || name[chars[c]] == '.') return Match(p + 1, c);
-        return Match(p + 1, c + 1);
-      case Op::dot:
-        if (c == end) return Match(p + 1, c);
-        return name[chars[c]] == '.' && Match(p + 1, c + 1);
-      case Op::literal:
-        return c < end && name.substr(chars[c], chars[c + 1] - chars[c]) == element.text &&
-               Match(p + 1, c + 1);
+    for (std::size_t c = width; c-- > 0;) {
+      const bool atEnd = c == end;
+      const bool atDot = !atEnd && name[chars[c]] == '.';
+      bool result = false;
+      switch (element.op) {
+        case Op::star:
+          result = at(p + 1, c) || (!atEnd && at(p, c + 1));
+          break;
+        case Op::question:  // one character, or none at a dot or at the end
+          result = (atEnd || atDot) ? at(p + 1, c) : at(p + 1, c + 1);
+          break;
+        case Op::dot:  // a dot, or the end of the name
+          result = atEnd ? at(p + 1, c) : (atDot && at(p + 1, c + 1));
+          break;
+        case Op::literal:
+          result = !atEnd && name.substr(chars[c], chars[c + 1] - chars[c]) == element.text &&
+                   at(p + 1, c + 1);
+          break;
+      }
+      at(p, c) = result ? 1 : 0;
     }
-    return false;
   }
-};
-
-bool MatchElements(const std::vector<Element>& elements, std::string_view foldedName) {
-  const std::vector<std::size_t> chars = Characters(foldedName);
-  return Matcher{elements, foldedName, chars}.Match(0, 0);
+  return at(0, 0) != 0;
 }
 
 bool HasDot(std::string_view name) {

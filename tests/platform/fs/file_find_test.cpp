@@ -69,6 +69,15 @@ TEST(FileFindTest, WindowsWildcards) {
   }
 }
 
+TEST(FileFindTest, ManyStarsAgainstALongNameAnswerAtOnce) {
+  TempTree tree;
+  tree.WriteFile(std::string(200, 'a'));
+  std::string pattern;
+  for (int i = 0; i < 20; ++i) pattern += "*a";
+  EXPECT_EQ(Found(tree.Win(pattern + "*b")), std::vector<std::string>{});
+  EXPECT_EQ(Found(tree.Win(pattern)), std::vector<std::string>{std::string(200, 'a')});
+}
+
 TEST(FileFindTest, OrderByUpperCasedNameAndNoDotsAtADriveRoot) {
   TempTree tree;
   tree.WriteFile("b.txt");
