@@ -273,9 +273,11 @@ int VEZTeskZAQEFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
             if (step == Step::advanceAndFail) return FALSE;
         }
 
+        // The examined directory without its final separator, except at a drive root, where
+        // "C:" alone would name the drive's current directory instead of its root.
+        const CString examined = work.GetLength() > 3 ? work.Left(work.GetLength() - 1) : work;
         CFileStatus status;
-        *modifiedTime = CFile::GetStatus(work.Left(work.GetLength() - 1), status) ? status.m_mtime
-                                                                                  : CTime(0);
+        *modifiedTime = CFile::GetStatus(examined, status) ? status.m_mtime : CTime(0);
         switch (*pathKind) {
             case kSubProject:
             case kInvalidSubProject:

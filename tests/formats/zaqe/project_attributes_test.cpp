@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/platform.h"
 #include "zaqe_fixture.h"
 
@@ -98,6 +102,16 @@ TEST_F(ZaqeClassification, WalksTheTreeFromTheDriveRoot) {
         EXPECT_EQ(a.cpuType, c.cpuType);
         EXPECT_STREQ(a.cpuName, c.cpuName);
     }
+}
+
+// At a drive root the time is the root's own, not that of the drive's current directory.
+TEST_F(ZaqeClassification, DriveRootTimeIsTheRootsOwn) {
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.Posix().c_str(), times, 0), 0);
+    ASSERT_EQ(::chdir(tree.Posix("work/x").c_str()), 0);
+    const Attributes a = Roughly(tree.Win(""), 1);
+    EXPECT_EQ(a.pathKind, 7);
+    EXPECT_EQ(a.modifiedTime.GetTime(), 1000000000);
 }
 
 TEST_F(ZaqeClassification, ReportsNamesAndTitlesOfASubProject) {
