@@ -8,11 +8,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/fs/drive_map.h"
 #include "platform/fs/file.h"
@@ -96,6 +98,42 @@ void BM_OpenByExactPosixName(benchmark::State& state) {
   state.SetComplexityN(count);
 }
 
+// Both opens over the same directory, alternating within every iteration so that a change of
+// machine load strikes both alike; reports each one's time per file and their ratio.
+void BM_UpperCasedAgainstExact(benchmark::State& state) {
+  const long count = state.range(0);
+  const auto flags = static_cast<UINT>(state.range(1));
+  const std::string& directory = g_directories.Of(count);
+  dtesk::platform::MapDrive('B', directory);
+  std::vector<std::string> windows, posix;
+  for (long i = 0; i < count; ++i) {
+    windows.push_back("B:\\" + UpperName(i));
+    posix.push_back(directory + "/" + LowerName(i));
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{}, exact{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (const std::string& path : windows) {
+      CFile file;
+      if (!file.Open(path.c_str(), flags)) std::abort();
+      file.Close();
+    }
+    const auto middle = Clock::now();
+    for (const std::string& path : posix) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) std::abort();
+      ::close(fd);
+    }
+    ours += middle - start;
+    exact += Clock::now() - middle;
+  }
+  const double opens = static_cast<double>(state.iterations() * count);
+  state.counters["ours_ns"] = std::chrono::duration<double, std::nano>(ours).count() / opens;
+  state.counters["exact_ns"] = std::chrono::duration<double, std::nano>(exact).count() / opens;
+  state.counters["ratio"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(exact);
+}
+
 void BM_CreateInOneDirectory(benchmark::State& state) {
   const long count = state.range(0);
   for (auto _ : state) {
@@ -121,4 +159,7 @@ BENCHMARK(BM_OpenByUpperCasedName)
     ->ArgsProduct({{1000, 10000, 50000}, {CFile::modeRead, CFile::modeRead | CFile::shareDenyNone}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenByExactPosixName)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_UpperCasedAgainstExact)
+    ->ArgsProduct({{1000, 10000, 50000}, {CFile::modeRead, CFile::modeRead | CFile::shareDenyNone}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateInOneDirectory)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -48,6 +48,12 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Hashing that lets a string_view look up a std::string key without a copy.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
@@ -55,8 +61,11 @@ struct Listing {
   timespec ctime{};
   std::time_t scannedAt = 0;
   int watch = -1;  // -1: not watched, checked by time stamps
-  std::unordered_map<std::string, unsigned char> entries;
-  std::unordered_map<std::string, std::vector<std::string>> folded;
+  // Spelling on disk -> DT_*.
+  using Entries = std::unordered_map<std::string, unsigned char, NameHash, std::equal_to<>>;
+  Entries entries;
+  // Folded code-page name -> the entries with that name (pointers stay valid: nodes never move).
+  std::unordered_map<std::string, std::vector<const Entries::value_type*>> folded;
 
   void Add(const std::string& name, unsigned char type) {
     auto [it, inserted] = entries.emplace(name, type);
@@ -65,17 +74,19 @@ struct Listing {
       return;
     }
     WindowsName windows = NameFromDisk(name);
-    if (windows.openable) folded[FoldName(windows.name)].push_back(name);
+    if (windows.openable) folded[FoldName(windows.name)].push_back(&*it);
   }
 
   void Remove(const std::string& name) {
-    if (entries.erase(name) == 0) return;
+    auto entry = entries.find(name);
+    if (entry == entries.end()) return;
     WindowsName windows = NameFromDisk(name);
-    if (!windows.openable) return;
-    auto it = folded.find(FoldName(windows.name));
-    if (it == folded.end()) return;
-    std::erase(it->second, name);
-    if (it->second.empty()) folded.erase(it);
+    auto it = windows.openable ? folded.find(FoldName(windows.name)) : folded.end();
+    if (it != folded.end()) {
+      std::erase(it->second, &*entry);
+      if (it->second.empty()) folded.erase(it);
+    }
+    entries.erase(entry);
   }
 
   // Racy: taken so soon after the directory's last change that a later change may share its time.
@@ -87,8 +98,8 @@ struct Listing {
 
 class DirectoryCache {
  public:
-  int Find(const std::string& directory, const std::optional<std::string>& exact,
-           const std::string& folded, bool verify, EntryAnswer& answer, bool* listFailed) {
+  int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
+           bool verify, EntryAnswer& answer, bool* listFailed) {
     std::lock_guard lock(m_mutex);
     Drain();
     *listFailed = false;
@@ -136,8 +147,8 @@ class DirectoryCache {
   }
 
  private:
-  static bool Lookup(const Listing& listing, const std::optional<std::string>& exact,
-                     const std::string& folded, EntryAnswer& answer) {
+  static bool Lookup(const Listing& listing, const std::string_view* exact, const std::string& folded,
+                     EntryAnswer& answer) {
     if (exact) {
       auto found = listing.entries.find(*exact);
       if (found != listing.entries.end()) {
@@ -148,10 +159,10 @@ class DirectoryCache {
     }
     auto candidates = listing.folded.find(folded);
     if (candidates == listing.folded.end() || candidates->second.empty()) return false;
-    const std::string& chosen =
-        *std::min_element(candidates->second.begin(), candidates->second.end());
-    answer.diskName = chosen;
-    answer.type = listing.entries.at(chosen);
+    const auto* chosen = *std::min_element(candidates->second.begin(), candidates->second.end(),
+                                           [](const auto* a, const auto* b) { return a->first < b->first; });
+    answer.diskName = chosen->first;
+    answer.type = chosen->second;
     return true;
   }
 
@@ -313,8 +324,8 @@ DirectoryCache& Cache() {
 
 }  // namespace
 
-int FindEntry(const std::string& directory, const std::optional<std::string>& exact,
-              const std::string& folded, bool verify, EntryAnswer& answer, bool* listFailed) {
+int FindEntry(const std::string& directory, const std::string_view* exact, const std::string& folded,
+              bool verify, EntryAnswer& answer, bool* listFailed) {
   return Cache().Find(directory, exact, folded, verify, answer, listFailed);
 }
 

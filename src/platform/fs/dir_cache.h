@@ -10,8 +10,8 @@
 // change, cannot vouch for absence: a miss then scans again. The cache holds no descriptor per
 // directory.
 
-#include <optional>
 #include <string>
+#include <string_view>
 
 namespace dtesk::platform::detail {
 
@@ -25,8 +25,9 @@ struct EntryAnswer {
 // match). `verify` re-checks the directory's identity at this lookup (a path that went through a
 // link). Returns 0 with `answer` filled, ENOENT when no entry matches (`answer` empty), or the errno
 // of listing the directory (ENOENT, ENOTDIR, EACCES, ... for the directory itself: see `*listFailed`).
-int FindEntry(const std::string& directory, const std::optional<std::string>& exact,
-              const std::string& folded, bool verify, EntryAnswer& answer, bool* listFailed);
+// `exact` may be null (a name with no form on disk).
+int FindEntry(const std::string& directory, const std::string_view* exact, const std::string& folded,
+              bool verify, EntryAnswer& answer, bool* listFailed);
 
 // Forgets everything cached (tests; a changed code page).
 void DropDirectoryCache();

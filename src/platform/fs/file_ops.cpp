@@ -224,7 +224,7 @@ DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
     auto spelled = NameToDisk(split.components.back());
     if (!spelled) return ERROR_INVALID_NAME;
     if (*spelled == from.diskName) return ERROR_SUCCESS;
-    target = JoinPosix(to.parent, *spelled);
+    target = JoinPosix(to.Parent(), *spelled);
   } else if (to.diskName.empty()) {
     return ERROR_INVALID_NAME;
   }
@@ -249,7 +249,7 @@ DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
     std::string middle;
     error = EEXIST;
     for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
-      middle = SiblingName(from.parent, attempt);
+      middle = SiblingName(from.Parent(), attempt);
       error = RenameNoReplace(from.posix, middle, st);
     }
     if (error == 0) {

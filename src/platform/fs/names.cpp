@@ -1,15 +1,22 @@
 #include "platform/fs/names.h"
 
+#include <array>
+
 #include "platform/core/last_error.h"
 #include "platform/text/codepage.h"
 
 namespace dtesk::platform::detail {
 namespace {
 
-bool IsForbiddenInName(unsigned char c) {
-  return c < 0x20 || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
-         c == ':' || c == '\\' || c == '/';
-}
+// The characters Windows forbids in names: controls and \ / : * ? " < > |.
+constexpr auto kForbidden = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (unsigned char c : std::string_view("\\/:*?\"<>|")) table[c] = true;
+  return table;
+}();
+
+bool IsForbiddenInName(unsigned char c) { return kForbidden[c]; }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view s) {
@@ -127,8 +134,6 @@ std::string FoldName(std::string_view name) {
   }
   return folded;
 }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::size_t LastSeparator(std::string_view path) {
   if (IsAscii(path)) {

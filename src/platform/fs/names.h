@@ -35,7 +35,7 @@ WindowsName NameFromDisk(std::string_view diskName);
 std::string FoldName(std::string_view name);
 
 // Byte positions: splits a Windows path at '\' and '/' that are whole characters.
-bool IsSeparator(char c);
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // Index of the last separator of `path` that is a whole character, or npos.
 std::size_t LastSeparator(std::string_view path);
 

@@ -38,7 +38,8 @@ std::vector<std::string_view> SplitComponents(std::string_view text) {
   parts.reserve(8);
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t size = CharSizeAt(cp, text.data(), i, text.size());
+    const std::size_t size =
+        static_cast<unsigned char>(text[i]) < 0x80 ? 1 : CharSizeAt(cp, text.data(), i, text.size());
     if (size == 1 && detail::IsSeparator(text[i])) {
       if (i > start) parts.push_back(text.substr(start, i - start));
       start = i + 1;
@@ -262,7 +263,9 @@ DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern) {
 }
 
 std::string JoinPosix(std::string_view directory, std::string_view name) {
-  std::string joined(directory);
+  std::string joined;
+  joined.reserve(directory.size() + 1 + name.size());
+  joined = directory;
   if (joined.empty() || joined.back() != '/') joined += '/';
   joined += name;
   return joined;

@@ -91,7 +91,7 @@ struct FileReplacement::State {
       name.append(resolved.diskName, 0, 200);
       name.append(".dtesk-");
       name.append(std::to_string(random()));
-      const std::string candidate = detail::JoinPosix(resolved.parent, name);
+      const std::string candidate = detail::JoinPosix(resolved.Parent(), name);
       tempFd = sys::OpenAt(AT_FDCWD, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
       if (tempFd >= 0) {
         tempPath = candidate;
@@ -127,7 +127,7 @@ struct FileReplacement::State {
       return errno == EEXIST ? ERROR_FILE_EXISTS : detail::WindowsErrorFromErrno(errno);
     }
     tempPath.clear();
-    const int directory = sys::OpenAt(AT_FDCWD, resolved.parent.c_str(), O_RDONLY | O_DIRECTORY);
+    const int directory = sys::OpenAt(AT_FDCWD, resolved.Parent().c_str(), O_RDONLY | O_DIRECTORY);
     if (directory >= 0) {
       sys::Fsync(directory);
       sys::Close(directory);

@@ -40,71 +40,73 @@ bool IsDirectoryEntry(const std::string& posix, bool* isLink) {
 DWORD Resolve(std::string_view path, Resolved& out, bool pattern) {
   auto full = FullPath(path);
   if (!full) return GetLastError();
-  return ResolveFull(*full, out, pattern);
+  return ResolveFull(std::move(*full), out, pattern);
 }
 
-DWORD ResolveFull(std::string_view fullPath, Resolved& out, bool pattern) {
+DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
   out = Resolved{};
-  out.fullPath = fullPath;
+  out.fullPath = std::move(full);
+  const std::string_view fullPath = out.fullPath;
   SplitPath split;
   if (const DWORD error = SplitFullPath(fullPath, split, pattern)) return error;
   out.trailingSeparator = split.trailingSeparator;
-  std::string current = split.driveRoot;
-  // The full path up to its last component, which takes its spelling on disk.
-  const std::string_view windows =
-      split.components.empty()
-          ? fullPath
-          : fullPath.substr(0, static_cast<std::size_t>(split.components.back().data() - fullPath.data()));
+  std::string& current = out.posix;  // grows component by component
+  current = std::move(split.driveRoot);
   if (split.components.empty()) {
     out.isRoot = true;
     out.exists = IsDirectoryEntry(current);
     if (!out.exists) return ERROR_PATH_NOT_FOUND;
-    out.posix = current;
     out.windows = fullPath;
+    out.nameOffset = out.windows.size();
     return ERROR_SUCCESS;
   }
+  // The full path up to its last component, which takes its spelling on disk.
+  const std::string_view windowsPrefix =
+      fullPath.substr(0, static_cast<std::size_t>(split.components.back().data() - fullPath.data()));
   for (std::size_t i = 0; i < split.components.size(); ++i) {
     const std::string_view component = split.components[i];
     const bool last = i + 1 == split.components.size();
-    std::optional<std::string> disk = NameToDisk(component);
-    if (disk && disk->size() > kMaxDiskName) return ERROR_FILENAME_EXCED_RANGE;
-    if (last && pattern) {
-      out.parent = current;
-      out.diskName = disk.value_or(std::string());
-      out.windowsName = component;
-      out.posix = JoinPosix(current, out.diskName);
-      out.windows = windows;
-      out.windows += component;
-      return ERROR_SUCCESS;
-    }
+    const bool ascii = IsAscii(component);
+    std::optional<std::string> converted;  // the on-disk form of a name that is not ASCII
+    if (!ascii) converted = NameToDisk(component);
+    const bool convertible = ascii || converted.has_value();
+    std::string_view disk = component;
+    if (!ascii) disk = converted ? std::string_view(*converted) : std::string_view();
+    if (convertible && disk.size() > kMaxDiskName) return ERROR_FILENAME_EXCED_RANGE;
     EntryAnswer answer;
-    bool listFailed = false;
-    const int error = FindEntry(current, disk, FoldName(component), out.throughLink, answer, &listFailed);
-    if (error != 0 && (listFailed || error != ENOENT)) {
-      if (error == ENOENT) return ERROR_PATH_NOT_FOUND;
-      if (error == ENOTDIR) return ERROR_DIRECTORY;
-      return WindowsErrorFromErrno(error);
+    bool found = false;
+    if (!(last && pattern)) {
+      bool listFailed = false;
+      const int error = FindEntry(current, convertible ? &disk : nullptr, FoldName(component),
+                                  out.throughLink, answer, &listFailed);
+      if (error != 0 && (listFailed || error != ENOENT)) {
+        if (error == ENOENT) return ERROR_PATH_NOT_FOUND;
+        if (error == ENOTDIR) return ERROR_DIRECTORY;
+        return WindowsErrorFromErrno(error);
+      }
+      found = error == 0;
     }
-    const bool found = error == 0;
-    const std::string next = JoinPosix(current, found ? answer.diskName : disk.value_or(std::string()));
+    const std::size_t parentLength = current.size();
+    if (current.empty() || current.back() != '/') current += '/';
+    if (found) current += answer.diskName;
+    else if (convertible) current += disk;
     if (last) {
-      out.parent = current;
+      out.parentLength = parentLength;
       out.exists = found;
-      out.diskName = found ? answer.diskName : disk.value_or(std::string());
-      if (!found) out.windowsName = component;
-      else if (IsAscii(answer.diskName)) out.windowsName = answer.diskName;
-      else out.windowsName = NameFromDisk(answer.diskName).name;
-      out.posix = next;
-      out.windows.reserve(windows.size() + out.windowsName.size());
-      out.windows = windows;
-      out.windows += out.windowsName;
+      if (found) out.diskName = std::move(answer.diskName);
+      else if (convertible) out.diskName = disk;
+      out.windows.reserve(windowsPrefix.size() + component.size() + 8);
+      out.windows = windowsPrefix;
+      out.nameOffset = out.windows.size();
+      if (!found) out.windows += component;
+      else if (IsAscii(out.diskName)) out.windows += out.diskName;
+      else out.windows += NameFromDisk(out.diskName).name;
       return ERROR_SUCCESS;
     }
     if (!found) return ERROR_PATH_NOT_FOUND;
     bool isLink = false;
-    if (ResolveType(next, answer.type, &isLink) != DT_DIR) return ERROR_DIRECTORY;
+    if (ResolveType(current, answer.type, &isLink) != DT_DIR) return ERROR_DIRECTORY;
     out.throughLink = out.throughLink || isLink;
-    current = next;
   }
   return ERROR_SUCCESS;
 }

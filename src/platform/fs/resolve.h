@@ -14,10 +14,16 @@ namespace dtesk::platform::detail {
 struct Resolved {
   std::string fullPath;     // full Windows path, as _fullpath gives it
   std::string windows;      // the same with the last component in its spelling on disk
-  std::string windowsName;  // last component (code page), spelling on disk when it exists
   std::string posix;        // POSIX path of the entry (existing components in their spelling)
-  std::string parent;       // POSIX path of the directory holding it ("" for a drive root)
   std::string diskName;     // last component on disk ("" when it cannot be expressed there)
+  std::size_t nameOffset = 0;    // of the last component in `windows`
+  std::size_t parentLength = 0;  // of the holding directory's path in `posix`
+
+  // Last component (code page), spelling on disk when it exists.
+  std::string_view WindowsName() const { return std::string_view(windows).substr(nameOffset); }
+  // POSIX path of the directory holding the entry ("" for a drive root).
+  std::string Parent() const { return posix.substr(0, parentLength); }
+
   bool exists = false;
   bool isRoot = false;      // the path is a drive root
   bool throughLink = false; // a directory on the way is a symbolic link
@@ -32,7 +38,7 @@ struct Resolved {
 DWORD Resolve(std::string_view path, Resolved& out, bool pattern = false);
 
 // The same for a path that is already full.
-DWORD ResolveFull(std::string_view fullPath, Resolved& out, bool pattern = false);
+DWORD ResolveFull(std::string fullPath, Resolved& out, bool pattern = false);
 
 // True when the entry at `posix` is a directory (following links); sets *isLink for a link.
 bool IsDirectoryEntry(const std::string& posix, bool* isLink = nullptr);

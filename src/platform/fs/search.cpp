@@ -66,11 +66,11 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   if (resolved.isRoot) return ERROR_FILE_NOT_FOUND;
   m_root = full->substr(0, separator);
   if (m_root.size() == 2) m_root += '\\';
-  m_posixDirectory = resolved.parent;
+  m_posixDirectory = resolved.Parent();
   if (!wildcards) {
     if (!resolved.exists) return ERROR_FILE_NOT_FOUND;
     Entry entry;
-    entry.name = resolved.windowsName;
+    entry.name = resolved.WindowsName();
     entry.diskName = resolved.diskName;
     ClassifyEntry(resolved.posix, DT_UNKNOWN, entry);
     m_entries.push_back(std::move(entry));
