@@ -70,14 +70,14 @@ DWORD CheckComponent(std::string_view component, bool allowWildcards) {
 }
 
 std::optional<std::string> NameToDisk(std::string_view component) {
-  if (IsAscii(component)) return std::string(component);
+  if (AllAscii(component)) return std::string(component);
   if (!IsWellFormed(component)) return std::nullopt;
   return TryToUtf8(component);
 }
 
 WindowsName NameFromDisk(std::string_view diskName) {
   WindowsName result;
-  if (IsAscii(diskName)) {
+  if (AllAscii(diskName)) {
     // ASCII: the same bytes; only the characters Windows forbids need replacing.
     result.name = diskName;
     result.openable = true;
@@ -115,7 +115,7 @@ WindowsName NameFromDisk(std::string_view diskName) {
 std::string FoldName(std::string_view name) {
   const CodePageInfo& cp = ActiveCodePage();
   std::string folded(name);
-  if (IsAscii(name)) {
+  if (AllAscii(name)) {
     for (char& c : folded) c = static_cast<char>(cp.upper[static_cast<unsigned char>(c)]);
     return folded;
   }
@@ -136,7 +136,7 @@ std::string FoldName(std::string_view name) {
 }
 
 std::size_t LastSeparator(std::string_view path) {
-  if (IsAscii(path)) {
+  if (AllAscii(path)) {
     for (std::size_t i = path.size(); i-- > 0;) {
       if (IsSeparator(path[i])) return i;
     }

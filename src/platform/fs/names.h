@@ -34,6 +34,13 @@ WindowsName NameFromDisk(std::string_view diskName);
 // The folded (upper-cased, code-page) form used to compare names without regard to case.
 std::string FoldName(std::string_view name);
 
+// True when every byte is below 0x80 (the common case: such names need no conversion).
+inline bool AllAscii(std::string_view text) {
+  unsigned char bits = 0;
+  for (char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
+}
+
 // Byte positions: splits a Windows path at '\' and '/' that are whole characters.
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // Index of the last separator of `path` that is a whole character, or npos.

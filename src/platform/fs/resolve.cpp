@@ -51,7 +51,8 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
   if (const DWORD error = SplitFullPath(fullPath, split, pattern)) return error;
   out.trailingSeparator = split.trailingSeparator;
   std::string& current = out.posix;  // grows component by component
-  current = std::move(split.driveRoot);
+  current.reserve(split.driveRoot.size() + 2 * fullPath.size() + 8);
+  current = split.driveRoot;
   if (split.components.empty()) {
     out.isRoot = true;
     out.exists = IsDirectoryEntry(current);
@@ -66,7 +67,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
   for (std::size_t i = 0; i < split.components.size(); ++i) {
     const std::string_view component = split.components[i];
     const bool last = i + 1 == split.components.size();
-    const bool ascii = IsAscii(component);
+    const bool ascii = AllAscii(component);
     std::optional<std::string> converted;  // the on-disk form of a name that is not ASCII
     if (!ascii) converted = NameToDisk(component);
     const bool convertible = ascii || converted.has_value();
@@ -99,7 +100,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
       out.windows = windowsPrefix;
       out.nameOffset = out.windows.size();
       if (!found) out.windows += component;
-      else if (IsAscii(out.diskName)) out.windows += out.diskName;
+      else if (AllAscii(out.diskName)) out.windows += out.diskName;
       else out.windows += NameFromDisk(out.diskName).name;
       return ERROR_SUCCESS;
     }

@@ -117,6 +117,16 @@ TEST(FileFindTest, EntryProperties) {
       CTime time;
       ASSERT_TRUE(find.GetLastWriteTime(time));
       EXPECT_NEAR(static_cast<double>(time.GetTime()), static_cast<double>(::time(nullptr)), 60.0);
+      // The MS-DOS fields of the local time, as the listings of cabinet files store them.
+      FILETIME local{};
+      WORD dosDate = 0, dosTime = 0;
+      ASSERT_TRUE(FileTimeToLocalFileTime(&written, &local));
+      ASSERT_TRUE(FileTimeToDosDateTime(&local, &dosDate, &dosTime));
+      std::tm fields{};
+      const std::time_t seconds = time.GetTime();
+      ASSERT_NE(::localtime_r(&seconds, &fields), nullptr);
+      EXPECT_EQ(dosDate, ((fields.tm_year - 80) << 9) | ((fields.tm_mon + 1) << 5) | fields.tm_mday);
+      EXPECT_EQ(dosTime >> 11, fields.tm_hour);
     }
   }
   EXPECT_EQ(GetLastError(), 18u);
