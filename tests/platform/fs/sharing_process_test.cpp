@@ -27,8 +27,6 @@ std::string ProbeProgram() {
   return dir.substr(0, dir.rfind('/')) + "/../bin/fs_share_probe";
 }
 
-bool ProbeBuilt() { return ::access(ProbeProgram().c_str(), X_OK) == 0; }
-
 // A probe process; for "hold", it keeps the file open until Release().
 class Probe {
  public:
@@ -82,7 +80,7 @@ class Probe {
 std::string Flags(UINT flags) { return std::to_string(flags); }
 
 TEST(SharingProcessTest, ExclusiveOpenHereRefusesAnotherProcess) {
-  if (!ProbeBuilt()) GTEST_SKIP() << ProbeProgram() << " is not built";
+  ASSERT_EQ(::access(ProbeProgram().c_str(), X_OK), 0) << ProbeProgram() << " is not built";
   TempTree tree;
   tree.WriteFile("s.dat", "x");
   CFile file;
@@ -94,7 +92,7 @@ TEST(SharingProcessTest, ExclusiveOpenHereRefusesAnotherProcess) {
 }
 
 TEST(SharingProcessTest, AnotherProcessHoldingTheFileRefusesOpensAndRemoveHere) {
-  if (!ProbeBuilt()) GTEST_SKIP() << ProbeProgram() << " is not built";
+  ASSERT_EQ(::access(ProbeProgram().c_str(), X_OK), 0) << ProbeProgram() << " is not built";
   TempTree tree;
   tree.WriteFile("s.dat", "x");
   Probe holder(tree, {"hold", tree.Win("s.dat"), Flags(CFile::modeReadWrite | CFile::shareDenyWrite)});
