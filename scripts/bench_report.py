@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Turns the figures that bench/run collected into its one table.
+
+    bench_report.py RESULTS_DIR
+
+RESULTS_DIR holds listing.json (Google Benchmark, with aggregates), one hyperfine export per
+whole-command comparison (ours first, the baseline second), sizes (name, count, bytes per line),
+scan-projects and memory (peak resident sizes in KiB).
+"""
+
+import json
+import os
+import sys
+
+MIB = 1 << 20
+LINEAR = 1.5  # per-entry cost at the large size against the small one
+
+
+def load(results, name):
+    with open(os.path.join(results, name)) as f:
+        return json.load(f)
+
+
+def benchmark_medians(results):
+    """Median real time in seconds by benchmark name ("BM_GetFileList/10000")."""
+    medians = {}
+    for run in load(results, "listing.json")["benchmarks"]:
+        if run.get("aggregate_name") != "median":
+            continue
+        unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
+        medians[run["run_name"]] = run["real_time"] * unit
+    return medians
+
+
+def command_medians(results, name):
+    ours, baseline = load(results, name + ".json")["results"]
+    return ours["median"], baseline["median"]
+
+
+def sizes(results):
+    found = {}
+    with open(os.path.join(results, "sizes")) as f:
+        for line in f:
+            name, count, size = line.split()
+            found[name] = (int(count), int(size))
+    return found
+
+
+def seconds(value):
+    return "%.1f ms" % (value * 1e3) if value < 10 else "%.2f s" % value
+
+
+def verdict(ratio, target, linear=None):
+    held = ratio <= target and (linear is None or linear <= LINEAR)
+    return "yes" if held else "NO"
+
+
+def main(results):
+    rows = []
+    bench = benchmark_medians(results)
+    for label, ours, base, small, large, target in [
+        ("GetFileList, one kind", "BM_GetFileList", "BM_ReaddirFnmatch", 10000, 100000, 1.5),
+        ("open, read, close every listed title", "BM_OpenListed", "BM_OpenExact", 10000, 50000, 2.0),
+    ]:
+        per_entry = {}
+        for n in (small, large):
+            per_entry[n] = bench["%s/%d" % (ours, n)] / n
+        linear = per_entry[large] / per_entry[small]
+        for n in (small, large):
+            mine, theirs = bench["%s/%d" % (ours, n)], bench["%s/%d" % (base, n)]
+            rows.append((label, "%d entries" % n, seconds(mine), seconds(theirs), mine / theirs,
+                         "<= %.1fx" % target + (", linear" if n == large else ""),
+                         verdict(mine / theirs, target, linear if n == large else None),
+                         "per entry x%.2f from %dk" % (linear, small // 1000) if n == large else ""))
+
+    size = sizes(results)
+    copy_files, copy_bytes = size["copy"]
+    remove_files, _ = size["remove"]
+    zaqm_files, zaqm_bytes = size["zaqm"]
+    _, program_bytes = size["program"]
+    with open(os.path.join(results, "scan-projects")) as f:
+        projects = int(f.read())
+    _, scan_files = size["scan"]
+    for label, name, tree, baseline, target, note in [
+        ("dtesk cp --scope 1", "copy", "%d files, %d MiB" % (copy_files, copy_bytes // MIB),
+         "cp -a", 1.2, ""),
+        ("dtesk rmdir --scope 1, ext4", "remove-disk", "%d files in 200 dirs" % remove_files,
+         "rm -rf", 1.3, ""),
+        ("dtesk rmdir --scope 1, tmpfs", "remove-tmpfs", "%d files in 200 dirs" % remove_files,
+         "rm -rf", None, "reported only"),
+        ("dtesk -f zaqm cp --scope 3", "zaqm", "%d files, %.0f MiB" % (zaqm_files, zaqm_bytes / MIB),
+         "cp -a", 1.5, ""),
+        ("dtesk unpack", "unpack", "%d MiB" % (program_bytes // MIB), "cp", 2.0, ""),
+        ("dtesk pack", "pack", "%d MiB" % (program_bytes // MIB), "cp", 2.0,
+         "ours flushes the file before it replaces it"),
+        ("dtesk scan", "scan", "%d projects, %d files" % (projects, scan_files),
+         "find -type f", 3.0, ""),
+    ]:
+        mine, theirs = command_medians(results, name)
+        rows.append((label, tree, seconds(mine), seconds(theirs) + " (" + baseline + ")",
+                     mine / theirs, "<= %.1fx" % target if target else "-",
+                     verdict(mine / theirs, target) if target else "-", note))
+
+    with open(os.path.join(results, "memory")) as f:
+        peak = max(int(line) for line in f if line.strip()) / 1024
+    ls_entries, _ = size["ls"]
+    rows.append(("peak memory of dtesk ls", "%d entries" % ls_entries, "%.1f MiB" % peak, "-",
+                 None, "<= 64 MiB", "yes" if peak <= 64 else "NO", "GNU time, maximum resident"))
+
+    print("| work | tree | ours | baseline | ratio | target | held | note |")
+    print("|---|---|---|---|---|---|---|---|")
+    for label, tree, mine, theirs, ratio, target, held, note in rows:
+        shown = "-" if ratio is None else "%.2fx" % ratio
+        print("| %s | %s | %s | %s | %s | %s | %s | %s |"
+              % (label, tree, mine, theirs, shown, target, held, note))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
