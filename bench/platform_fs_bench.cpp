@@ -99,19 +99,23 @@ void BM_OpenByExactPosixName(benchmark::State& state) {
 }
 
 // Both opens over the same directory, alternating within every iteration so that a change of
-// machine load strikes both alike; reports each one's time per file and their ratio.
+// machine load strikes both alike; reports each one's time per file and their ratio. A third loop
+// opens through CFile by the names' own (lower-case) spelling: the difference to the first is what
+// resolution without regard to case costs, the rest is what a Windows open costs (sharing locks,
+// the type check on the descriptor).
 void BM_UpperCasedAgainstExact(benchmark::State& state) {
   const long count = state.range(0);
   const auto flags = static_cast<UINT>(state.range(1));
   const std::string& directory = g_directories.Of(count);
   dtesk::platform::MapDrive('B', directory);
-  std::vector<std::string> windows, posix;
+  std::vector<std::string> windows, spelled, posix;
   for (long i = 0; i < count; ++i) {
     windows.push_back("B:\\" + UpperName(i));
+    spelled.push_back("B:\\" + LowerName(i));
     posix.push_back(directory + "/" + LowerName(i));
   }
   using Clock = std::chrono::steady_clock;
-  Clock::duration ours{}, exact{};
+  Clock::duration ours{}, exact{}, sameCase{};
   for (auto _ : state) {
     const auto start = Clock::now();
     for (const std::string& path : windows) {
@@ -125,12 +129,20 @@ void BM_UpperCasedAgainstExact(benchmark::State& state) {
       if (fd < 0) std::abort();
       ::close(fd);
     }
+    const auto third = Clock::now();
+    for (const std::string& path : spelled) {
+      CFile file;
+      if (!file.Open(path.c_str(), flags)) std::abort();
+      file.Close();
+    }
     ours += middle - start;
-    exact += Clock::now() - middle;
+    exact += third - middle;
+    sameCase += Clock::now() - third;
   }
   const double opens = static_cast<double>(state.iterations() * count);
   state.counters["ours_ns"] = std::chrono::duration<double, std::nano>(ours).count() / opens;
   state.counters["exact_ns"] = std::chrono::duration<double, std::nano>(exact).count() / opens;
+  state.counters["same_case_ns"] = std::chrono::duration<double, std::nano>(sameCase).count() / opens;
   state.counters["ratio"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(exact);
 }
 
