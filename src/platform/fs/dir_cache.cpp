@@ -64,8 +64,15 @@ struct Listing {
   // Spelling on disk -> DT_*.
   using Entries = std::unordered_map<std::string, unsigned char, NameHash, std::equal_to<>>;
   Entries entries;
-  // Folded code-page name -> the entries with that name (pointers stay valid: nodes never move).
-  std::unordered_map<std::string, std::vector<const Entries::value_type*>> folded;
+  using Entry = Entries::value_type;
+  // The entries that share one folded name (pointers stay valid: map nodes never move). Nearly
+  // always one, held inline.
+  struct Bucket {
+    const Entry* first = nullptr;
+    std::vector<const Entry*> others;
+  };
+  // Folded code-page name -> its entries.
+  std::unordered_map<std::string, Bucket, NameHash, std::equal_to<>> folded;
 
   void Add(const std::string& name, unsigned char type) {
     auto [it, inserted] = entries.emplace(name, type);
@@ -74,7 +81,10 @@ struct Listing {
       return;
     }
     WindowsName windows = NameFromDisk(name);
-    if (windows.openable) folded[FoldName(windows.name)].push_back(&*it);
+    if (!windows.openable) return;
+    Bucket& bucket = folded[FoldName(windows.name)];
+    if (!bucket.first) bucket.first = &*it;
+    else bucket.others.push_back(&*it);
   }
 
   void Remove(const std::string& name) {
@@ -83,8 +93,14 @@ struct Listing {
     WindowsName windows = NameFromDisk(name);
     auto it = windows.openable ? folded.find(FoldName(windows.name)) : folded.end();
     if (it != folded.end()) {
-      std::erase(it->second, &*entry);
-      if (it->second.empty()) folded.erase(it);
+      Bucket& bucket = it->second;
+      if (bucket.first == &*entry) {
+        bucket.first = bucket.others.empty() ? nullptr : bucket.others.back();
+        if (!bucket.others.empty()) bucket.others.pop_back();
+      } else {
+        std::erase(bucket.others, &*entry);
+      }
+      if (!bucket.first) folded.erase(it);
     }
     entries.erase(entry);
   }
@@ -105,9 +121,14 @@ class DirectoryCache {
     *listFailed = false;
     Listing* listing = nullptr;
     bool fresh = false;
-    auto it = m_listings.find(directory);
-    if (it != m_listings.end()) {
-      listing = &it->second;
+    // Successive lookups mostly go to one directory: remember the last one (dropped with it).
+    if (!m_last || m_lastDirectory != directory) {
+      auto it = m_listings.find(directory);
+      m_last = it == m_listings.end() ? nullptr : &it->second;
+      m_lastDirectory = directory;
+    }
+    if (m_last) {
+      listing = m_last;
       if (listing->watch < 0 || verify) {
         struct stat st {};
         if (sys::StatAt(AT_FDCWD, directory.c_str(), &st, 0) != 0) {
@@ -147,26 +168,38 @@ class DirectoryCache {
   }
 
  private:
+  // The exact spelling first, else the smallest spelling with the same folded name. An exact
+  // ASCII spelling always lies in the bucket of its folded name, so one lookup serves both there;
+  // other names can convert back to another byte form, so their spelling is looked up on its own.
   static bool Lookup(const Listing& listing, const std::string_view* exact, const std::string& folded,
                      EntryAnswer& answer) {
-    if (exact) {
-      auto found = listing.entries.find(*exact);
-      if (found != listing.entries.end()) {
-        answer.diskName = found->first;
-        answer.type = found->second;
-        return true;
+    auto answerWith = [&](const Listing::Entry* entry) {
+      answer.diskName = entry->first;
+      answer.type = entry->second;
+      return true;
+    };
+    auto bucket = listing.folded.find(folded);
+    const bool inBucket = bucket != listing.folded.end();
+    if (exact && inBucket) {
+      if (bucket->second.first->first == *exact) return answerWith(bucket->second.first);
+      for (const Listing::Entry* other : bucket->second.others) {
+        if (other->first == *exact) return answerWith(other);
       }
     }
-    auto candidates = listing.folded.find(folded);
-    if (candidates == listing.folded.end() || candidates->second.empty()) return false;
-    const auto* chosen = *std::min_element(candidates->second.begin(), candidates->second.end(),
-                                           [](const auto* a, const auto* b) { return a->first < b->first; });
-    answer.diskName = chosen->first;
-    answer.type = chosen->second;
-    return true;
+    if (exact && !AllAscii(*exact)) {
+      auto found = listing.entries.find(*exact);
+      if (found != listing.entries.end()) return answerWith(&*found);
+    }
+    if (!inBucket) return false;
+    const Listing::Entry* chosen = bucket->second.first;
+    for (const Listing::Entry* other : bucket->second.others) {
+      if (other->first < chosen->first) chosen = other;
+    }
+    return answerWith(chosen);
   }
 
   void Reset() {
+    m_last = nullptr;
     if (m_inotify >= 0) ::close(m_inotify);
     m_inotify = -2;
     m_listings.clear();
@@ -227,6 +260,8 @@ class DirectoryCache {
     }
     if (listing.watch >= 0) m_watches[listing.watch].push_back(directory);
     result = &(m_listings[directory] = std::move(listing));
+    m_last = result;
+    m_lastDirectory = directory;
     return 0;
   }
 
@@ -244,6 +279,7 @@ class DirectoryCache {
   void DropListing(const std::string& directory) {
     auto it = m_listings.find(directory);
     if (it == m_listings.end()) return;
+    if (m_last == &it->second) m_last = nullptr;
     const int watch = it->second.watch;
     m_listings.erase(it);
     ForgetWatch(watch, directory);
@@ -315,6 +351,8 @@ class DirectoryCache {
   std::unordered_map<std::string, Listing> m_listings;
   std::unordered_map<int, std::vector<std::string>> m_watches;
   std::unordered_map<dev_t, bool> m_remoteDevices;
+  Listing* m_last = nullptr;  // the listing of m_lastDirectory, when cached
+  std::string m_lastDirectory;
 };
 
 DirectoryCache& Cache() {

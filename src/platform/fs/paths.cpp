@@ -32,10 +32,9 @@ bool HasDrive(std::string_view path) {
 
 // Splits at separator characters (never at a trail byte); runs give no empty parts. The parts
 // refer into `text`.
-std::vector<std::string_view> SplitComponents(std::string_view text) {
+template <typename Parts>
+void SplitInto(std::string_view text, Parts& parts) {
   const CodePageInfo& cp = ActiveCodePage();
-  std::vector<std::string_view> parts;
-  parts.reserve(8);
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t size =
@@ -47,7 +46,24 @@ std::vector<std::string_view> SplitComponents(std::string_view text) {
     i += size;
   }
   if (text.size() > start) parts.push_back(text.substr(start));
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view text) {
+  std::vector<std::string_view> parts;
+  parts.reserve(8);
+  SplitInto(text, parts);
   return parts;
+}
+
+// The POSIX directory of a mapped drive, copied into `root` with room for a path below it.
+bool CopyDriveRoot(char letter, std::string& root, std::size_t room) {
+  const int index = DriveIndex(letter);
+  if (index < 0) return false;
+  std::shared_lock lock(g_driveMutex);
+  if (!g_drives[index]) return false;
+  root.reserve(g_drives[index]->size() + room);
+  root = *g_drives[index];
+  return true;
 }
 
 bool EndsWithSeparator(std::string_view text) {
@@ -246,11 +262,9 @@ std::optional<std::string> FullPath(std::string_view path) {
 DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern) {
   if (fullPath.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   if (!HasDrive(fullPath)) return ERROR_PATH_NOT_FOUND;
-  auto root = MappedDrive(fullPath[0]);
-  if (!root) return ERROR_PATH_NOT_FOUND;
-  out.driveRoot = std::move(*root);
+  if (!CopyDriveRoot(fullPath[0], out.driveRoot, 2 * fullPath.size() + 8)) return ERROR_PATH_NOT_FOUND;
   out.windowsRoot = std::string(fullPath.substr(0, 2)) + "\\";
-  out.components = SplitComponents(fullPath.substr(2));
+  SplitInto(fullPath.substr(2), out.components);
   // The parts end where their text does: anything after the last one is a separator run.
   out.trailingSeparator = !out.components.empty() &&
                           out.components.back().data() + out.components.back().size() !=

@@ -2,6 +2,7 @@
 
 // Full Windows paths and their POSIX forms through the drive map.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,11 +22,27 @@ std::optional<std::string> CurrentWindowsDirectory();
 // FullPathFrom against the process current directory; nullopt (last error set) when there is none.
 std::optional<std::string> FullPath(std::string_view path);
 
+// The components of a path shorter than MAX_PATH (so at most 130 of them), held without allocating.
+class PathParts {
+ public:
+  void push_back(std::string_view part) { m_parts[m_count++] = part; }
+  std::size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
+  std::string_view operator[](std::size_t index) const { return m_parts[index]; }
+  std::string_view back() const { return m_parts[m_count - 1]; }
+  const std::string_view* begin() const { return m_parts.data(); }
+  const std::string_view* end() const { return m_parts.data() + m_count; }
+
+ private:
+  std::array<std::string_view, MAX_PATH / 2 + 1> m_parts;
+  std::size_t m_count = 0;
+};
+
 // A full Windows path taken apart: the POSIX directory of its drive and its components (code page).
 struct SplitPath {
-  std::string driveRoot;                // POSIX directory of the drive ("/" for C: by default)
-  std::string windowsRoot;              // "T:\"
-  std::vector<std::string_view> components;  // into the path taken apart; empty for a drive root
+  std::string driveRoot;   // POSIX directory of the drive ("/" for C: by default), with room to grow
+  std::string windowsRoot;  // "T:\"
+  PathParts components;     // into the path taken apart; empty for a drive root
   bool trailingSeparator = false;
 };
 

@@ -51,8 +51,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
   if (const DWORD error = SplitFullPath(fullPath, split, pattern)) return error;
   out.trailingSeparator = split.trailingSeparator;
   std::string& current = out.posix;  // grows component by component
-  current.reserve(split.driveRoot.size() + 2 * fullPath.size() + 8);
-  current = split.driveRoot;
+  current = std::move(split.driveRoot);  // reserved with room for the rest
   if (split.components.empty()) {
     out.isRoot = true;
     out.exists = IsDirectoryEntry(current);
