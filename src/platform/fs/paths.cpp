@@ -110,8 +110,8 @@ std::optional<std::string> WindowsToPosixPath(std::string_view windowsPath) {
   detail::SplitPath split;
   if (detail::SplitFullPath(*full, split) != ERROR_SUCCESS) return std::nullopt;
   std::string posix = split.driveRoot;
-  for (std::string_view component : split.components) {
-    auto disk = detail::NameToDisk(component);
+  for (std::size_t i = 0; i < split.components.size(); ++i) {
+    auto disk = detail::NameToDisk(split.components[i]);
     if (!disk) return std::nullopt;
     posix = detail::JoinPosix(posix, *disk);
   }

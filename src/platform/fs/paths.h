@@ -2,7 +2,7 @@
 
 // Full Windows paths and their POSIX forms through the drive map.
 
-#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,20 +22,29 @@ std::optional<std::string> CurrentWindowsDirectory();
 // FullPathFrom against the process current directory; nullopt (last error set) when there is none.
 std::optional<std::string> FullPath(std::string_view path);
 
-// The components of a path shorter than MAX_PATH (so at most 130 of them), held without allocating.
+// The components of a path shorter than MAX_PATH (so at most 130 of them), held without allocating
+// or clearing storage: each is an offset and a length into the path.
 class PathParts {
  public:
-  void push_back(std::string_view part) { m_parts[m_count++] = part; }
+  void push_back(std::string_view part) {
+    if (m_count == 0) m_base = part.data();  // every later part lies further into the same path
+    m_parts[m_count++] = {static_cast<std::uint16_t>(part.data() - m_base),
+                          static_cast<std::uint16_t>(part.size())};
+  }
   std::size_t size() const { return m_count; }
   bool empty() const { return m_count == 0; }
-  std::string_view operator[](std::size_t index) const { return m_parts[index]; }
-  std::string_view back() const { return m_parts[m_count - 1]; }
-  const std::string_view* begin() const { return m_parts.data(); }
-  const std::string_view* end() const { return m_parts.data() + m_count; }
+  std::string_view operator[](std::size_t index) const {
+    return std::string_view(m_base + m_parts[index].offset, m_parts[index].length);
+  }
+  std::string_view back() const { return (*this)[m_count - 1]; }
 
  private:
-  std::array<std::string_view, MAX_PATH / 2 + 1> m_parts;
+  struct Part {
+    std::uint16_t offset, length;
+  };
+  const char* m_base = nullptr;
   std::size_t m_count = 0;
+  Part m_parts[MAX_PATH / 2 + 1];  // left uninitialised: only the first m_count are used
 };
 
 // A full Windows path taken apart: the POSIX directory of its drive and its components (code page).
