@@ -236,18 +236,17 @@ std::optional<std::string> CurrentWindowsDirectory() {
 // True for an ASCII drive-absolute path that is already in full form: backslashes only, no runs,
 // no "." or ".." and no trailing dots or spaces in any component.
 bool IsFullAlready(std::string_view path) {
-  if (!HasDrive(path) || path.size() < 3 || path[2] != '\\') return false;
-  std::size_t start = 3;
-  for (std::size_t i = 3; i <= path.size(); ++i) {
-    const char c = i < path.size() ? path[i] : '\\';
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\' || DriveIndex(path[0]) < 0) return false;
+  char previous = '\\';
+  for (std::size_t i = 3; i < path.size(); ++i) {
+    const char c = path[i];
     if (static_cast<unsigned char>(c) >= 0x80 || c == '/') return false;
-    if (c != '\\') continue;
-    const std::string_view part = path.substr(start, i - start);
-    if (part.empty()) return i == path.size();  // a run, or the drive root / a trailing separator
-    if (part.back() == '.' || part.back() == ' ') return false;
-    start = i + 1;
+    // A separator may not follow a separator, a dot or a space (runs, "." and "..", trailing
+    // dots and spaces of a component).
+    if (c == '\\' && (previous == '\\' || previous == '.' || previous == ' ')) return false;
+    previous = c;
   }
-  return true;
+  return previous != '.' && previous != ' ';
 }
 
 std::optional<std::string> FullPath(std::string_view path) {
@@ -263,7 +262,6 @@ DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern) {
   if (fullPath.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   if (!HasDrive(fullPath)) return ERROR_PATH_NOT_FOUND;
   if (!CopyDriveRoot(fullPath[0], out.driveRoot, 2 * fullPath.size() + 8)) return ERROR_PATH_NOT_FOUND;
-  out.windowsRoot = std::string(fullPath.substr(0, 2)) + "\\";
   SplitInto(fullPath.substr(2), out.components);
   // The parts end where their text does: anything after the last one is a separator run.
   out.trailingSeparator = !out.components.empty() &&
