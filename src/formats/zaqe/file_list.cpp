@@ -12,6 +12,9 @@ struct NumberedKind {
 };
 constexpr NumberedKind kNumberedKinds[] = {{116, 3}, {117, 4}};
 
+// Recorded for a kind outside the kind table.
+constexpr ULONG kKindOutsideTheTable = 2;
+
 bool HasListedNumber(const CString& name, int prefixLength) {
     const CString digits = name.Mid(prefixLength);
     const long number = std::strtol(digits, nullptr, 10);
@@ -27,7 +30,13 @@ bool IsListed(const CString& name, SHORT requestedKind) {
 
 }  // namespace
 
+// Rows that are not valid are listed too; a kind outside the table has no row and is refused.
 int VEZTeskZAQEFileHandler::GetFileList(CStringArray* list, SHORT kind, CString* projectPath) {
+    if (dtesk::engine::KindRow(m_lpbExpName, kind) == nullptr) {
+        list->RemoveAll();
+        dtesk::reporting::RecordCode(*this, kKindOutsideTheTable);
+        return FALSE;
+    }
     return dtesk::reporting::Reporting(*this, kind, [&]() -> int {
         list->RemoveAll();
         for (const S_RawFileInf* row : ListingRows(m_lpbExpName, kind)) {
