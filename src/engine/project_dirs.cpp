@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/raw_file_handler.h"
@@ -26,7 +28,8 @@ constexpr ULONG kDepthUsedUp = 262;
 constexpr ULONG kCreateFailed = 1039;
 constexpr int kWritable = crt::_S_IREAD | crt::_S_IWRITE;
 constexpr UINT kCopyTargetMode = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
-constexpr UINT kCopyBlockSize = 1024;
+// Copies read the whole file, up to this much, at a time.
+constexpr ULONGLONG kMaxCopyBlockSize = 1 << 20;
 constexpr const char* kEveryEntry = "*.*";
 constexpr const char* kLevelClose = ";";
 
@@ -50,6 +53,20 @@ bool IsLinkEntry(const char* path) {
   const auto posixPath = dtesk::platform::ResolvePosixPath(path);
   struct stat status {};
   return posixPath && ::lstat(posixPath->c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// A copy never writes through a link that stands where it puts a file or a directory: the link
+// is removed as itself first (whatever it leads to). False, with the failure recorded, when it
+// cannot be removed.
+bool RemoveLinkInTheWay(VEZTeskErrorHandler& handler, const CString& path) {
+  if (!IsLinkEntry(path)) return true;
+  const auto posixPath = dtesk::platform::ResolvePosixPath(path.GetString());
+  struct stat status {};
+  const bool toDirectory =
+      posixPath && ::stat(posixPath->c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  if ((toDirectory ? crt::_rmdir(path) : crt::remove(path)) == 0) return true;
+  RecordOsFailure(handler, static_cast<LONG>(GetLastError()), path, kNoKind);
+  return false;
 }
 
 void MakeWritable(const char* path) { crt::_chmod(path, kWritable); }
@@ -95,7 +112,7 @@ int VEZTeskRawFileHandler::ClearDir_File(CString* directory, LONG scope, const c
       searchError = more ? ERROR_SUCCESS : GetLastError();
       if (finder.IsDots()) continue;
       CString entry = finder.GetFilePath();
-      const bool link = finder.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) || IsLinkEntry(entry);
+      const bool link = IsLinkEntry(entry);
       int removal = 0;
       if (finder.IsDirectory()) {
         if (scope != kScopeTree) continue;
@@ -176,6 +193,7 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       return FALSE;
     }
     const CString target = Join(*targetDirectory, LastPathComponent(*sourceFile));
+    if (!RemoveLinkInTheWay(*this, target)) return FALSE;
     if (IsSameFile(*sourceFile, target)) {
       RecordOsFailure(*this, static_cast<LONG>(ERROR_SHARING_VIOLATION), target, kNoKind);
       return FALSE;
@@ -187,10 +205,12 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       return FALSE;
     }
     const int copied = Reporting(*this, kNoKind, [&] {
-      unsigned char block[kCopyBlockSize];
-      for (UINT read = source.Read(block, kCopyBlockSize); read != 0;
-           read = source.Read(block, kCopyBlockSize)) {
-        copy.Write(block, read);
+      const auto blockSize = static_cast<UINT>(
+          std::clamp<ULONGLONG>(source.GetLength(), 1, kMaxCopyBlockSize));
+      const std::unique_ptr<unsigned char[]> block(new unsigned char[blockSize]);
+      for (UINT read = source.Read(block.get(), blockSize); read != 0;
+           read = source.Read(block.get(), blockSize)) {
+        copy.Write(block.get(), read);
       }
       return TRUE;
     });
@@ -244,6 +264,7 @@ int VEZTeskRawFileHandler::CopyDir_File(CString* source, CString* target, LONG s
         if (!CopyFileA(&entry, target)) return FALSE;
       } else if (scope == kScopeTree) {
         CString subTarget = Join(*target, finder.GetFileName());
+        if (!RemoveLinkInTheWay(*this, subTarget)) return FALSE;
         crt::_mkdir(subTarget);
         if (!CopyDir_File(&entry, &subTarget, kScopeTree, pattern, depth - 1, 0)) return FALSE;
       }
@@ -272,6 +293,7 @@ int VEZTeskRawFileHandler::CopyProjectDir(CString* source, CString* target, LONG
       if (IsLevelOpen(record)) {
         const CString sourceLevel = *source + record.lpszDir;
         CString targetLevel = *target + record.lpszDir;
+        if (!RemoveLinkInTheWay(*this, targetLevel)) return FALSE;
         CString created = targetLevel;
         CString noName;
         CreateProjectDir(&created, &noName, kScopeTable, nullptr);

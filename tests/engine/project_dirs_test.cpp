@@ -170,6 +170,38 @@ TEST_F(ProjectDirs, CopyFileKeepsStatusAndOverwritesReadOnlyTargets) {
   EXPECT_EQ(tree.Mode("B/f.txt") & 0222, 0u) << "the source's read-only attribute is copied";
 }
 
+TEST_F(ProjectDirs, CopyReplacesALinkInTheTargetInsteadOfWritingThroughIt) {
+  tree.WriteFile("SRC/a.txt", "new content");
+  tree.WriteFile("SRC/b.txt", "other");
+  tree.WriteFile("OUT/victim.txt", "victim", 0444);
+  tree.MakeDir("OUT/dir");
+  tree.MakeDir("DST");
+  ASSERT_EQ(::symlink(tree.Posix("OUT/victim.txt").c_str(), tree.Posix("DST/a.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(tree.Posix("OUT/dir").c_str(), tree.Posix("DST/b.txt").c_str()), 0);
+  for (const char* name : {"SRC/a.txt", "SRC/b.txt"}) {
+    CString source(tree.Win(name));
+    CString target(tree.Win("DST"));
+    EXPECT_TRUE(handler.CopyFileA(&source, &target)) << name;
+  }
+  EXPECT_EQ(tree.ReadFile("DST/a.txt"), "new content");
+  EXPECT_EQ(tree.ReadFile("DST/b.txt"), "other");
+  EXPECT_EQ(tree.ReadFile("OUT/victim.txt"), "victim");
+  EXPECT_EQ(tree.Mode("OUT/victim.txt") & 0222, 0u);
+  EXPECT_TRUE(tree.List("OUT/dir").empty());
+
+  // Nor through a link that stands where a copied level or subdirectory goes.
+  MakeProject("WORK/OLD");
+  tree.MakeDir("WORK/NEW");
+  ASSERT_EQ(::symlink(tree.Posix("OUT/dir").c_str(), tree.Posix("WORK/NEW/Res").c_str()), 0);
+  EXPECT_TRUE(Copy("WORK/OLD", "WORK/NEW", 3, 5));
+  EXPECT_EQ(tree.ReadFile("WORK/NEW/Res/param.vuf"), "vuf");
+  tree.MakeDir("WORK/TREE");
+  ASSERT_EQ(::symlink(tree.Posix("OUT/dir").c_str(), tree.Posix("WORK/TREE/Kuz").c_str()), 0);
+  EXPECT_TRUE(Copy("WORK/OLD", "WORK/TREE", 1, 5));
+  EXPECT_EQ(tree.ReadFile("WORK/TREE/Kuz/a.kuz"), "kuz");
+  EXPECT_TRUE(tree.List("OUT/dir").empty());
+}
+
 TEST_F(ProjectDirs, CopyOntoItselfIsRefusedAndChangesNothing) {
   tree.WriteFile("A/f.txt", "data", 0444);
   CString source(tree.Win("A/f.txt"));
