@@ -258,7 +258,7 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
   detail::Resolved r;
   if (const DWORD error = detail::Resolve(path, r)) return detail::FailWin32(error);
   if (!r.exists) return detail::FailWin32(ERROR_FILE_NOT_FOUND);
-  if (!detail::IsDirectoryEntry(r.posix)) return detail::FailWin32(ERROR_DIRECTORY);
+  if (const DWORD error = detail::CheckIsDirectory(r.posix)) return detail::FailWin32(error);
   const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_PATH | O_DIRECTORY);
   if (fd < 0) return detail::FailWin32(detail::WindowsErrorFromErrno(errno));
   const int result = sys::Fchdir(fd);

@@ -259,6 +259,8 @@ std::optional<std::string> FullPath(std::string_view path) {
 }
 
 DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern) {
+  out.components.clear();
+  out.trailingSeparator = false;
   if (fullPath.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   if (!HasDrive(fullPath)) return ERROR_PATH_NOT_FOUND;
   if (!CopyDriveRoot(fullPath[0], out.driveRoot, 2 * fullPath.size() + 8)) return ERROR_PATH_NOT_FOUND;

@@ -31,6 +31,7 @@ class PathParts {
     m_parts[m_count++] = {static_cast<std::uint16_t>(part.data() - m_base),
                           static_cast<std::uint16_t>(part.size())};
   }
+  void clear() { m_count = 0; }
   std::size_t size() const { return m_count; }
   bool empty() const { return m_count == 0; }
   std::string_view operator[](std::size_t index) const {

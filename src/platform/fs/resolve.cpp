@@ -17,13 +17,21 @@ namespace {
 
 constexpr std::size_t kMaxDiskName = 255;
 
-// The type of an entry found in a listing, from the listing when it knows, else from the disk.
-// Returns DT_DIR for a directory (also behind a link), DT_REG for anything else that exists.
-unsigned char ResolveType(const std::string& posix, unsigned char listed, bool* isLink) {
+// Whether an entry found in a listing is a directory (also behind a link): 0 when it is,
+// ERROR_DIRECTORY when it is something else, or the error of looking at it (3 when it vanished).
+DWORD CheckDirectory(const std::string& posix, unsigned char listed, bool* isLink) {
   *isLink = listed == DT_LNK;
-  if (listed == DT_DIR) return DT_DIR;
-  if (listed != DT_LNK && listed != DT_UNKNOWN) return DT_REG;
-  return IsDirectoryEntry(posix, isLink) ? DT_DIR : DT_REG;
+  if (listed == DT_DIR) return ERROR_SUCCESS;
+  if (listed != DT_LNK && listed != DT_UNKNOWN) return ERROR_DIRECTORY;
+  struct stat st {};
+  if (sys::StatAt(AT_FDCWD, posix.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? ERROR_PATH_NOT_FOUND : WindowsErrorFromErrno(errno);
+  }
+  *isLink = S_ISLNK(st.st_mode);
+  if (*isLink && sys::StatAt(AT_FDCWD, posix.c_str(), &st, 0) != 0) {
+    return (errno == ENOENT || errno == ELOOP) ? ERROR_PATH_NOT_FOUND : WindowsErrorFromErrno(errno);
+  }
+  return S_ISDIR(st.st_mode) ? ERROR_SUCCESS : ERROR_DIRECTORY;
 }
 
 }  // namespace
@@ -35,6 +43,11 @@ bool IsDirectoryEntry(const std::string& posix, bool* isLink) {
               S_ISLNK(st.st_mode);
   }
   return sys::StatAt(AT_FDCWD, posix.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+DWORD CheckIsDirectory(const std::string& posix) {
+  bool isLink = false;
+  return CheckDirectory(posix, DT_UNKNOWN, &isLink);
 }
 
 DWORD Resolve(std::string_view path, Resolved& out, bool pattern) {
@@ -105,7 +118,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
     }
     if (!found) return ERROR_PATH_NOT_FOUND;
     bool isLink = false;
-    if (ResolveType(current, answer.type, &isLink) != DT_DIR) return ERROR_DIRECTORY;
+    if (const DWORD error = CheckDirectory(current, answer.type, &isLink)) return error;
     out.throughLink = out.throughLink || isLink;
   }
   return ERROR_SUCCESS;

@@ -40,6 +40,10 @@ DWORD Resolve(std::string_view path, Resolved& out, bool pattern = false);
 // The same for a path that is already full.
 DWORD ResolveFull(std::string fullPath, Resolved& out, bool pattern = false);
 
+// 0 when the entry at `posix` is a directory (following links), 267 when it is something else, or
+// the error of looking at it (3 when it is missing).
+DWORD CheckIsDirectory(const std::string& posix);
+
 // True when the entry at `posix` is a directory (following links); sets *isLink for a link.
 bool IsDirectoryEntry(const std::string& posix, bool* isLink = nullptr);
 

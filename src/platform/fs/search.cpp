@@ -58,8 +58,10 @@ DWORD SearchSnapshot::Start(const char* pattern) {
     // A pattern ending in a separator names nothing: 2 when the directory exists, 3 when not.
     const DWORD error = ResolveFull(*full, resolved);
     if (error) return error == ERROR_DIRECTORY ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND;
-    return (resolved.exists && IsDirectoryEntry(resolved.posix)) ? ERROR_FILE_NOT_FOUND
-                                                                 : ERROR_PATH_NOT_FOUND;
+    if (!resolved.exists) return ERROR_PATH_NOT_FOUND;
+    const DWORD check = CheckIsDirectory(resolved.posix);
+    return check == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND
+                                  : check == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : check;
   }
   const std::string_view name = std::string_view(*full).substr(separator + 1);
   if (const DWORD error = ResolveFull(*full, resolved, wildcards)) return error;
