@@ -112,12 +112,26 @@ WindowsName NameFromDisk(std::string_view diskName) {
   return result;
 }
 
+bool IsPlainDiskName(std::string_view diskName) {
+  for (char c : diskName) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || IsForbiddenInName(byte)) return false;
+  }
+  return true;
+}
+
 std::string FoldName(std::string_view name) {
+  std::string folded;
+  FoldNameInto(name, folded);
+  return folded;
+}
+
+void FoldNameInto(std::string_view name, std::string& folded) {
   const CodePageInfo& cp = ActiveCodePage();
-  std::string folded(name);
+  folded.assign(name);
   if (AllAscii(name)) {
     for (char& c : folded) c = static_cast<char>(cp.upper[static_cast<unsigned char>(c)]);
-    return folded;
+    return;
   }
   for (std::size_t i = 0; i < folded.size();) {
     const auto c = static_cast<unsigned char>(folded[i]);
@@ -132,7 +146,6 @@ std::string FoldName(std::string_view name) {
     }
     i += size;
   }
-  return folded;
 }
 
 std::size_t LastSeparator(std::string_view path) {

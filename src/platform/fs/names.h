@@ -31,8 +31,14 @@ struct WindowsName {
 // character Windows forbids in names (\ : * ? " < > | and controls), shown as '?'.
 WindowsName NameFromDisk(std::string_view diskName);
 
+// True when the Windows form of a name on disk is the same bytes (ASCII without a character that
+// Windows forbids): NameFromDisk would copy it unchanged.
+bool IsPlainDiskName(std::string_view diskName);
+
 // The folded (upper-cased, code-page) form used to compare names without regard to case.
 std::string FoldName(std::string_view name);
+// The same into `folded`, reusing its storage.
+void FoldNameInto(std::string_view name, std::string& folded);
 
 // True when every byte is below 0x80 (the common case: such names need no conversion).
 inline bool AllAscii(std::string_view text) {

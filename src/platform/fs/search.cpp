@@ -95,35 +95,55 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
   }
   DIR* dir = sys::OpenDirectoryStream(fd);
   if (!dir) return WindowsErrorFromErrno(errno);
-  std::vector<std::pair<std::string, Entry>> sorted;  // (folded name, entry)
-  while (struct dirent* found = sys::ReadDirectory(dir)) {
-    const std::string_view diskName = found->d_name;
+  WildcardMatcher matcher(namePattern);
+  std::vector<Entry> found;
+  std::vector<std::string> keys;  // folded names, by the index of `found`
+  std::string folded;
+  while (struct dirent* listed = sys::ReadDirectory(dir)) {
+    const std::string_view diskName = listed->d_name;
     if (IsDots(diskName) && isRoot) continue;
-    WindowsName windows = NameFromDisk(diskName);
-    if (!MatchesWildcard(namePattern, windows.name)) continue;
+    // Most names need no conversion: they are matched as they are, and copied only when kept.
+    std::string converted;
+    const bool plain = IsPlainDiskName(diskName);
+    if (!plain) converted = NameFromDisk(diskName).name;
+    const std::string_view windowsName = plain ? diskName : std::string_view(converted);
+    FoldNameInto(windowsName, folded);
+    if (!matcher.MatchesFolded(folded)) continue;
     Entry entry;
-    entry.name = std::move(windows.name);
+    entry.name = plain ? std::string(diskName) : std::move(converted);
     entry.diskName = diskName;
-    if (IsDots(diskName)) {
+    const unsigned char type = listed->d_type;
+    if (IsDots(diskName) || type == DT_DIR) {
       entry.isDirectory = true;
-    } else {
-      ClassifyEntry(JoinPosix(posixDirectory, diskName), found->d_type, entry);
+    } else if (type == DT_LNK || type == DT_UNKNOWN) {
+      ClassifyEntry(JoinPosix(posixDirectory, diskName), type, entry);
     }
-    sorted.emplace_back(FoldName(entry.name), std::move(entry));
+    found.push_back(std::move(entry));
+    keys.push_back(folded);
   }
   const int readError = errno;
   sys::CloseDirectory(dir);
   if (readError != 0) return WindowsErrorFromErrno(readError);
   // By upper-cased name; "." and ".." first (their folded forms already sort first among names that
-  // begin with a dot, but not before names such as "!x").
-  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-    const int rankA = a.first == "." ? 0 : a.first == ".." ? 1 : 2;
-    const int rankB = b.first == "." ? 0 : b.first == ".." ? 1 : 2;
-    if (rankA != rankB) return rankA < rankB;
-    const int order = a.first.compare(b.first);
-    return order != 0 ? order < 0 : a.second.diskName < b.second.diskName;
-  });
-  for (auto& [folded, entry] : sorted) m_entries.push_back(std::move(entry));
+  // begin with a dot, but not before names such as "!x"). An index is sorted, not the entries.
+  std::vector<std::size_t> order;
+  order.reserve(found.size());
+  for (const char* dots : {".", ".."}) {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (keys[i] == dots) order.push_back(i);
+    }
+  }
+  const std::size_t named = order.size();
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (keys[i] != "." && keys[i] != "..") order.push_back(i);
+  }
+  std::sort(order.begin() + static_cast<std::ptrdiff_t>(named), order.end(),
+            [&](std::size_t a, std::size_t b) {
+              const int compared = keys[a].compare(keys[b]);
+              return compared != 0 ? compared < 0 : found[a].diskName < found[b].diskName;
+            });
+  m_entries.reserve(m_entries.size() + order.size());
+  for (std::size_t index : order) m_entries.push_back(std::move(found[index]));
   return ERROR_SUCCESS;
 }
 

@@ -1,67 +1,25 @@
 #include "platform/fs/wildcard.h"
 
-#include <string>
-#include <vector>
-
 #include "platform/fs/names.h"
 #include "platform/text/codepage.h"
 
 namespace dtesk::platform::detail {
 namespace {
 
-enum class Op { literal, star, question, dot };
-
-struct Element {
-  Op op;
-  std::string_view text;  // the character of a literal
-};
-
-// Character boundaries of `s` (start offsets, then s.size()).
-std::vector<std::size_t> Characters(std::string_view s) {
+// Character boundaries of `s` (start offsets, then s.size()) into `starts`.
+void Characters(std::string_view s, std::vector<std::size_t>& starts) {
+  starts.clear();
+  if (AllAscii(s)) {
+    for (std::size_t i = 0; i <= s.size(); ++i) starts.push_back(i);
+    return;
+  }
   const CodePageInfo& cp = ActiveCodePage();
-  std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < s.size(); i += CharSizeAt(cp, s.data(), i, s.size())) starts.push_back(i);
   starts.push_back(s.size());
-  return starts;
-}
-
-// Whether `pattern` matches all of `name`: a table over (pattern element, character position),
-// filled from the ends, so any pattern costs time proportional to pattern x name.
-bool MatchElements(const std::vector<Element>& pattern, std::string_view name) {
-  const std::vector<std::size_t> chars = Characters(name);
-  const std::size_t end = chars.size() - 1;  // number of characters
-  const std::size_t width = end + 1;
-  std::vector<char> matches((pattern.size() + 1) * width, 0);
-  auto at = [&](std::size_t p, std::size_t c) -> char& { return matches[p * width + c]; };
-  at(pattern.size(), end) = 1;
-  for (std::size_t p = pattern.size(); p-- > 0;) {
-    const Element& element = pattern[p];
-    for (std::size_t c = width; c-- > 0;) {
-      const bool atEnd = c == end;
-      const bool atDot = !atEnd && name[chars[c]] == '.';
-      bool result = false;
-      switch (element.op) {
-        case Op::star:
-          result = at(p + 1, c) || (!atEnd && at(p, c + 1));
-          break;
-        case Op::question:  // one character, or none at a dot or at the end
-          result = (atEnd || atDot) ? at(p + 1, c) : at(p + 1, c + 1);
-          break;
-        case Op::dot:  // a dot, or the end of the name
-          result = atEnd ? at(p + 1, c) : (atDot && at(p + 1, c + 1));
-          break;
-        case Op::literal:
-          result = !atEnd && name.substr(chars[c], chars[c + 1] - chars[c]) == element.text &&
-                   at(p + 1, c + 1);
-          break;
-      }
-      at(p, c) = result ? 1 : 0;
-    }
-  }
-  return at(0, 0) != 0;
 }
 
 bool HasDot(std::string_view name) {
+  if (AllAscii(name)) return name.find('.') != std::string_view::npos;
   const CodePageInfo& cp = ActiveCodePage();
   for (std::size_t i = 0; i < name.size(); i += CharSizeAt(cp, name.data(), i, name.size())) {
     if (name[i] == '.') return true;
@@ -82,33 +40,119 @@ bool HasWildcards(std::string_view pattern) {
 }
 
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-  std::string rewritten = FoldName(pattern == "*.*" ? std::string_view("*") : pattern);
-  bool noExtension = false;
-  std::size_t keep = rewritten.size();
-  while (keep > 0 && (rewritten[keep - 1] == '.' || rewritten[keep - 1] == ' ')) {
-    noExtension = noExtension || rewritten[keep - 1] == '.';
+  return WildcardMatcher(pattern).Matches(name);
+}
+
+WildcardMatcher::WildcardMatcher(std::string_view pattern)
+    : m_pattern(FoldName(pattern == "*.*" ? std::string_view("*") : pattern)) {
+  std::size_t keep = m_pattern.size();
+  while (keep > 0 && (m_pattern[keep - 1] == '.' || m_pattern[keep - 1] == ' ')) {
+    m_noExtension = m_noExtension || m_pattern[keep - 1] == '.';
     --keep;
   }
-  if (keep > 0) rewritten.resize(keep);
-  else noExtension = false;
+  if (keep > 0) m_pattern.resize(keep);
+  else m_noExtension = false;
 
-  const std::vector<std::size_t> chars = Characters(rewritten);
-  std::vector<Element> elements;
+  std::vector<std::size_t> chars;
+  Characters(m_pattern, chars);
   for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
-    const std::string_view ch(rewritten.data() + chars[i], chars[i + 1] - chars[i]);
-    const char next = chars[i + 1] < rewritten.size() ? rewritten[chars[i + 1]] : '\0';
-    if (ch == "*") elements.push_back({Op::star, ch});
-    else if (ch == "?") elements.push_back({Op::question, ch});
-    else if (ch == "." && (next == '*' || next == '?')) elements.push_back({Op::dot, ch});
-    else elements.push_back({Op::literal, ch});
+    const std::size_t length = chars[i + 1] - chars[i];
+    const std::string_view ch(m_pattern.data() + chars[i], length);
+    const char next = chars[i + 1] < m_pattern.size() ? m_pattern[chars[i + 1]] : '\0';
+    Op op = Op::literal;
+    if (ch == "*") op = Op::star;
+    else if (ch == "?") op = Op::question;
+    else if (ch == "." && (next == '*' || next == '?')) op = Op::dot;
+    // Runs of '*' match what one '*' matches.
+    if (op == Op::star && !m_elements.empty() && m_elements.back().op == Op::star) continue;
+    m_elements.push_back({op, chars[i], length});
+    m_simple = m_simple && (op == Op::star || (op == Op::literal && length == 1));
   }
+}
 
-  const std::string folded = FoldName(name);
+bool WildcardMatcher::Matches(std::string_view name) { return MatchesFolded(FoldName(name)); }
+
+bool WildcardMatcher::MatchesFolded(std::string_view folded) {
   // "." and ".." match what the empty name matches; ".." also matches itself ("*..*").
-  if (folded == ".") return MatchElements(elements, "");
-  if (folded == "..") return MatchElements(elements, "") || MatchElements(elements, folded);
-  if (noExtension && HasDot(folded)) return false;
-  return MatchElements(elements, folded);
+  if (folded == ".") return MatchName("");
+  if (folded == "..") return MatchName("") || MatchName(folded);
+  if (m_noExtension && HasDot(folded)) return false;
+  return MatchName(folded);
+}
+
+bool WildcardMatcher::MatchName(std::string_view folded) {
+  if (!m_simple || !AllAscii(folded)) return MatchTable(folded);
+  // The common shapes: "*", "*.EXT" and a plain name.
+  const bool leadingStar = !m_elements.empty() && m_elements.front().op == Op::star;
+  const std::string_view rest = std::string_view(m_pattern).substr(leadingStar ? 1 : 0);
+  if (rest.find('*') == std::string_view::npos) {
+    if (!leadingStar) return folded == rest;
+    return folded.size() >= rest.size() && folded.substr(folded.size() - rest.size()) == rest;
+  }
+  return MatchSimple(folded);
+}
+
+// Literals of one byte and '*' against an ASCII name: the usual walk that goes back to the last
+// '*' on a mismatch (each '*' only ever moves forward, so time is at most pattern x name).
+bool WildcardMatcher::MatchSimple(std::string_view name) const {
+  std::size_t p = 0;
+  std::size_t c = 0;
+  std::size_t starP = m_elements.size();
+  std::size_t starC = 0;
+  while (c < name.size()) {
+    if (p < m_elements.size() && m_elements[p].op == Op::literal &&
+        m_pattern[m_elements[p].offset] == name[c]) {
+      ++p;
+      ++c;
+    } else if (p < m_elements.size() && m_elements[p].op == Op::star) {
+      starP = p++;
+      starC = c;
+    } else if (starP != m_elements.size()) {
+      p = starP + 1;
+      c = ++starC;
+    } else {
+      return false;
+    }
+  }
+  while (p < m_elements.size() && m_elements[p].op == Op::star) ++p;
+  return p == m_elements.size();
+}
+
+// Whether the pattern matches all of `name`: a table over (pattern element, character position),
+// filled from the ends, so any pattern costs time proportional to pattern x name.
+bool WildcardMatcher::MatchTable(std::string_view name) {
+  Characters(name, m_chars);
+  const std::vector<std::size_t>& chars = m_chars;
+  const std::size_t end = chars.size() - 1;  // number of characters
+  const std::size_t width = end + 1;
+  m_table.assign((m_elements.size() + 1) * width, 0);
+  auto at = [&](std::size_t p, std::size_t c) -> char& { return m_table[p * width + c]; };
+  at(m_elements.size(), end) = 1;
+  for (std::size_t p = m_elements.size(); p-- > 0;) {
+    const Element& element = m_elements[p];
+    for (std::size_t c = width; c-- > 0;) {
+      const bool atEnd = c == end;
+      const bool atDot = !atEnd && name[chars[c]] == '.';
+      bool result = false;
+      switch (element.op) {
+        case Op::star:
+          result = at(p + 1, c) || (!atEnd && at(p, c + 1));
+          break;
+        case Op::question:  // one character, or none at a dot or at the end
+          result = (atEnd || atDot) ? at(p + 1, c) : at(p + 1, c + 1);
+          break;
+        case Op::dot:  // a dot, or the end of the name
+          result = atEnd ? at(p + 1, c) : (atDot && at(p + 1, c + 1));
+          break;
+        case Op::literal:
+          result = !atEnd && name.substr(chars[c], chars[c + 1] - chars[c]) == Text(element) &&
+                   at(p + 1, c + 1);
+          break;
+      }
+      at(p, c) = result ? 1 : 0;
+    }
+  }
+  return at(0, 0) != 0;
 }
 
 }  // namespace dtesk::platform::detail

@@ -7,11 +7,48 @@
 // the name; anything else itself. "." matches the patterns that match the empty name, ".." those
 // and the patterns that match ".." itself.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace dtesk::platform::detail {
 
 bool HasWildcards(std::string_view pattern);
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+// One pattern, rewritten and split once, matched against many names (a directory search). Time
+// per name is at most proportional to pattern x name; a pattern of literals and '*' against an
+// ASCII name is matched without the table.
+class WildcardMatcher {
+ public:
+  explicit WildcardMatcher(std::string_view pattern);
+
+  // `folded`: the name as FoldName gives it.
+  bool MatchesFolded(std::string_view folded);
+  bool Matches(std::string_view name);
+
+ private:
+  enum class Op { literal, star, question, dot };
+  struct Element {
+    Op op;
+    std::size_t offset;  // the character of a literal, in m_pattern
+    std::size_t length;
+  };
+
+  bool MatchName(std::string_view folded);
+  bool MatchSimple(std::string_view folded) const;
+  bool MatchTable(std::string_view folded);
+  std::string_view Text(const Element& element) const {
+    return std::string_view(m_pattern).substr(element.offset, element.length);
+  }
+
+  std::string m_pattern;  // folded and rewritten
+  std::vector<Element> m_elements;
+  bool m_noExtension = false;
+  bool m_simple = true;  // literals of one byte and '*' only
+  std::vector<std::size_t> m_chars;  // scratch: character starts of the name
+  std::vector<char> m_table;         // scratch: the (element, character) table
+};
 
 }  // namespace dtesk::platform::detail

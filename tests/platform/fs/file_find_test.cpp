@@ -62,6 +62,8 @@ TEST(FileFindTest, WindowsWildcards) {
       {"??.", ". .. a aa"},
       {"A?A", "aaa"},  // without regard to case; '?' does not match a dot
       {"AA*", "aa aaa aaaa"},
+      {"A*A", "a..a a.a a.a.a aa aaa aaaa"},  // literals and stars: the walk without the table
+      {"*A*.A", "..a.a .a..a .a.a a..a a.a a.a.a"},
       {"a.a", "a.a"},
   };
   for (const auto& c : cases) {
