@@ -115,9 +115,9 @@ struct Listing {
 class DirectoryCache {
  public:
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
-           bool verify, EntryAnswer& answer, bool* listFailed) {
+           bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
     std::lock_guard lock(m_mutex);
-    Drain();
+    if (drain) Drain();
     *listFailed = false;
     Listing* listing = nullptr;
     bool fresh = false;
@@ -363,8 +363,8 @@ DirectoryCache& Cache() {
 }  // namespace
 
 int FindEntry(const std::string& directory, const std::string_view* exact, const std::string& folded,
-              bool verify, EntryAnswer& answer, bool* listFailed) {
-  return Cache().Find(directory, exact, folded, verify, answer, listFailed);
+              bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
+  return Cache().Find(directory, exact, folded, verify, drain, answer, listFailed);
 }
 
 void DropDirectoryCache() { Cache().DropAll(); }

@@ -25,9 +25,10 @@ struct EntryAnswer {
 // match). `verify` re-checks the directory's identity at this lookup (a path that went through a
 // link). Returns 0 with `answer` filled, ENOENT when no entry matches (`answer` empty), or the errno
 // of listing the directory (ENOENT, ENOTDIR, EACCES, ... for the directory itself: see `*listFailed`).
-// `exact` may be null (a name with no form on disk).
+// `exact` may be null (a name with no form on disk). `drain`: apply the changes queued so far
+// first (a resolution asks for it at its first lookup; its later lookups answer as of then).
 int FindEntry(const std::string& directory, const std::string_view* exact, const std::string& folded,
-              bool verify, EntryAnswer& answer, bool* listFailed);
+              bool verify, bool drain, EntryAnswer& answer, bool* listFailed);
 
 // Forgets everything cached (tests; a changed code page).
 void DropDirectoryCache();

@@ -67,15 +67,10 @@ UINT CFile::Read(void* buffer, UINT count) {
   if (count == 0) return 0;
   if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
   if (m_access == modeWrite) Throw(ERROR_ACCESS_DENIED, m_strFileName);
-  auto* bytes = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = sys::Read(m_fd, bytes + done, count - done);
-    if (n < 0) ThrowErrno(m_strFileName);
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<UINT>(done);
+  // One read, as one ReadFile: a regular file gives everything up to the end in one call.
+  const ssize_t n = sys::Read(m_fd, buffer, count);
+  if (n < 0) ThrowErrno(m_strFileName);
+  return static_cast<UINT>(n);
 }
 
 void CFile::Write(const void* buffer, UINT count) {

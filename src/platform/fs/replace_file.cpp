@@ -117,6 +117,9 @@ struct FileReplacement::State {
     struct stat st {};
     if (sys::Fstat(tempFd, &st) != 0) return errno;
     if (const int error = detail::MarkArchived(tempFd, st, resolved.diskName, !existed)) return error;
+    // The flush protects the old content from a crash between rename and write-back; a new file
+    // has none, and is made as any create-and-write makes it.
+    if (!existed) return 0;
     return sys::Fsync(tempFd) == 0 ? 0 : errno;
   }
 

@@ -91,7 +91,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
     if (!(last && pattern)) {
       bool listFailed = false;
       const int error = FindEntry(current, convertible ? &disk : nullptr, FoldName(component),
-                                  out.throughLink, answer, &listFailed);
+                                  out.throughLink, i == 0, answer, &listFailed);
       if (error != 0 && (listFailed || error != ENOENT)) {
         if (error == ENOENT) return ERROR_PATH_NOT_FOUND;
         if (error == ENOTDIR) return ERROR_DIRECTORY;
