@@ -9,8 +9,8 @@
 // to a new private file in the same directory. Commit copies owner, group, mode and extended
 // attributes of the old file (its DOS attributes with archive set), flushes the new file to the
 // disk (when it replaces one) and renames it over exactly that entry, so the name keeps its
-// spelling. On any failure the
-// old file is untouched and the new one removed. A missing file is created under the name given.
+// spelling. On any failure the old file is untouched and the new one removed. A missing file is
+// created under the name given.
 // A file with several hard links, or a symbolic link, is rewritten in place instead (after the same
 // checks), since a rename would split it from its other names.
 
