@@ -863,5 +863,9 @@ TEST_F(FaultInjection, Rename) {
   EXPECT_GT(Exercise("RenameProjectDir", [] { return std::make_unique<RenameDirectory>(); }), 0);
 }
 
+TEST_F(FaultInjection, MotionFileRemoval) {
+  EXPECT_GT(Exercise("ZAQE motion reader", [] { return std::make_unique<ReadMalformedMotionFile>(); }), 0);
+}
+
 }  // namespace
 }  // namespace dtesk::test

@@ -323,6 +323,20 @@ TEST_F(HostileInput, LinksOutOfTheTree) {
   EXPECT_EQ(Difference(outside, TakeSnapshot(tree, "OUT")), "");
 }
 
+// A copy whose target directory holds a link of the copied file's name replaces what is in the
+// target directory; the file the link leads to, outside the target, keeps its content.
+TEST_F(HostileInput, CopyDoesNotWriteThroughALinkInTheTarget) {
+  tree.WriteFile("SRC/a.txt", "new content");
+  tree.WriteFile("OUT/victim.txt", "victim");
+  tree.MakeDir("DST");
+  ASSERT_EQ(::symlink(tree.Posix("OUT/victim.txt").c_str(), tree.Posix("DST/a.txt").c_str()), 0);
+  VEZTeskZAQRFileHandler handler;
+  CString source = tree.Win("SRC/a.txt").c_str();
+  CString target = tree.Win("DST").c_str();
+  handler.CopyFileA(&source, &target);
+  EXPECT_EQ(tree.ReadFile("OUT/victim.txt"), "victim");
+}
+
 // A second process that holds a file open with exclusive sharing until it is stopped.
 class HeldFile {
  public:
