@@ -55,11 +55,9 @@ bool IsLinkEntry(const char* path) {
   return posixPath && ::lstat(posixPath->c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-// A copy never writes through a link that stands where it puts a file or a directory: the link
-// is removed as itself first (whatever it leads to). False, with the failure recorded, when it
-// cannot be removed.
-bool RemoveLinkInTheWay(VEZTeskErrorHandler& handler, const CString& path) {
-  if (!IsLinkEntry(path)) return true;
+// Removes the link at path as itself, whatever it leads to. False, with the failure recorded,
+// when it cannot be removed.
+bool RemoveLink(VEZTeskErrorHandler& handler, const CString& path) {
   const auto posixPath = dtesk::platform::ResolvePosixPath(path.GetString());
   struct stat status {};
   const bool toDirectory =
@@ -69,18 +67,29 @@ bool RemoveLinkInTheWay(VEZTeskErrorHandler& handler, const CString& path) {
   return false;
 }
 
-void MakeWritable(const char* path) { crt::_chmod(path, kWritable); }
-
-// True when both paths name one existing file.
-bool IsSameFile(const char* first, const char* second) {
-  const auto firstPath = dtesk::platform::ResolvePosixPath(first);
-  const auto secondPath = dtesk::platform::ResolvePosixPath(second);
-  struct stat firstStatus {};
-  struct stat secondStatus {};
-  return firstPath && secondPath && ::stat(firstPath->c_str(), &firstStatus) == 0 &&
-         ::stat(secondPath->c_str(), &secondStatus) == 0 &&
-         firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+// A copy never writes through a link that stands where it puts a file or a directory: the link
+// is removed as itself first.
+bool RemoveLinkInTheWay(VEZTeskErrorHandler& handler, const CString& path) {
+  return !IsLinkEntry(path) || RemoveLink(handler, path);
 }
+
+// What stands at a copy's target before the copy.
+enum class CopyTarget { absent, link, source, other };
+
+CopyTarget ExamineCopyTarget(const char* source, const char* target) {
+  const auto targetPath = dtesk::platform::ResolvePosixPath(target);
+  struct stat targetStatus {};
+  if (!targetPath || ::lstat(targetPath->c_str(), &targetStatus) != 0) return CopyTarget::absent;
+  if (S_ISLNK(targetStatus.st_mode)) return CopyTarget::link;
+  const auto sourcePath = dtesk::platform::ResolvePosixPath(source);
+  struct stat sourceStatus {};
+  const bool same = sourcePath && ::stat(sourcePath->c_str(), &sourceStatus) == 0 &&
+                    sourceStatus.st_dev == targetStatus.st_dev &&
+                    sourceStatus.st_ino == targetStatus.st_ino;
+  return same ? CopyTarget::source : CopyTarget::other;
+}
+
+void MakeWritable(const char* path) { crt::_chmod(path, kWritable); }
 
 // The name of a table file record on disk: lpszName, or the directory's last component followed by
 // it when the record says so.
@@ -193,12 +202,20 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       return FALSE;
     }
     const CString target = Join(*targetDirectory, LastPathComponent(*sourceFile));
-    if (!RemoveLinkInTheWay(*this, target)) return FALSE;
-    if (IsSameFile(*sourceFile, target)) {
-      RecordOsFailure(*this, static_cast<LONG>(ERROR_SHARING_VIOLATION), target, kNoKind);
-      return FALSE;
+    switch (ExamineCopyTarget(*sourceFile, target)) {
+      case CopyTarget::link:
+        if (!RemoveLink(*this, target)) return FALSE;
+        break;
+      case CopyTarget::source:
+        // What an exclusive open of the source's own file answers; nothing is touched.
+        RecordOsFailure(*this, static_cast<LONG>(ERROR_SHARING_VIOLATION), target, kNoKind);
+        return FALSE;
+      case CopyTarget::other:
+        MakeWritable(target);
+        break;
+      case CopyTarget::absent:
+        break;
     }
-    MakeWritable(target);
     CFile copy;
     if (!copy.Open(target, kCopyTargetMode, &error)) {
       dtesk::reporting::RecordFileFailure(*this, error, kNoKind);
@@ -214,6 +231,9 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       }
       return TRUE;
     });
+    CFileStatus status;
+    const bool statusRead = copied && source.GetStatus(status);
+    const DWORD statusError = statusRead ? ERROR_SUCCESS : GetLastError();
     source.Abort();
     if (!copied) {
       copy.Abort();
@@ -225,9 +245,8 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       return TRUE;
     });
     if (!closed) return FALSE;
-    CFileStatus status;
-    if (!CFile::GetStatus(*sourceFile, status)) {
-      RecordOsFailure(*this, static_cast<LONG>(GetLastError()), *sourceFile, kNoKind);
+    if (!statusRead) {
+      RecordOsFailure(*this, static_cast<LONG>(statusError), *sourceFile, kNoKind);
       return FALSE;
     }
     CFile::SetStatus(target, status);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +169,13 @@ TEST_F(ProjectDirs, CopyFileKeepsStatusAndOverwritesReadOnlyTargets) {
   EXPECT_TRUE(handler.CopyFileA(&source, &target));
   EXPECT_EQ(tree.ReadFile("B/f.txt"), "new");
   EXPECT_EQ(tree.Mode("B/f.txt") & 0222, 0u) << "the source's read-only attribute is copied";
+
+  const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Posix("A/f.txt").c_str(), times, 0), 0);
+  EXPECT_TRUE(handler.CopyFileA(&source, &target));
+  struct stat copied {};
+  ASSERT_EQ(::stat(tree.Posix("B/f.txt").c_str(), &copied), 0);
+  EXPECT_EQ(copied.st_mtime, 1000000000) << "the source's modification time is copied";
 }
 
 TEST_F(ProjectDirs, CopyReplacesALinkInTheTargetInsteadOfWritingThroughIt) {
