@@ -219,9 +219,7 @@ DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
   if (to.exists && !caseOnly) return ERROR_ALREADY_EXISTS;
   if (caseOnly) {
     // The caller's spelling of the new name, not the one on disk.
-    SplitPath split;
-    SplitFullPath(to.fullPath, split);
-    auto spelled = NameToDisk(split.components.back());
+    auto spelled = NameToDisk(to.givenName);
     if (!spelled) return ERROR_INVALID_NAME;
     if (*spelled == from.diskName) return ERROR_SUCCESS;
     target = JoinPosix(to.Parent(), *spelled);

@@ -58,8 +58,7 @@ DWORD Resolve(std::string_view path, Resolved& out, bool pattern) {
 
 DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
   out = Resolved{};
-  out.fullPath = std::move(full);
-  const std::string_view fullPath = out.fullPath;
+  const std::string_view fullPath = full;  // `split` refers into it until it becomes `windows`
   SplitPath split;
   if (const DWORD error = SplitFullPath(fullPath, split, pattern)) return error;
   out.trailingSeparator = split.trailingSeparator;
@@ -69,7 +68,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
     out.isRoot = true;
     out.exists = IsDirectoryEntry(current);
     if (!out.exists) return ERROR_PATH_NOT_FOUND;
-    out.windows = fullPath;
+    out.windows = std::move(full);
     out.nameOffset = out.windows.size();
     return ERROR_SUCCESS;
   }
@@ -108,10 +107,13 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
       out.exists = found;
       if (found) out.diskName = std::move(answer.diskName);
       else if (convertible) out.diskName = disk;
-      out.windows.reserve(windowsPrefix.size() + component.size() + 8);
-      out.windows = windowsPrefix;
-      out.nameOffset = out.windows.size();
-      if (!found) out.windows += component;
+      out.givenName = component;
+      // The full path's own buffer becomes `windows`, its last component in the spelling on disk.
+      const std::size_t prefixLength = windowsPrefix.size();
+      out.windows = std::move(full);
+      out.windows.resize(prefixLength);
+      out.nameOffset = prefixLength;
+      if (!found) out.windows += out.givenName;
       else if (AllAscii(out.diskName)) out.windows += out.diskName;
       else out.windows += NameFromDisk(out.diskName).name;
       return ERROR_SUCCESS;

@@ -12,8 +12,8 @@
 namespace dtesk::platform::detail {
 
 struct Resolved {
-  std::string fullPath;     // full Windows path, as _fullpath gives it
-  std::string windows;      // the same with the last component in its spelling on disk
+  std::string windows;      // full Windows path, its last component in its spelling on disk
+  std::string givenName;    // the last component as the caller spelled it
   std::string posix;        // POSIX path of the entry (existing components in their spelling)
   std::string diskName;     // last component on disk ("" when it cannot be expressed there)
   std::size_t nameOffset = 0;    // of the last component in `windows`
