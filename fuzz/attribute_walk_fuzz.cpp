@@ -5,12 +5,12 @@
 // operation must end without a crash, leave the current directory as it found it, and touch no
 // file but the malformed "HOBT.CNF" it may remove.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "dtesk/dtesk.h"
 #include "fuzz_tree.h"
@@ -39,9 +39,8 @@ void Classify(VEZTeskRawFileHandler_Abstruct& handler, const std::string& path) 
     Outputs o;
     o.path = path.c_str();
     (void)handler.GetProjectAttrRoughly(&o.path, &o.pathKind, &o.modifiedTime, &o.leafName,
-                                        &o.cpuType, &o.cpuName, &o.projectName,
-                                        &o.subProjectName, &o.projectTitle, &o.subProjectTitle,
-                                        strict, &o.extraText);
+                                        &o.cpuType, &o.cpuName, &o.projectName, &o.subProjectName,
+                                        &o.projectTitle, &o.subProjectTitle, strict, &o.extraText);
   }
   Outputs o;
   o.path = path.c_str();

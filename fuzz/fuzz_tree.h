@@ -3,14 +3,14 @@
 // A temporary directory mapped to a drive letter for the whole run of a fuzz program, with plain
 // POSIX helpers that write the files each input describes.
 
-#include <cstdlib>
-#include <string>
-#include <string_view>
-
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "platform/fs/drive_map.h"
 

@@ -75,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemorySource packedSource(packed.data(), packed.size(), step);
   MemorySink plain;
-  const dtesk::zaqr::Conversion unpacked =
-      dtesk::zaqr::UnpackProgram(packedSource, plain, blocks);
+  const dtesk::zaqr::Conversion unpacked = dtesk::zaqr::UnpackProgram(packedSource, plain, blocks);
 
   const std::size_t wellFormed = WellFormedLength(packed.data(), packed.size(), blocks);
   Check((unpacked == dtesk::zaqr::Conversion::done) == (wellFormed > 0));

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The input as a title: what the composers write reads back cut and trimmed.
-  const std::string_view title(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 40));
+  const std::string_view title(reinterpret_cast<const char*>(data),
+                               std::min<std::size_t>(size, 40));
   const std::string project = dtesk::zaqe::ComposeProjectCnf(title);
   Check(project.size() == dtesk::zaqe::kProjectCnfSize);
   std::array<unsigned char, dtesk::zaqe::kCnfReadSize> image{};

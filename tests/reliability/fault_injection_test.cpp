@@ -10,6 +10,7 @@
 //   - no temporary copy is left behind, and LeakSanitizer (asan build) finds no leak.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,8 +20,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "dtesk/dtesk.h"
 #include "formats/zaqe/config_image.h"
@@ -36,26 +35,28 @@ using platform::FaultKind;
 using platform::ScopedFault;
 
 constexpr FaultKind kFaultKinds[] = {
-    FaultKind::open,  FaultKind::read,  FaultKind::write,  FaultKind::flush,
-    FaultKind::close, FaultKind::stat,  FaultKind::readdir, FaultKind::mkdir,
-    FaultKind::rmdir, FaultKind::unlink, FaultKind::link,  FaultKind::rename,
-    FaultKind::chmod, FaultKind::utimes, FaultKind::xattr, FaultKind::lock,
+    FaultKind::open,  FaultKind::read,   FaultKind::write,   FaultKind::flush,
+    FaultKind::close, FaultKind::stat,   FaultKind::readdir, FaultKind::mkdir,
+    FaultKind::rmdir, FaultKind::unlink, FaultKind::link,    FaultKind::rename,
+    FaultKind::chmod, FaultKind::utimes, FaultKind::xattr,   FaultKind::lock,
 };
-const char* const kFaultKindNames[] = {"open", "read",  "write",  "flush",  "close", "stat",
-                                       "readdir", "mkdir", "rmdir", "unlink", "link", "rename",
-                                       "chmod", "utimes", "xattr", "lock"};
+const char* const kFaultKindNames[] = {"open",    "read",   "write", "flush",  "close", "stat",
+                                       "readdir", "mkdir",  "rmdir", "unlink", "link",  "rename",
+                                       "chmod",   "utimes", "xattr", "lock"};
 
 struct InjectedError {
   int error;
   const char* name;
   LONG windowsError;  // what the layer reports for it
 };
-constexpr InjectedError kErrors[] = {{ENOSPC, "ENOSPC", 112}, {EIO, "EIO", 1117}, {EACCES, "EACCES", 5}};
+constexpr InjectedError kErrors[] = {
+    {ENOSPC, "ENOSPC", 112}, {EIO, "EIO", 1117}, {EACCES, "EACCES", 5}};
 
 // Kinds 3 (one header block) and 5 (two) kept packed on disk through converter 1.
 const S_RawFileInf kConvertingKinds[6] = {
-    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
-    {TRUE, "", nullptr, ".nej", 1, 0}, {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
+    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
+    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".nej", 1, 0},
+    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
 };
 const engine::KindTableRegistration kConvertingRegistration(kConvertingKinds);
 
@@ -70,11 +71,14 @@ struct Program {
 };
 
 Program MakeProgram(char seed) {
-  const std::string blocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) + "\x04" "abc";
+  const std::string blocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) +
+                             "\x04"
+                             "abc";
   Program program{blocks, blocks};
   for (int i = 0; i < 300; ++i) {
     const char length = static_cast<char>(3 + (i * 7 + seed) % 60);
-    const std::string record = length + std::string(static_cast<std::size_t>(length - 2), static_cast<char>(seed + i));
+    const std::string record =
+        length + std::string(static_cast<std::size_t>(length - 2), static_cast<char>(seed + i));
     program.packed += record;
     program.plain += record + length;
   }
@@ -141,7 +145,9 @@ bool WriteAll(Handlers& handlers, VEZTeskCFile* file, const std::string& content
 // Reading a plain file: open, read to the end, close.
 class ReadPlainFile : public FaultCase {
  public:
-  void Prepare(const TempTree& tree) override { tree.WriteFile("PRJ/param.syf", std::string(3000, 'p')); }
+  void Prepare(const TempTree& tree) override {
+    tree.WriteFile("PRJ/param.syf", std::string(3000, 'p'));
+  }
   int Run(Handlers& h, const TempTree& tree) override {
     CString name = "param";
     CString project = tree.Win("PRJ/").c_str();
@@ -197,7 +203,8 @@ class WritePlainFile : public FaultCase {
   }
   // Creating truncates the file by its open mode; nothing else may change.
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
-    return Difference(Outside(before, "PRJ/param.syf"), Outside(TakeSnapshot(tree, ""), "PRJ/param.syf"));
+    return Difference(Outside(before, "PRJ/param.syf"),
+                      Outside(TakeSnapshot(tree, ""), "PRJ/param.syf"));
   }
 };
 
@@ -254,7 +261,8 @@ class WriteBackConvertedFile : public FaultCase {
     CString name = "PROG";
     CString project = tree.Win("PRJ/").c_str();
     LONG length = -1;
-    ASSERT_TRUE(h.zaqr.OpenExpanded(kConvertingKinds, &m_file, &length, kWriteBackMode, &name, 5, &project));
+    ASSERT_TRUE(h.zaqr.OpenExpanded(kConvertingKinds, &m_file, &length, kWriteBackMode, &name, 5,
+                                    &project));
     ASSERT_TRUE(WriteAll(h, m_file, m_new.plain));
   }
   int Run(Handlers& h, const TempTree&) override {
@@ -335,7 +343,9 @@ class CopyOneFile : public FaultCase {
     return h.zaqr.CopyFileA(&source, &target);
   }
   std::string Shortfall(const TempTree& tree) override {
-    return tree.Exists("DST/a.txt") && tree.ReadFile("DST/a.txt") == std::string(3000, 'a') ? "" : "copy missing or different";
+    return tree.Exists("DST/a.txt") && tree.ReadFile("DST/a.txt") == std::string(3000, 'a')
+               ? ""
+               : "copy missing or different";
   }
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
     return Difference(Outside(before, "DST"), Outside(TakeSnapshot(tree, ""), "DST"));
@@ -399,7 +409,8 @@ class CopyZaqmProject : public FaultCase {
     Snapshot expected = Contents(TakeSnapshot(tree, "P1"));
     expected.erase("ZaqmDupFile");
     Snapshot copied = Contents(TakeSnapshot(tree, "P2"));
-    if (Difference(Outside(expected, "Kuz"), Outside(copied, "Kuz")) != "") return "project copied incompletely";
+    if (Difference(Outside(expected, "Kuz"), Outside(copied, "Kuz")) != "")
+      return "project copied incompletely";
     return Difference(expected, copied) == "" ? "" : "optional level incomplete";
   }
   std::map<std::string, std::string> Tolerated() override {
@@ -432,7 +443,8 @@ void BuildClearTarget(const TempTree& tree) {
 std::string ClearConsequence(const VEZTeskFailure& f) {
   const std::string name(f.fileName);
   if (f.osError == 5 && name.ends_with("\\ro.txt")) return "read-only file not made writable";
-  if ((f.osError == 5 || f.osError == 267) && name.ends_with("\\outlink")) return "link taken for what it leads to";
+  if ((f.osError == 5 || f.osError == 267) && name.ends_with("\\outlink"))
+    return "link taken for what it leads to";
   return "";
 }
 
@@ -538,9 +550,7 @@ class ClearZaqmProject : public FaultCase {
 
 class CreateDirectories : public FaultCase {
  public:
-  void Prepare(const TempTree& tree) override {
-    tree.WriteFile("WORK/old.txt", "old");
-  }
+  void Prepare(const TempTree& tree) override { tree.WriteFile("WORK/old.txt", "old"); }
   int Run(Handlers& h, const TempTree& tree) override {
     CString path = tree.Win("WORK/A/B").c_str();
     CString name = "PRJ";
@@ -548,7 +558,8 @@ class CreateDirectories : public FaultCase {
     return engine.VEZTeskRawFileHandler::CreateProjectDir(&path, &name, 3, nullptr);
   }
   bool ExpectedRecord(const VEZTeskFailure& f) override {
-    return FaultCase::ExpectedRecord(f) || (f.type == VEZTeskErrorHandler::generalError && f.code == 1039);
+    return FaultCase::ExpectedRecord(f) ||
+           (f.type == VEZTeskErrorHandler::generalError && f.code == 1039);
   }
   std::string Shortfall(const TempTree& tree) override {
     return tree.Exists("WORK/A/B/PRJ") ? "" : "directory missing";
@@ -569,17 +580,21 @@ class CreateZaqrProject : public FaultCase {
   int Run(Handlers& h, const TempTree& tree) override {
     CString path = tree.Win(m_sub ? "WORK/ZAQR/USR/PLANT1" : "WORK").c_str();
     CString name = m_sub ? "CPU1" : "PLANT2";
-    return static_cast<VEZTeskRawFileHandler_Abstruct&>(h.zaqr).CreateProjectDir(&path, &name, 2, &m_info);
+    return static_cast<VEZTeskRawFileHandler_Abstruct&>(h.zaqr).CreateProjectDir(&path, &name, 2,
+                                                                                 &m_info);
   }
   // A parent whose information file cannot be read is no project: a sub-project is then refused
   // with 259 (the read failure was recorded first).
   bool ExpectedRecord(const VEZTeskFailure& f) override {
-    return FaultCase::ExpectedRecord(f) ||
-           (f.type == VEZTeskErrorHandler::generalError && (f.code == 1039 || f.code == 518 || f.code == 259));
+    return FaultCase::ExpectedRecord(f) || (f.type == VEZTeskErrorHandler::generalError &&
+                                            (f.code == 1039 || f.code == 518 || f.code == 259));
   }
   std::string Shortfall(const TempTree& tree) override {
-    const std::string file = m_sub ? "WORK/ZAQR/USR/PLANT1/CPU1/ZAQ.DAT" : "WORK/ZAQR/USR/PLANT2/ZAQR.DAT";
-    return tree.Exists(file) && tree.ReadFile(file) == Image(m_info) ? "" : "information file missing or wrong";
+    const std::string file =
+        m_sub ? "WORK/ZAQR/USR/PLANT1/CPU1/ZAQ.DAT" : "WORK/ZAQR/USR/PLANT2/ZAQR.DAT";
+    return tree.Exists(file) && tree.ReadFile(file) == Image(m_info)
+               ? ""
+               : "information file missing or wrong";
   }
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
     return LossOutside(tree, before, m_sub ? "WORK/ZAQR/USR/PLANT1/CPU1" : "WORK/ZAQR/USR/PLANT2");
@@ -589,7 +604,9 @@ class CreateZaqrProject : public FaultCase {
   static std::string Image(const ZaqrPrjInf& info) {
     const WORD code = info.wPrjLevel == 2 ? 0x0013 : 0;
     CString name;
-    if (info.wPrjLevel == 2) dtesk::zaqr::NameRForHostCode(VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo, info.wCpuType, &name);
+    if (info.wPrjLevel == 2)
+      dtesk::zaqr::NameRForHostCode(VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo, info.wCpuType,
+                                    &name);
     const std::vector<BYTE> image = zaqr::InformationFileImage(info, code, name);
     return std::string(image.begin(), image.end());
   }
@@ -607,17 +624,19 @@ class CreateZaqeSubProject : public FaultCase {
   int Run(Handlers& h, const TempTree& tree) override {
     CString path = tree.Win("tools/zaq/usr/P1").c_str();
     CString name = "S1";
-    return static_cast<VEZTeskRawFileHandler_Abstruct&>(h.zaqe).CreateProjectDir(&path, &name, 2, &m_info);
+    return static_cast<VEZTeskRawFileHandler_Abstruct&>(h.zaqe).CreateProjectDir(&path, &name, 2,
+                                                                                 &m_info);
   }
   // A parent whose information file cannot be read is no project: a sub-project is then refused
   // with 259 (the read failure was recorded first).
   bool ExpectedRecord(const VEZTeskFailure& f) override {
-    return FaultCase::ExpectedRecord(f) ||
-           (f.type == VEZTeskErrorHandler::generalError && (f.code == 1039 || f.code == 518 || f.code == 259));
+    return FaultCase::ExpectedRecord(f) || (f.type == VEZTeskErrorHandler::generalError &&
+                                            (f.code == 1039 || f.code == 518 || f.code == 259));
   }
   std::string Shortfall(const TempTree& tree) override {
     const std::string cnf = zaqe::ComposeSubProjectCnf({"E2 ", "20", "XE "}, "Axis line", "Second");
-    const bool cnfRight = tree.Exists("tools/zaq/usr/P1/S1/ZAQE.CNF") && tree.ReadFile("tools/zaq/usr/P1/S1/ZAQE.CNF") == cnf;
+    const bool cnfRight = tree.Exists("tools/zaq/usr/P1/S1/ZAQE.CNF") &&
+                          tree.ReadFile("tools/zaq/usr/P1/S1/ZAQE.CNF") == cnf;
     const bool motionRight = tree.Exists("tools/zaq/usr/P1/S1/HOBT.CNF") &&
                              tree.ReadFile("tools/zaq/usr/P1/S1/HOBT.CNF") ==
                                  VEZTeskZAQEFileHandler::m_ZaqeMotionDataInfo[3].lpszConfigText;
@@ -643,7 +662,9 @@ class RenameDirectory : public FaultCase {
     return h.zaqr.RenameProjectDir(&path, &name, 0);
   }
   std::string Shortfall(const TempTree& tree) override {
-    return !tree.Exists("PRJ") && Difference(m_contents, TakeSnapshot(tree, "RENAMED")) == "" ? "" : "not renamed";
+    return !tree.Exists("PRJ") && Difference(m_contents, TakeSnapshot(tree, "RENAMED")) == ""
+               ? ""
+               : "not renamed";
   }
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
     if (tree.Exists("RENAMED")) return "";
@@ -658,7 +679,8 @@ class RenameDirectory : public FaultCase {
 class ReadMalformedMotionFile : public FaultCase {
  public:
   void Prepare(const TempTree& tree) override {
-    tree.WriteFile("tools/zaq/usr/P1/S1/ZAQE.CNF", zaqe::ComposeSubProjectCnf({"G10", "30", "XG2"}, "Sub", ""));
+    tree.WriteFile("tools/zaq/usr/P1/S1/ZAQE.CNF",
+                   zaqe::ComposeSubProjectCnf({"G10", "30", "XG2"}, "Sub", ""));
     tree.WriteFile("tools/zaq/usr/P1/S1/HOBT.CNF", "OS=first\nCPU=late\n");
   }
   int Run(Handlers& h, const TempTree& tree) override {
@@ -671,7 +693,8 @@ class ReadMalformedMotionFile : public FaultCase {
                                  &sub, &projectTitle, &subTitle, &extra);
   }
   bool ExpectedRecord(const VEZTeskFailure& f) override {
-    return FaultCase::ExpectedRecord(f) || (f.type == VEZTeskErrorHandler::generalError && f.code == 518);
+    return FaultCase::ExpectedRecord(f) ||
+           (f.type == VEZTeskErrorHandler::generalError && f.code == 518);
   }
   std::string Shortfall(const TempTree& tree) override {
     return tree.Exists("tools/zaq/usr/P1/S1/HOBT.CNF") ? "malformed motion file stays" : "";
@@ -688,8 +711,8 @@ class ReadMalformedMotionFile : public FaultCase {
 // ---- the driver ----
 
 std::string Describe(const FaultCase&, int kindIndex, const InjectedError& error, int nth) {
-  return std::string(kFaultKindNames[kindIndex]) + " call " + std::to_string(nth) + " failing with " +
-         error.name;
+  return std::string(kFaultKindNames[kindIndex]) + " call " + std::to_string(nth) +
+         " failing with " + error.name;
 }
 
 class FaultInjection : public ::testing::Test {
@@ -713,7 +736,9 @@ class FaultInjection : public ::testing::Test {
   int Exercise(const std::string& label, const CaseFactory& make) {
     int faulted = 0;
     std::map<std::string, std::string> problems;  // problem -> first run that showed it
-    const auto note = [&](const std::string& problem, const std::string& run) { problems.emplace(problem, run); };
+    const auto note = [&](const std::string& problem, const std::string& run) {
+      problems.emplace(problem, run);
+    };
     for (int k = 0; k < platform::kFaultKindCount; ++k) {
       for (const InjectedError& error : kErrors) {
         for (int nth = 1;; ++nth) {
@@ -721,14 +746,17 @@ class FaultInjection : public ::testing::Test {
           const std::string run = Describe(*c, k, error, nth);
           const Outcome outcome = RunOnce(*c, kFaultKinds[k], nth, error.error);
           if (!outcome.fired) {
-            if (!outcome.result) note("fails without a fault", run);
-            else if (!outcome.shortfall.empty()) note("incomplete without a fault: " + outcome.shortfall, run);
+            if (!outcome.result)
+              note("fails without a fault", run);
+            else if (!outcome.shortfall.empty())
+              note("incomplete without a fault: " + outcome.shortfall, run);
             break;
           }
           ++faulted;
           if (outcome.threw) note("an exception left the operation", run);
           if (!outcome.loss.empty()) note("lost: " + outcome.loss, run);
-          if (!outcome.temporariesLeft.empty()) note("temporary copy left: " + outcome.temporariesLeft, run);
+          if (!outcome.temporariesLeft.empty())
+            note("temporary copy left: " + outcome.temporariesLeft, run);
           if (outcome.result) {
             if (!outcome.shortfall.empty() && !c->Tolerated().contains(outcome.shortfall)) {
               note("TRUE but " + outcome.shortfall, run);
@@ -739,8 +767,8 @@ class FaultInjection : public ::testing::Test {
               note("FALSE with an unexpected record (type " + std::to_string(f.type) + ", code " +
                        std::to_string(f.code) + ", kind " + std::to_string(f.kind) + ")",
                    run);
-            } else if (f.type == VEZTeskErrorHandler::fileError && f.osError != error.windowsError &&
-                       c->Consequence(f).empty()) {
+            } else if (f.type == VEZTeskErrorHandler::fileError &&
+                       f.osError != error.windowsError && c->Consequence(f).empty()) {
               note("FALSE recording OS error " + std::to_string(f.osError) + " for " + error.name +
                        " (" + kFaultKindNames[k] + ") on " + std::string(f.fileName),
                    run);
@@ -797,8 +825,10 @@ class FaultInjection : public ::testing::Test {
       }
       if (outcome.closeThrew) outcome.result = FALSE;
       outcome.failure = static_cast<VEZTeskErrorHandler&>(handlers.zaqr).LastFailure();
-      if (handlers.zaqm.LastFailure().type != VEZTeskErrorHandler::noError) outcome.failure = handlers.zaqm.LastFailure();
-      if (handlers.zaqe.LastFailure().type != VEZTeskErrorHandler::noError) outcome.failure = handlers.zaqe.LastFailure();
+      if (handlers.zaqm.LastFailure().type != VEZTeskErrorHandler::noError)
+        outcome.failure = handlers.zaqm.LastFailure();
+      if (handlers.zaqe.LastFailure().type != VEZTeskErrorHandler::noError)
+        outcome.failure = handlers.zaqe.LastFailure();
       outcome.recordExpected = c.ExpectedRecord(outcome.failure);
       if (outcome.result) outcome.shortfall = c.Shortfall(tree);
       outcome.loss = c.Loss(tree, before);
@@ -812,7 +842,8 @@ class FaultInjection : public ::testing::Test {
         ::unlink(m_temporaries.Posix(name).c_str());
       }
     } else {
-      for (const std::string& name : m_temporaries.List("")) ::unlink(m_temporaries.Posix(name).c_str());
+      for (const std::string& name : m_temporaries.List(""))
+        ::unlink(m_temporaries.Posix(name).c_str());
     }
     return outcome;
   }
@@ -827,36 +858,54 @@ TEST_F(FaultInjection, FileAccessWithoutConverter) {
 }
 
 TEST_F(FaultInjection, FileAccessWithConverter) {
-  EXPECT_GT(Exercise("read a converted file", [] { return std::make_unique<ReadConvertedFile>(); }), 0);
-  EXPECT_GT(Exercise("write back a converted file", [] { return std::make_unique<WriteBackConvertedFile>(false); }), 0);
+  EXPECT_GT(Exercise("read a converted file", [] { return std::make_unique<ReadConvertedFile>(); }),
+            0);
+  EXPECT_GT(Exercise("write back a converted file",
+                     [] { return std::make_unique<WriteBackConvertedFile>(false); }),
+            0);
 }
 
 // A program file with a second hard link is rewritten in place, since replacing it would split the
 // links: after a failure while writing it may hold part of the new content. Only the other checks
 // apply to it (and a second close still writes it whole).
 TEST_F(FaultInjection, WriteBackOfAHardLinkedProgramFile) {
-  EXPECT_GT(Exercise("write back a hard-linked converted file", [] { return std::make_unique<WriteBackConvertedFile>(true); }), 0);
+  EXPECT_GT(Exercise("write back a hard-linked converted file",
+                     [] { return std::make_unique<WriteBackConvertedFile>(true); }),
+            0);
 }
 
 TEST_F(FaultInjection, Copies) {
   EXPECT_GT(Exercise("CopyFileA", [] { return std::make_unique<CopyOneFile>(); }), 0);
   EXPECT_GT(Exercise("CopyDir_File scope 1", [] { return std::make_unique<CopyTree>(); }), 0);
-  EXPECT_GT(Exercise("CopyProjectDir of a ZAQM project", [] { return std::make_unique<CopyZaqmProject>(); }), 0);
+  EXPECT_GT(Exercise("CopyProjectDir of a ZAQM project",
+                     [] { return std::make_unique<CopyZaqmProject>(); }),
+            0);
 }
 
 TEST_F(FaultInjection, ClearsAndDeletes) {
   EXPECT_GT(Exercise("ClearDir_File scope 1", [] { return std::make_unique<ClearTree>(1); }), 0);
   EXPECT_GT(Exercise("ClearDir_File scope 2", [] { return std::make_unique<ClearTree>(2); }), 0);
   EXPECT_GT(Exercise("DeleteProjectDir scope 1", [] { return std::make_unique<DeleteTree>(); }), 0);
-  EXPECT_GT(Exercise("ClearProjectDir of a ZAQM project", [] { return std::make_unique<ClearZaqmProject>(false); }), 0);
-  EXPECT_GT(Exercise("DeleteProjectDir of a ZAQM project", [] { return std::make_unique<ClearZaqmProject>(true); }), 0);
+  EXPECT_GT(Exercise("ClearProjectDir of a ZAQM project",
+                     [] { return std::make_unique<ClearZaqmProject>(false); }),
+            0);
+  EXPECT_GT(Exercise("DeleteProjectDir of a ZAQM project",
+                     [] { return std::make_unique<ClearZaqmProject>(true); }),
+            0);
 }
 
 TEST_F(FaultInjection, CreationAndInformationFiles) {
-  EXPECT_GT(Exercise("engine CreateProjectDir", [] { return std::make_unique<CreateDirectories>(); }), 0);
-  EXPECT_GT(Exercise("ZAQR project creation", [] { return std::make_unique<CreateZaqrProject>(false); }), 0);
-  EXPECT_GT(Exercise("ZAQR sub-project creation", [] { return std::make_unique<CreateZaqrProject>(true); }), 0);
-  EXPECT_GT(Exercise("ZAQE sub-project creation", [] { return std::make_unique<CreateZaqeSubProject>(); }), 0);
+  EXPECT_GT(
+      Exercise("engine CreateProjectDir", [] { return std::make_unique<CreateDirectories>(); }), 0);
+  EXPECT_GT(
+      Exercise("ZAQR project creation", [] { return std::make_unique<CreateZaqrProject>(false); }),
+      0);
+  EXPECT_GT(Exercise("ZAQR sub-project creation",
+                     [] { return std::make_unique<CreateZaqrProject>(true); }),
+            0);
+  EXPECT_GT(Exercise("ZAQE sub-project creation",
+                     [] { return std::make_unique<CreateZaqeSubProject>(); }),
+            0);
 }
 
 TEST_F(FaultInjection, Rename) {
@@ -864,7 +913,9 @@ TEST_F(FaultInjection, Rename) {
 }
 
 TEST_F(FaultInjection, MotionFileRemoval) {
-  EXPECT_GT(Exercise("ZAQE motion reader", [] { return std::make_unique<ReadMalformedMotionFile>(); }), 0);
+  EXPECT_GT(
+      Exercise("ZAQE motion reader", [] { return std::make_unique<ReadMalformedMotionFile>(); }),
+      0);
 }
 
 }  // namespace

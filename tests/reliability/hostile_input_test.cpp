@@ -5,18 +5,18 @@
 // ordinary result, and touches nothing it should not.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "dtesk/dtesk.h"
 #include "formats/zaqe/config_image.h"
@@ -42,12 +42,18 @@ struct AnyHandler {
 
 std::vector<AnyHandler> AllHandlers() {
   std::vector<AnyHandler> all;
-  all.push_back({"ZAQR", std::make_unique<VEZTeskZAQRFileHandler>(), VEZTeskZAQRFileHandler::m_lpbExpName});
-  all.push_back({"ZAQE", std::make_unique<VEZTeskZAQEFileHandler>(), VEZTeskZAQEFileHandler::m_lpbExpName});
-  all.push_back({"ZAQKYN", std::make_unique<VEZTeskZAQKYNFileHandler>(), VEZTeskZAQKYNFileHandler::m_lpbExpName});
-  all.push_back({"ZAQKYM", std::make_unique<VEZTeskZAQKYMFileHandler>(), VEZTeskZAQKYMFileHandler::m_lpbExpName});
-  all.push_back({"ZAQM", std::make_unique<VEZTeskZAQMFileHandler>(), VEZTeskZAQMFileHandler::m_lpbExpName});
-  all.push_back({"UNIV", std::make_unique<VEZTeskUNIVFileHandler>(), VEZTeskUNIVFileHandler::m_lpbExpName});
+  all.push_back(
+      {"ZAQR", std::make_unique<VEZTeskZAQRFileHandler>(), VEZTeskZAQRFileHandler::m_lpbExpName});
+  all.push_back(
+      {"ZAQE", std::make_unique<VEZTeskZAQEFileHandler>(), VEZTeskZAQEFileHandler::m_lpbExpName});
+  all.push_back({"ZAQKYN", std::make_unique<VEZTeskZAQKYNFileHandler>(),
+                 VEZTeskZAQKYNFileHandler::m_lpbExpName});
+  all.push_back({"ZAQKYM", std::make_unique<VEZTeskZAQKYMFileHandler>(),
+                 VEZTeskZAQKYMFileHandler::m_lpbExpName});
+  all.push_back(
+      {"ZAQM", std::make_unique<VEZTeskZAQMFileHandler>(), VEZTeskZAQMFileHandler::m_lpbExpName});
+  all.push_back(
+      {"UNIV", std::make_unique<VEZTeskUNIVFileHandler>(), VEZTeskUNIVFileHandler::m_lpbExpName});
   return all;
 }
 
@@ -99,7 +105,8 @@ TEST_F(HostileInput, KindsOutsideEveryTableAreRefused) {
       EXPECT_FALSE(Host(h).GetFileInf(&time, &fileSize, &name, kind, &project));
 
       int found = -1;
-      EXPECT_FALSE(Host(h).Found(const_cast<S_RawFileInf*>(h.kinds), &name, kind, &project, &found));
+      EXPECT_FALSE(
+          Host(h).Found(const_cast<S_RawFileInf*>(h.kinds), &name, kind, &project, &found));
       EXPECT_EQ(h.handler->GetLastDTeskErrorCode(), 2U);
 
       unsigned char header[64];
@@ -118,8 +125,8 @@ TEST_F(HostileInput, FileNamesCannotLeaveTheProject) {
   tree.WriteFile("victim.cuv", "victim");
   tree.WriteFile("PRJ/sub/victim.cuv", "victim below");
   const Snapshot before = TakeSnapshot(tree, "");
-  const char* const names[] = {"..\\victim", "../victim", "sub\\victim", "sub/victim",
-                               "T:victim",   "T:\\victim", "..", "."};
+  const char* const names[] = {"..\\victim", "../victim",  "sub\\victim", "sub/victim",
+                               "T:victim",   "T:\\victim", "..",          "."};
   for (AnyHandler& h : AllHandlers()) {
     const SHORT kind = NamedKind(h.kinds);
     for (const char* hostile : names) {
@@ -138,7 +145,8 @@ TEST_F(HostileInput, FileNamesCannotLeaveTheProject) {
       EXPECT_FALSE(Host(h).Delete(&name, kind, &project));
       int cause = 0;
       LONG osError = 0;
-      EXPECT_TRUE(h.handler->GetCorrFileErrorInfo(&cause, &osError, nullptr, nullptr, nullptr, nullptr));
+      EXPECT_TRUE(
+          h.handler->GetCorrFileErrorInfo(&cause, &osError, nullptr, nullptr, nullptr, nullptr));
       EXPECT_EQ(osError, kBadPath);
     }
   }
@@ -165,13 +173,17 @@ TEST_F(HostileInput, RenameRefusesNamesThatMoveTheDirectory) {
 // made, and files of such names cannot be opened.
 TEST_F(HostileInput, ForbiddenCharacters) {
   tree.MakeDir("WORK");
-  for (const char* hostile : {"a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a\x01" "b", "a:b"}) {
+  for (const char* hostile : {"a*b", "a?b", "a\"b", "a<b", "a>b", "a|b",
+                              "a\x01"
+                              "b",
+                              "a:b"}) {
     SCOPED_TRACE(hostile);
     VEZTeskZAQRFileHandler zaqr;
     CString path = tree.Win("WORK").c_str();
     CString name = hostile;
     ZaqrPrjInf info{1, "Title", "", 0};
-    EXPECT_FALSE(static_cast<VEZTeskRawFileHandler_Abstruct&>(zaqr).CreateProjectDir(&path, &name, 2, &info));
+    EXPECT_FALSE(static_cast<VEZTeskRawFileHandler_Abstruct&>(zaqr).CreateProjectDir(&path, &name,
+                                                                                     2, &info));
     EXPECT_NE(zaqr.GetErrorType(), VEZTeskErrorHandler::noError);
 
     VEZTeskZAQMFileHandler zaqm;
@@ -179,7 +191,8 @@ TEST_F(HostileInput, ForbiddenCharacters) {
     CString project = tree.Win("WORK/").c_str();
     VEZTeskCFile* opened = nullptr;
     LONG length = 0;
-    EXPECT_FALSE(zaqm.Open(&opened, &length, kWriteBackMode, &file, NamedKind(zaqm.m_lpbExpName), &project));
+    EXPECT_FALSE(
+        zaqm.Open(&opened, &length, kWriteBackMode, &file, NamedKind(zaqm.m_lpbExpName), &project));
     EXPECT_TRUE(zaqm.IsFileError());
   }
   EXPECT_TRUE(tree.List("WORK").empty());
@@ -231,7 +244,8 @@ TEST_F(HostileInput, PathLengthLimits) {
 
     CString directory = pathOf(length).c_str();
     CString noName;
-    const int created = handler.VEZTeskRawFileHandler::CreateProjectDir(&directory, &noName, 3, nullptr);
+    const int created =
+        handler.VEZTeskRawFileHandler::CreateProjectDir(&directory, &noName, 3, nullptr);
     if (length >= 260) {
       EXPECT_FALSE(created);
       EXPECT_NE(handler.GetErrorType(), VEZTeskErrorHandler::noError);
@@ -388,22 +402,30 @@ class HeldFile {
 
 // Kinds 3 and 5 converted through converter 1, so that the write-back of a program can be tried.
 const S_RawFileInf kConvertingKinds[6] = {
-    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
-    {TRUE, "", nullptr, ".nej", 1, 0}, {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
+    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
+    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".nej", 1, 0},
+    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
 };
 const engine::KindTableRegistration kConvertingRegistration(kConvertingKinds);
 
-const std::string kBlocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) + "\x04" "abc";
+const std::string kBlocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) +
+                            "\x04"
+                            "abc";
 
 TEST_F(HostileInput, AFileHeldExclusivelyByAnotherProcess) {
-  const std::string packed = kBlocks + std::string("\x04" "ab" "\x00", 4);
+  const std::string packed = kBlocks + std::string(
+                                           "\x04"
+                                           "ab"
+                                           "\x00",
+                                           4);
   tree.WriteFile("PRJ/PROG.cuv", packed);
   tree.MakeDir("DST");
   auto held = std::make_unique<HeldFile>(tree, tree.Win("PRJ/PROG.cuv"));
   ASSERT_TRUE(held->Ready());
   const auto expectSharingViolation = [](VEZTeskErrorHandler& handler) {
     LONG osError = 0;
-    EXPECT_TRUE(handler.GetCorrFileErrorInfo(nullptr, &osError, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(
+        handler.GetCorrFileErrorInfo(nullptr, &osError, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(osError, 32);
   };
 
@@ -415,15 +437,21 @@ TEST_F(HostileInput, AFileHeldExclusivelyByAnotherProcess) {
     LONG length = 0;
     EXPECT_FALSE(handler.Open(&file, &length, mode, &name, 5, &project));
     expectSharingViolation(handler);
-    EXPECT_FALSE(handler.OpenExpanded(kConvertingKinds, &file, &length, kReadMode, &name, 5, &project));
+    EXPECT_FALSE(
+        handler.OpenExpanded(kConvertingKinds, &file, &length, kReadMode, &name, 5, &project));
     expectSharingViolation(handler);
   }
   // A write-back is refused and leaves the file as it was.
   VEZTeskCFile* file = nullptr;
   LONG length = 0;
-  ASSERT_TRUE(handler.OpenExpanded(kConvertingKinds, &file, &length, kWriteBackMode, &name, 5, &project));
-  std::string plain = kBlocks + "\x05" "xyz" "\x05";
-  ASSERT_TRUE(handler.Write(file, reinterpret_cast<unsigned char*>(plain.data()), static_cast<LONG>(plain.size())));
+  ASSERT_TRUE(
+      handler.OpenExpanded(kConvertingKinds, &file, &length, kWriteBackMode, &name, 5, &project));
+  std::string plain = kBlocks +
+                      "\x05"
+                      "xyz"
+                      "\x05";
+  ASSERT_TRUE(handler.Write(file, reinterpret_cast<unsigned char*>(plain.data()),
+                            static_cast<LONG>(plain.size())));
   EXPECT_FALSE(handler.Close(file));
   expectSharingViolation(handler);
   EXPECT_EQ(tree.ReadFile("PRJ/PROG.cuv"), packed);
@@ -442,7 +470,29 @@ TEST_F(HostileInput, AFileHeldExclusivelyByAnotherProcess) {
   // Once the other process lets go, closing the file again writes it back.
   held.reset();
   EXPECT_TRUE(handler.Close(file));
-  EXPECT_EQ(tree.ReadFile("PRJ/PROG.cuv"), kBlocks + std::string("\x05" "xyz" "\x00", 5));
+  EXPECT_EQ(tree.ReadFile("PRJ/PROG.cuv"), kBlocks + std::string("\x05"
+                                                                 "xyz"
+                                                                 "\x00",
+                                                                 5));
+}
+
+// Patterns given by the caller are matched in time proportional to pattern and name, however many
+// stars they hold.
+TEST_F(HostileInput, PatternsOfManyStarsAnswerAtOnce) {
+  const std::string name(200, 'a');
+  tree.WriteFile("PRJ/" + name + ".txt", "a");
+  std::string pattern;
+  for (int i = 0; i < 40; ++i) pattern += "*a";
+  pattern += "*b";
+  VEZTeskZAQRFileHandler handler;
+  CString directory = tree.Win("PRJ").c_str();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(handler.ClearDir_File(&directory, 3, pattern.c_str(), 5));
+  CString target = tree.Win("PRJ").c_str();
+  EXPECT_FALSE(handler.CopyDir_File(&directory, &target, 3, (pattern + "*").c_str(), 5, 1));
+  EXPECT_EQ(handler.GetLastDTeskErrorCode(), 261U);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(tree.List("PRJ"), std::vector<std::string>{name + ".txt"});
 }
 
 // Damaged packed program files fail the open with 513 and leave no temporary copy open.
@@ -455,9 +505,15 @@ TEST_F(HostileInput, DamagedPackedFiles) {
       {"empty", ""},
       {"one byte", "\x06"},
       {"cut inside the header", kBlocks.substr(0, 7)},
-      {"cut inside a record", kBlocks + "\x09" "abc"},
-      {"no end byte", kBlocks + "\x04" "ab" "\x03" "x"},
-      {"record length 1", kBlocks + std::string("\x01" "\x00", 2)},
+      {"cut inside a record", kBlocks + "\x09"
+                                        "abc"},
+      {"no end byte", kBlocks + "\x04"
+                                "ab"
+                                "\x03"
+                                "x"},
+      {"record length 1", kBlocks + std::string("\x01"
+                                                "\x00",
+                                                2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
@@ -467,7 +523,8 @@ TEST_F(HostileInput, DamagedPackedFiles) {
     CString project = tree.Win("PRJ/").c_str();
     VEZTeskCFile* file = nullptr;
     LONG length = -1;
-    EXPECT_FALSE(handler.OpenExpanded(kConvertingKinds, &file, &length, kReadMode, &name, 5, &project));
+    EXPECT_FALSE(
+        handler.OpenExpanded(kConvertingKinds, &file, &length, kReadMode, &name, 5, &project));
     EXPECT_EQ(file, nullptr);
     EXPECT_EQ(handler.GetLastDTeskErrorCode(), 513U);
     EXPECT_EQ(tree.ReadFile("PRJ/PROG.cuv"), c.packed);
@@ -481,7 +538,8 @@ TEST_F(HostileInput, InformationFilesOfEveryLength) {
   const std::vector<BYTE> sub = zaqr::InformationFileImage({2, "Cell", "", 0}, 0x0013, "ZQ-22");
   const std::string zaqrProject(project.begin(), project.end());
   const std::string zaqrSub = std::string(sub.begin(), sub.end()) + std::string(56, '\xFF');
-  const std::string cnf = zaqe::ComposeSubProjectCnf({"G10", "30", "XG2"}, "Sub title", "Second") + std::string(10, ' ');
+  const std::string cnf = zaqe::ComposeSubProjectCnf({"G10", "30", "XG2"}, "Sub title", "Second") +
+                          std::string(10, ' ');
   const std::string motion = "CPU=MCU0416\nOS=MCOS3\nAXIS=8\nBLOCK=16\n" + std::string(92, 'x');
   const std::string program = zaqrSub;
 
@@ -494,8 +552,8 @@ TEST_F(HostileInput, InformationFilesOfEveryLength) {
     CTime time;
     CString leaf, cpuName, projectName, subName, projectTitle, subTitle, extra;
     USHORT cpuType = 0;
-    handler.GetProjectAttr(&p, &pathKind, &time, &leaf, &cpuType, &cpuName, &projectName,
-                           &subName, &projectTitle, &subTitle, &extra);
+    handler.GetProjectAttr(&p, &pathKind, &time, &leaf, &cpuType, &cpuName, &projectName, &subName,
+                           &projectTitle, &subTitle, &extra);
     EXPECT_LE(projectTitle.GetLength(), 32);
     EXPECT_LE(subTitle.GetLength(), 32);
     EXPECT_LE(cpuName.GetLength(), 64);
@@ -507,7 +565,8 @@ TEST_F(HostileInput, InformationFilesOfEveryLength) {
     classify(zaqrHandler, tree.Win("TOOLS/Zaqr/usr/PLANT1/CPU1"));
     classify(zaqrHandler, tree.Win("TOOLS/Zaqr/usr/PLANT1"));
 
-    tree.WriteFile("tools/zaq/usr/PLANT1/ZAQE.CNF", zaqe::ComposeProjectCnf("Plant").substr(0, length));
+    tree.WriteFile("tools/zaq/usr/PLANT1/ZAQE.CNF",
+                   zaqe::ComposeProjectCnf("Plant").substr(0, length));
     tree.WriteFile("tools/zaq/usr/PLANT1/MOTION/ZAQE.CNF", cnf.substr(0, length));
     tree.WriteFile("tools/zaq/usr/PLANT1/MOTION/HOBT.CNF", motion.substr(0, length));
     classify(zaqeHandler, tree.Win("tools/zaq/usr/PLANT1/MOTION"));
