@@ -102,6 +102,8 @@ void BM_GetFileList(benchmark::State& state) {
   TheTrees().Directory('L', entries);
   CString project = Trees::ProjectPath('L', entries);
   VEZTeskZAQRFileHandler handler;
+  CStringArray warmUp;
+  handler.GetFileList(&warmUp, kProgramKind, &project);
   for (auto _ : state) {
     CStringArray list;
     if (!handler.GetFileList(&list, kProgramKind, &project) || list.GetSize() != entries / 2) {
@@ -143,8 +145,8 @@ void BM_OpenListed(benchmark::State& state) {
     state.SkipWithError("listing failed");
     return;
   }
-  unsigned char buffer[kFileSize * 2];
-  for (auto _ : state) {
+  const auto openAll = [&] {
+    unsigned char buffer[kFileSize * 2];
     for (int i = 0; i < list.GetSize(); ++i) {
       CString title = list[i];
       VEZTeskCFile* file = nullptr;
@@ -153,9 +155,19 @@ void BM_OpenListed(benchmark::State& state) {
       if (!handler.Open(&file, &length, kReadMode, &title, kProgramKind, &project) ||
           !handler.Read(file, buffer, sizeof buffer, &got) || got != static_cast<LONG>(kFileSize) ||
           !handler.Close(file)) {
-        state.SkipWithError("open, read or close failed");
-        return;
+        return false;
       }
+    }
+    return true;
+  };
+  if (!openAll()) {  // the first pass, untimed, warms the caches for both
+    state.SkipWithError("open, read or close failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (!openAll()) {
+      state.SkipWithError("open, read or close failed");
+      return;
     }
   }
   state.SetItemsProcessed(state.iterations() * entries);
@@ -170,15 +182,25 @@ void BM_OpenExact(benchmark::State& state) {
     std::snprintf(file, sizeof file, "/p%07ld.cuv", i);
     paths.push_back(directory + file);
   }
-  unsigned char buffer[kFileSize * 2];
-  for (auto _ : state) {
+  const auto openAll = [&] {
+    unsigned char buffer[kFileSize * 2];
     for (const std::string& path : paths) {
       const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0 || ::read(fd, buffer, sizeof buffer) != static_cast<ssize_t>(kFileSize)) {
-        state.SkipWithError("open or read failed");
-        return;
-      }
+      if (fd < 0) return false;
+      const bool read = ::read(fd, buffer, sizeof buffer) == static_cast<ssize_t>(kFileSize);
       ::close(fd);
+      if (!read) return false;
+    }
+    return true;
+  };
+  if (!openAll()) {
+    state.SkipWithError("open or read failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (!openAll()) {
+      state.SkipWithError("open or read failed");
+      return;
     }
   }
   state.SetItemsProcessed(state.iterations() * entries);

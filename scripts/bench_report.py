@@ -3,8 +3,8 @@
 
     bench_report.py RESULTS_DIR
 
-RESULTS_DIR holds listing.json (Google Benchmark, with aggregates), one hyperfine export per
-whole-command comparison (ours first, the baseline second), sizes (name, count, bytes per line),
+RESULTS_DIR holds listing.json (Google Benchmark, with aggregates), one bench_compare.py result
+per whole-command comparison (ours first, the baseline second), sizes (name, count, bytes per line),
 scan-projects and memory (peak resident sizes in KiB).
 """
 
@@ -47,7 +47,7 @@ def sizes(results):
 
 
 def seconds(value):
-    return "%.1f ms" % (value * 1e3) if value < 10 else "%.2f s" % value
+    return "%.1f ms" % (value * 1e3) if value < 1 else "%.2f s" % value
 
 
 def verdict(ratio, target, linear=None):
