@@ -431,8 +431,11 @@ void BuildClearTarget(const TempTree& tree) {
   tree.WriteFile("PRJ/ro.txt", "read-only", 0444);
   tree.WriteFile("PRJ/sub/b.txt", "b");
   tree.WriteFile("PRJ/sub/deep/c.txt", "c");
-  tree.WriteFile("KEEP/k.txt", "keep");
-  tree.WriteFile("KEEP/dir/k2.txt", "keep too");
+  // What the links lead to is read-only, so that making it writable through a link shows too.
+  tree.WriteFile("KEEP/k.txt", "keep", 0444);
+  tree.WriteFile("KEEP/dir/k2.txt", "keep too", 0444);
+  tree.Chmod("KEEP/dir", 0555);
+  tree.Chmod("KEEP", 0555);
   ASSERT_EQ(::symlink(tree.Posix("KEEP").c_str(), tree.Posix("PRJ/outlink").c_str()), 0);
   ASSERT_EQ(::symlink(tree.Posix("KEEP/k.txt").c_str(), tree.Posix("PRJ/sub/filelink").c_str()), 0);
 }
