@@ -1,8 +1,6 @@
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "engine/raw_file_handler.h"
@@ -28,8 +26,6 @@ constexpr ULONG kDepthUsedUp = 262;
 constexpr ULONG kCreateFailed = 1039;
 constexpr int kWritable = crt::_S_IREAD | crt::_S_IWRITE;
 constexpr UINT kCopyTargetMode = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
-// Copies read the whole file, up to this much, at a time.
-constexpr ULONGLONG kMaxCopyBlockSize = 1 << 20;
 constexpr const char* kEveryEntry = "*.*";
 constexpr const char* kLevelClose = ";";
 
@@ -222,13 +218,7 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       return FALSE;
     }
     const int copied = Reporting(*this, kNoKind, [&] {
-      const auto blockSize = static_cast<UINT>(
-          std::clamp<ULONGLONG>(source.GetLength(), 1, kMaxCopyBlockSize));
-      const std::unique_ptr<unsigned char[]> block(new unsigned char[blockSize]);
-      for (UINT read = source.Read(block.get(), blockSize); read != 0;
-           read = source.Read(block.get(), blockSize)) {
-        copy.Write(block.get(), read);
-      }
+      dtesk::platform::CopyFileData(source, copy);
       return TRUE;
     });
     CFileStatus status;
