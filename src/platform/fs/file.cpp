@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/last_error.h"
 #include "platform/fs/attributes.h"
@@ -77,14 +78,7 @@ void CFile::Write(const void* buffer, UINT count) {
   if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
   if (m_access == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
   if (count == 0) return;
-  if (!m_archiveSet) {
-    struct stat st {};
-    if (sys::Fstat(m_fd, &st) != 0) ThrowErrno(m_strFileName);
-    if (const int error = detail::MarkArchived(m_fd, st, "", false)) {
-      Throw(detail::ErrorFromErrno(error), m_strFileName);
-    }
-    m_archiveSet = true;
-  }
+  MarkWritten();
   const auto* bytes = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -94,6 +88,70 @@ void CFile::Write(const void* buffer, UINT count) {
     done += static_cast<std::size_t>(n);
   }
 }
+
+void CFile::MarkWritten() {
+  if (m_archiveSet) return;
+  struct stat st {};
+  if (sys::Fstat(m_fd, &st) != 0) ThrowErrno(m_strFileName);
+  if (const int error = detail::MarkArchived(m_fd, st, "", false)) {
+    Throw(detail::ErrorFromErrno(error), m_strFileName);
+  }
+  m_archiveSet = true;
+}
+
+namespace dtesk::platform {
+namespace {
+
+constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;
+constexpr UINT kBufferedCopyBlock = 1024 * 1024;
+
+// Errors of copy_file_range that only say the system cannot copy these two files itself.
+bool KernelCopyRefused(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+         error == EBADF;
+}
+
+// Errors that concern the file written to.
+bool TargetError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+}  // namespace
+
+ULONGLONG CopyFileData(CFile& source, CFile& target) {
+  if (source.m_fd < 0) Throw(ERROR_INVALID_HANDLE, source.m_strFileName);
+  if (source.m_access == CFile::modeWrite) Throw(ERROR_ACCESS_DENIED, source.m_strFileName);
+  if (target.m_fd < 0) Throw(ERROR_INVALID_HANDLE, target.m_strFileName);
+  if (target.m_access == CFile::modeRead) Throw(ERROR_ACCESS_DENIED, target.m_strFileName);
+  // Nothing left: no write, so no archive bit, as when the first Read returns 0.
+  const off_t position = sys::Seek(source.m_fd, 0, SEEK_CUR);
+  struct stat st {};
+  if (position < 0 || sys::Fstat(source.m_fd, &st) != 0) ThrowErrno(source.m_strFileName);
+  if (S_ISREG(st.st_mode) && position >= st.st_size) return 0;
+  target.MarkWritten();
+  ULONGLONG copied = 0;
+  for (;;) {
+    const ssize_t n = sys::CopyFileRange(source.m_fd, target.m_fd, kKernelCopyChunk);
+    if (n == 0) return copied;
+    if (n > 0) {
+      copied += static_cast<ULONGLONG>(n);
+      continue;
+    }
+    const int error = errno;
+    if (copied != 0 || !KernelCopyRefused(error)) {
+      errno = error;
+      ThrowErrno(TargetError(error) ? target.m_strFileName : source.m_strFileName);
+    }
+    break;  // the system cannot copy these two files itself
+  }
+  std::vector<unsigned char> buffer(kBufferedCopyBlock);
+  for (UINT got = source.Read(buffer.data(), kBufferedCopyBlock); got != 0;
+       got = source.Read(buffer.data(), kBufferedCopyBlock)) {
+    target.Write(buffer.data(), got);
+    copied += got;
+  }
+  return copied;
+}
+
+}  // namespace dtesk::platform
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
   if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);

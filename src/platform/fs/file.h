@@ -45,6 +45,18 @@ struct DTESK_API CFileStatus {
   char m_szFullName[260] = {};  // full Windows path
 };
 
+class CFile;
+
+namespace dtesk::platform {
+
+// Copies the rest of `source` (from its position to its end) to `target` at its position, exactly
+// as a loop of source.Read and target.Write would, and throws as they do (CFileException* naming
+// the file that failed; diskFull when no space is left). Inside the kernel where the file system
+// can (copy_file_range), through one buffer elsewhere. Returns the number of bytes copied.
+DTESK_API ULONGLONG CopyFileData(CFile& source, CFile& target);
+
+}  // namespace dtesk::platform
+
 class DTESK_API CFile : public CObject {
  public:
   enum OpenFlags : UINT {
@@ -133,6 +145,10 @@ class DTESK_API CFile : public CObject {
   bool IsOpen() const { return m_fd >= 0; }
 
  private:
+  friend ULONGLONG dtesk::platform::CopyFileData(CFile& source, CFile& target);
+  // Sets the archive bit at the first write of this open; throws as Write does.
+  void MarkWritten();
+
   int m_fd = -1;
   UINT m_access = 0;          // flags & 3 of the open
   bool m_archiveSet = false;  // the archive bit has been set for this open

@@ -41,6 +41,11 @@ ssize_t Write(int fd, const void* buffer, std::size_t count) {
   return Retry([&] { return ::write(fd, buffer, count); });
 }
 
+ssize_t CopyFileRange(int inFd, int outFd, std::size_t count) {
+  if (Faulted(FaultKind::read) || Faulted(FaultKind::write)) return -1;
+  return Retry([&] { return ::copy_file_range(inFd, nullptr, outFd, nullptr, count, 0); });
+}
+
 off_t Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 
 int Truncate(int fd, off_t length) {

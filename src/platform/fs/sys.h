@@ -36,6 +36,8 @@ namespace dtesk::platform::sys {
 int OpenAt(int dirFd, const char* path, int flags, mode_t mode = 0);
 ssize_t Read(int fd, void* buffer, std::size_t count);
 ssize_t Write(int fd, const void* buffer, std::size_t count);
+// copy_file_range from and to the current positions; counts as a read, then as a write.
+ssize_t CopyFileRange(int inFd, int outFd, std::size_t count);
 off_t Seek(int fd, off_t offset, int whence);
 int Truncate(int fd, off_t length);
 int Fsync(int fd);

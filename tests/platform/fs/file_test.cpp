@@ -271,3 +271,27 @@ TEST(CFileTest, StatusReadAndSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CopyFileDataTest, CopiesTheRestAsReadAndWriteWould) {
+  TempTree tree;
+  tree.WriteFile("src.dat", "0123456789");
+  tree.WriteFile("dst.dat", "xx");
+  tree.SetDosAttributes("dst.dat", 0x0);
+  CFile source, target;
+  ASSERT_TRUE(source.Open(tree.Win("src.dat").c_str(), CFile::modeRead));
+  ASSERT_TRUE(target.Open(tree.Win("dst.dat").c_str(), CFile::modeWrite));
+  source.Seek(4, CFile::begin);
+  target.SeekToEnd();
+  EXPECT_EQ(dtesk::platform::CopyFileData(source, target), 6u);
+  EXPECT_EQ(dtesk::platform::CopyFileData(source, target), 0u);  // at the end: nothing
+  target.Close();
+  EXPECT_EQ(tree.ReadFile("dst.dat"), "xx456789");
+  EXPECT_EQ(tree.DosAttributeValue("dst.dat"), "0x20");  // written: archived
+  CFile reader;
+  ASSERT_TRUE(reader.Open(tree.Win("dst.dat").c_str(), CFile::modeRead | CFile::shareDenyNone));
+  EXPECT_EQ(ThrownError([&] { dtesk::platform::CopyFileData(source, reader); }), 5);
+}
+
+}  // namespace
