@@ -246,6 +246,31 @@ class ReadConvertedFile : public FaultCase {
   VEZTeskCFile* m_file = nullptr;
 };
 
+// Closing a converted file opened for reading: the temporary copy is closed and removed. A close
+// or removal that fails throws to the caller; the object then stays with the handler, which
+// destroys it (the copy stays on the disk).
+class CloseConvertedFile : public FaultCase {
+ public:
+  void Prepare(const TempTree& tree) override { tree.WriteFile("PRJ/PROG.cuv", m_program.packed); }
+  void Before(Handlers& h, const TempTree& tree) override {
+    CString name = "PROG";
+    CString project = tree.Win("PRJ/").c_str();
+    LONG length = 0;
+    ASSERT_TRUE(
+        h.zaqr.OpenExpanded(kConvertingKinds, &m_file, &length, kReadMode, &name, 5, &project));
+  }
+  int Run(Handlers& h, const TempTree&) override { return h.zaqr.Close(m_file); }
+  bool MayThrowFromClose() override { return true; }
+  std::string Shortfall(const TempTree&) override { return ""; }
+  std::string Loss(const TempTree& tree, const Snapshot& before) override {
+    return Difference(before, TakeSnapshot(tree, ""));
+  }
+
+ private:
+  Program m_program = MakeProgram(3);
+  VEZTeskCFile* m_file = nullptr;
+};
+
 // Writing a converted file back: the close packs the temporary copy over the real file. A failed
 // write-back leaves the file open; closing it again without a fault must then succeed.
 class WriteBackConvertedFile : public FaultCase {
@@ -863,6 +888,8 @@ TEST_F(FaultInjection, FileAccessWithoutConverter) {
 TEST_F(FaultInjection, FileAccessWithConverter) {
   EXPECT_GT(Exercise("read a converted file", [] { return std::make_unique<ReadConvertedFile>(); }),
             0);
+  EXPECT_GT(
+      Exercise("close a converted file", [] { return std::make_unique<CloseConvertedFile>(); }), 0);
   EXPECT_GT(Exercise("write back a converted file",
                      [] { return std::make_unique<WriteBackConvertedFile>(false); }),
             0);
