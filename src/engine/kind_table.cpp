@@ -1,5 +1,8 @@
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/raw_file_handler.h"
@@ -68,13 +71,28 @@ constexpr ULONG kZaqeNameCharacterRejected = 517;
 
 }  // namespace
 
+namespace {
+
+// The parts concatenated into one string, allocated once.
+CString Concatenate(std::initializer_list<std::string_view> parts) {
+  std::size_t length = 0;
+  for (std::string_view part : parts) length += part.size();
+  std::string text;
+  text.reserve(length);
+  for (std::string_view part : parts) text.append(part);
+  return CString(std::move(text));
+}
+
+}  // namespace
+
 CString VEZTeskRawFileHandler::FullFilePath(const S_RawFileInf& row, const CString& projectPath,
                                             const CString& fileName) {
-  return projectPath + row.lpszDir + fileName + row.lpszExt;
+  return Concatenate({projectPath.View(), row.lpszDir, fileName.View(), row.lpszExt});
 }
 
 CString VEZTeskRawFileHandler::SearchPattern(const S_RawFileInf& row, const CString& projectPath) {
-  return projectPath + row.lpszDir + (row.lpszName != nullptr ? row.lpszName : "*") + row.lpszExt;
+  return Concatenate({projectPath.View(), row.lpszDir, row.lpszName != nullptr ? row.lpszName : "*",
+                      row.lpszExt});
 }
 
 std::vector<const S_RawFileInf*> VEZTeskRawFileHandler::ListingRows(const S_RawFileInf* fileTable,
