@@ -91,8 +91,7 @@ def main(results):
         ("dtesk -f zaqm cp --scope 3", "zaqm", "%d files, %.0f MiB" % (zaqm_files, zaqm_bytes / MIB),
          "cp -a", 1.5, ""),
         ("dtesk unpack", "unpack", "%d MiB" % (program_bytes // MIB), "cp", 2.0, ""),
-        ("dtesk pack", "pack", "%d MiB" % (program_bytes // MIB), "cp", 2.0,
-         "ours flushes the file before it replaces it"),
+        ("dtesk pack", "pack", "%d MiB" % (program_bytes // MIB), "cp", 2.0, "to a new file"),
         ("dtesk scan", "scan", "%d projects, %d files" % (projects, scan_files),
          "find -type f", 3.0, ""),
     ]:
