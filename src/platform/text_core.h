@@ -5,7 +5,6 @@
 #include "platform/core/carray.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/last_error.h"
-#include "platform/core/memory.h"
 #include "platform/core/object.h"
 #include "platform/core/time.h"
 #include "platform/core/types.h"
