@@ -1,8 +1,8 @@
-#include <array>
-#include <string>
+#include <optional>
 
 #include "formats/zaqe/zaqe_file_handler.h"
 #include "host/path_helpers.h"
+#include "interface/project_attributes.h"
 
 // Classification of a path in the ZAQE tree <zaq>\<usr>\<project>\<sub-project>, walking the
 // absolute path from its drive root one component at a time. Path kinds:
@@ -17,50 +17,22 @@ using dtesk::reporting::kNoKind;
 using dtesk::reporting::RecordCode;
 using dtesk::reporting::Reporting;
 
-constexpr ULONG kUnusablePath = 518;
-constexpr int kLongestClassifiedPath = 150;
-constexpr int kLongestProjectName = 8;
-constexpr int kDriveRootLength = 3;
+using namespace dtesk::attributes;
 
-enum PathKind : LONG {
-    kSubProject = 2,
-    kProject = 3,
-    kUserDirectory = 4,
-    kToolRoot = 5,
-    kOutside = 6,
-    kDriveRoot = 7,
-    kInvalidSubProject = 8,
-    kInvalidProject = 9,
-    kUnreadableSubProject = 10,
-};
+constexpr int kDriveRootLength = 3;
 
 // What the walk does after deciding a component's kind.
 enum class Step { advance, again, advanceAndFail };
 
-// The absolute form of path, or false when it has none or it is longer than the walk accepts.
-bool AbsolutePath(const CString& path, CString* absolute) {
-    std::array<char, MAX_PATH> buffer{};
-    if (crt::_fullpath(buffer.data(), path, buffer.size()) == nullptr) return false;
-    *absolute = buffer.data();
-    return absolute->GetLength() <= kLongestClassifiedPath;
-}
-
-// The process's current directory ("" when it has no Windows form).
-CString CurrentDirectory() {
-    std::string buffer(MAX_PATH, '\0');
-    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (length >= buffer.size()) {
-        buffer.assign(length, '\0');
-        length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+// The full path to classify, or false after recording 518 when there is none.
+bool ClassifiablePath(VEZTeskErrorHandler& handler, const CString& path, CString* full) {
+    const std::optional<CString> classified = FullPathToClassify(path);
+    if (!classified) {
+        RecordCode(handler, kUnusablePathError);
+        return false;
     }
-    return CString(buffer.c_str());
-}
-
-// The path to classify: a blank path means the drive root of the current directory.
-CString PathToExamine(const CString& path) {
-    CString trimmed = path;
-    trimmed.TrimRight();
-    return trimmed.IsEmpty() ? CurrentDirectory().Left(kDriveRootLength) : path;
+    *full = *classified;
+    return true;
 }
 
 bool IsNamed(const CString& component, const char* nameWithSeparator) {
@@ -119,10 +91,7 @@ int VEZTeskZAQEFileHandler::GetProjectAttr(CString* path, LONG* pathKind, CTime*
     }
     const int result = Reporting(*this, kNoKind, [&]() -> int {
         CString absolute;
-        if (!AbsolutePath(PathToExamine(*path), &absolute)) {
-            RecordCode(*this, kUnusablePath);
-            return FALSE;
-        }
+        if (!ClassifiablePath(*this, *path, &absolute)) return FALSE;
         if (!SetCurrentDirectoryA(absolute)) {
             const DWORD error = GetLastError();
             CFileException exception(
@@ -156,10 +125,7 @@ int VEZTeskZAQEFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
         TrimRightSpaceFromPathString(path);
         const bool propose = !projectName->IsEmpty();
         CString work;
-        if (!AbsolutePath(PathToExamine(*path), &work)) {
-            RecordCode(*this, kUnusablePath);
-            return FALSE;
-        }
+        if (!ClassifiablePath(*this, *path, &work)) return FALSE;
         AddBackSlashCString(&work);
         projectName->Empty();
         subProjectName->Empty();
@@ -193,7 +159,7 @@ int VEZTeskZAQEFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
                     int found = 0;
                     const BOOL read = GetZaqeAttr(Bytes(infoFile), cpuType, cpuName, projectTitle,
                                                   nullptr, &found);
-                    if (name.GetLength() > kLongestProjectName) {
+                    if (IsLongProjectName(name)) {
                         *pathKind = kOutside;
                         step = Step::again;
                     } else if (read) {
@@ -211,7 +177,7 @@ int VEZTeskZAQEFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
                     const BOOL read = GetZaqeAttr(Bytes(infoFile), cpuType, cpuName,
                                                   subProjectTitle, extraText, &found);
                     if (!read) {
-                        *pathKind = exact ? kUnreadableSubProject : kInvalidSubProject;
+                        *pathKind = exact ? kUnreadableInformationFile : kInvalidSubProject;
                         if (exact) step = Step::advanceAndFail;
                     } else if (*cpuType == 0) {
                         if (exact) {
@@ -231,7 +197,7 @@ int VEZTeskZAQEFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
                             *cpuName = motionName;
                         }
                         const bool valid =
-                            motion && !(exact && name.GetLength() > kLongestProjectName);
+                            motion && !(exact && IsLongProjectName(name));
                         if (valid) {
                             *pathKind = kSubProject;
                         } else if (exact) {
@@ -281,8 +247,8 @@ int VEZTeskZAQEFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
         switch (*pathKind) {
             case kSubProject:
             case kInvalidSubProject:
-                if (subProjectName->GetLength() > kLongestProjectName) {
-                    *subProjectName = subProjectName->Left(kLongestProjectName);
+                if (IsLongProjectName(*subProjectName)) {
+                    *subProjectName = ShortenedProjectName(*subProjectName);
                     subProjectTitle->Empty();
                     if (extraText != nullptr) extraText->Empty();
                     out.ClearCpu();

@@ -5,11 +5,13 @@
 // equal to '\' never separates anything.
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/raw_file_handler.h"
 #include "formats/zaqky/layout.h"
 #include "host/path_helpers.h"
+#include "interface/project_attributes.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
@@ -17,8 +19,6 @@ namespace dtesk::zaqky {
 
 namespace {
 
-inline constexpr ULONG kUnusablePathError = 518;
-inline constexpr int kLongestPath = 150;
 inline constexpr LONG kOneProject = 2;
 inline constexpr LONG kOtherPath = 3;
 inline constexpr USHORT kProgramFileCpuType = 0x0030;
@@ -46,30 +46,6 @@ CString Leaf(const CString& path) {
 CString Parent(const CString& path) {
   const int separator = LastBackslash(path);
   return separator < 0 ? CString() : path.Left(separator);
-}
-
-// The path to classify: the drive root of the current directory for a blank path, else the path
-// as given (untrimmed), made full. False when that fails or gives more than 150 characters.
-bool FullPathToClassify(const CString& path, CString* full) {
-  CString chosen = path;
-  if (CString(path).TrimRight().IsEmpty()) {
-    const DWORD size = GetCurrentDirectoryA(0, nullptr);
-    if (size == 0) {
-      return false;
-    }
-    std::vector<char> current(size);
-    if (GetCurrentDirectoryA(size, current.data()) == 0) {
-      return false;
-    }
-    chosen = CString(current.data()).Left(3);
-  }
-  char buffer[crt::_MAX_PATH];
-  if (crt::_fullpath(buffer, chosen, sizeof buffer) == nullptr ||
-      std::strlen(buffer) > kLongestPath) {
-    return false;
-  }
-  *full = buffer;
-  return true;
 }
 
 // True when the folder's last characters are a project extension followed by '\'. The extension
@@ -153,13 +129,14 @@ BOOL ClassifyRoughly(VEZTeskErrorHandler& errors, const Layout& layout, CString*
     const CString givenSubProjectName = *subProjectName;
     const CString folderTag = *projectTitle;
 
-    CString full;
-    if (!FullPathToClassify(*path, &full)) {
-      reporting::RecordCode(errors, kUnusablePathError);
+    const std::optional<CString> classified = attributes::FullPathToClassify(*path);
+    if (!classified) {
+      reporting::RecordCode(errors, attributes::kUnusablePathError);
       ClearAttributes(cpuType, cpuName, projectName, subProjectName, projectTitle,
                       subProjectTitle);
       return FALSE;
     }
+    const CString full = *classified;
     *path = full;
     CString folder = full;
     AddBackSlashCString(&folder);
@@ -226,24 +203,24 @@ BOOL ClassifyExactly(VEZTeskRawFileHandler& handler, CString* path, LONG* pathKi
                                  reporting::kNoKind);
       return FALSE;
     }
-    CString full;
-    if (!FullPathToClassify(*path, &full)) {
-      reporting::RecordCode(handler, kUnusablePathError);
+    const std::optional<CString> full = attributes::FullPathToClassify(*path);
+    if (!full) {
+      reporting::RecordCode(handler, attributes::kUnusablePathError);
       return FALSE;
     }
-    if (crt::_chdir(full) != 0) {
+    if (crt::_chdir(*full) != 0) {
       // Recorded, but the classification answers all the same.
       const DWORD error = GetLastError();
       CFileException failure(
           error == 0 ? CFileException::badPath
                      : CFileException::OsErrorToException(static_cast<LONG>(error)),
-          static_cast<LONG>(error), full);
+          static_cast<LONG>(error), *full);
       reporting::RecordFileFailure(handler, failure, reporting::kNoKind);
     }
     // The classification gets the full path rather than the caller's text: a relative path would
     // otherwise be resolved a second time, against the directory just entered. The caller's
     // string is never written.
-    CString classified = full;
+    CString classified = *full;
     return handler.GetProjectAttrRoughly(&classified, pathKind, modifiedTime, leafName, cpuType,
                                          cpuName, projectName, subProjectName, projectTitle,
                                          subProjectTitle, 1, nullptr);

@@ -13,26 +13,13 @@
 #include "formats/zaqr/information_file.h"
 #include "formats/zaqr/zaqr_file_handler.h"
 #include "host/path_helpers.h"
+#include "interface/project_attributes.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
 namespace {
 
-enum PathKind : LONG {
-    kSubProject = 2,
-    kProject = 3,
-    kUserDirectory = 4,
-    kToolRoot = 5,
-    kOutside = 6,
-    kDriveRoot = 7,
-    kBadSubProject = 8,
-    kBadProject = 9,
-    kUnreadable = 10,
-};
-
-constexpr int kLongestPath = 150;
-constexpr int kLongestName = 8;
-constexpr ULONG kUnusablePathError = 518;
+using namespace dtesk::attributes;
 
 // The outputs of the attribute operations.
 struct Attributes {
@@ -57,51 +44,6 @@ struct Attributes {
         *cpuType = 0;
     }
 };
-
-bool IsLongName(const CString& name) { return name.GetLength() > kLongestName; }
-
-// The first kLongestName bytes of a name, one less when the last would be the lead byte of a
-// double-byte character (which would then be cut in half).
-CString ShortenedName(const CString& name) {
-    int length = 0;
-    while (length < name.GetLength()) {
-        const int step = crt::_ismbblead(static_cast<unsigned char>(name.GetAt(length))) &&
-                                 length + 1 < name.GetLength()
-                             ? 2
-                             : 1;
-        if (length + step > kLongestName) break;
-        length += step;
-    }
-    return name.Left(length);
-}
-
-// The current directory's drive root ("C:\"), or nothing when it has no Windows form.
-std::optional<CString> CurrentDriveRoot() {
-    std::array<char, MAX_PATH> buffer{};
-    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (length >= buffer.size()) {
-        std::string large(length, '\0');
-        length = GetCurrentDirectoryA(length, large.data());
-        if (length == 0 || length >= large.size()) return std::nullopt;
-        return CString(large.c_str(), 3);
-    }
-    if (length < 3) return std::nullopt;
-    return CString(buffer.data(), 3);
-}
-
-// The full path that a path to classify stands for: the current drive's root for a blank path,
-// else the path made absolute. Nothing when that fails or the result is longer than 150 bytes.
-std::optional<CString> FullPathToClassify(const CString& path) {
-    CString trimmed = path;
-    trimmed.TrimRight();
-    std::optional<CString> source = trimmed.IsEmpty() ? CurrentDriveRoot() : path;
-    if (!source) return std::nullopt;
-    std::array<char, MAX_PATH> buffer{};
-    if (crt::_fullpath(buffer.data(), *source, buffer.size()) == nullptr) return std::nullopt;
-    CString full(buffer.data());
-    if (full.GetLength() > kLongestPath) return std::nullopt;
-    return full;
-}
 
 // The index of the first '\' at or after `from`, walking whole characters; the length when none.
 int NextBackslash(const CString& text, int from) {
@@ -262,10 +204,10 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
                     int hasTitle = 0;
                     if (!GetZaqrAttr(InformationFileName(file), cpuType,
                                      cpuName, projectTitle, &hasTitle)) {
-                        kind = exact ? kUnreadable : kBadProject;
+                        kind = exact ? kUnreadableInformationFile : kInvalidProject;
                         if (exact) walking = FALSE;
                     } else if (hasTitle != 0) {
-                        if (exact && IsLongName(name)) {
+                        if (exact && IsLongProjectName(name)) {
                             kind = kOutside;
                             advance = false;
                         } else {
@@ -275,20 +217,20 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
                         kind = kOutside;
                         advance = false;
                     } else {
-                        kind = kBadProject;
+                        kind = kInvalidProject;
                     }
                     break;
                 }
                 case kProject:
-                case kBadProject: {
+                case kInvalidProject: {
                     CString file = componentPath + "\\" + "zaq.dat";
                     int hasTitle = 0;
                     if (!GetZaqrAttr(InformationFileName(file), cpuType,
                                      cpuName, subProjectTitle, &hasTitle)) {
-                        kind = exact ? kUnreadable : kBadSubProject;
+                        kind = exact ? kUnreadableInformationFile : kInvalidSubProject;
                         if (exact) walking = FALSE;
                     } else if (*cpuType != 0) {
-                        if (exact && IsLongName(name)) {
+                        if (exact && IsLongProjectName(name)) {
                             kind = kOutside;
                             out.ClearProject();
                             advance = false;
@@ -300,11 +242,11 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
                         out.ClearProject();
                         advance = false;
                     } else {
-                        kind = ComponentIs(component, "zaqr\\", 5) ? kToolRoot : kBadSubProject;
+                        kind = ComponentIs(component, "zaqr\\", 5) ? kToolRoot : kInvalidSubProject;
                     }
                     break;
                 }
-                default:  // kSubProject, kBadSubProject
+                default:  // kSubProject, kInvalidSubProject
                     kind = kOutside;
                     out.ClearProject();
                     advance = false;
@@ -315,9 +257,9 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
             *leafName = name;
             switch (kind) {
                 case kSubProject:
-                case kBadSubProject: *subProjectName = name; break;
+                case kInvalidSubProject: *subProjectName = name; break;
                 case kProject:
-                case kBadProject: *projectName = name; break;
+                case kInvalidProject: *projectName = name; break;
                 case kUserDirectory: resultPath = componentPath; break;
                 default: resultPath = work; break;
             }
@@ -335,30 +277,30 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
 
         switch (kind) {
             case kSubProject:
-            case kBadSubProject:
-                if (IsLongName(*projectName)) {
-                    *projectName = ShortenedName(*projectName);
+            case kInvalidSubProject:
+                if (IsLongProjectName(*projectName)) {
+                    *projectName = ShortenedProjectName(*projectName);
                     projectTitle->Empty();
                     subProjectTitle->Empty();
                     cpuName->Empty();
                     *cpuType = 0;
-                    kind = kBadSubProject;
+                    kind = kInvalidSubProject;
                 }
-                if (IsLongName(*subProjectName)) {
-                    *subProjectName = ShortenedName(*subProjectName);
+                if (IsLongProjectName(*subProjectName)) {
+                    *subProjectName = ShortenedProjectName(*subProjectName);
                     subProjectTitle->Empty();
                     cpuName->Empty();
                     *cpuType = 0;
-                    kind = kBadSubProject;
+                    kind = kInvalidSubProject;
                 }
                 *path = resultPath;
                 break;
             case kProject:
-            case kBadProject:
-                if (IsLongName(*projectName)) {
-                    *projectName = ShortenedName(*projectName);
+            case kInvalidProject:
+                if (IsLongProjectName(*projectName)) {
+                    *projectName = ShortenedProjectName(*projectName);
                     projectTitle->Empty();
-                    kind = kBadProject;
+                    kind = kInvalidProject;
                 }
                 *path = resultPath;
                 break;
@@ -378,7 +320,7 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
                 }
                 break;
             }
-            default:  // kUserDirectory, kUnreadable
+            default:  // kUserDirectory, kUnreadableInformationFile
                 *path = resultPath;
                 break;
         }

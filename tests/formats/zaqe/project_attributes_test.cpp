@@ -104,6 +104,15 @@ TEST_F(ZaqeClassification, WalksTheTreeFromTheDriveRoot) {
     }
 }
 
+// A long sub-project name is cut to 8 bytes, never inside a double-byte character (code page 932:
+// 表 is 95 5C, UTF-8 E8 A1 A8 on disk).
+TEST_F(ZaqeClassification, LongSubProjectNameIsCutAtACharacterBoundary) {
+    tree.WriteFile(Rel("PLANT1/ABCDEFG\xE8\xA1\xA8X/ZAQE.CNF"), SubProjectCnf("A10", "10", "XA1"));
+    const Attributes a = Roughly(tree.Win(Rel("PLANT1/ABCDEFG\x95\x5CX")), 0);
+    EXPECT_EQ(a.pathKind, 8);
+    EXPECT_STREQ(a.subProjectName, "ABCDEFG");
+}
+
 // At a drive root the time is the root's own, not that of the drive's current directory.
 TEST_F(ZaqeClassification, DriveRootTimeIsTheRootsOwn) {
     const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
