@@ -505,15 +505,10 @@ TEST_F(HostileInput, DamagedPackedFiles) {
       {"empty", ""},
       {"one byte", "\x06"},
       {"cut inside the header", kBlocks.substr(0, 7)},
-      {"cut inside a record", kBlocks + "\x09"
-                                        "abc"},
-      {"no end byte", kBlocks + "\x04"
-                                "ab"
-                                "\x03"
-                                "x"},
-      {"record length 1", kBlocks + std::string("\x01"
-                                                "\x00",
-                                                2)},
+      {"cut inside a record", kBlocks + std::string{'\x09', 'a', 'b', 'c'}},
+      {"no end byte", kBlocks + std::string{'\x04', 'a', 'b', '\x03', 'x'}},
+      {"record length 1", kBlocks + std::string{'\x01', '\x00'}},
+      {"header block of length 0", kBlocks.substr(0, 6) + std::string{'\x00', '\x04', 'a', 'b', '\x00'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);

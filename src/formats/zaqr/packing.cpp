@@ -96,12 +96,14 @@ private:
     std::size_t used_ = 0;
 };
 
-// Copies the verbatim blocks. Each block's length is its own first byte; a block of length 0 is
-// empty and leaves that byte to what follows.
+// Copies the verbatim blocks. Each block's length is its own first byte, which it counts; a length
+// of 0 is damaged: taken as an empty block, it would leave its 0 to be read as the end byte, and
+// the records behind it would silently drop out of the plain form.
 Conversion CopyHeaderBlocks(SourceWindow& in, SinkBuffer& out, int blocks) {
     for (int block = 0; block < blocks; ++block) {
         if (in.Require(1) == 0) return Conversion::damaged;
         const std::size_t length = in.Data()[0];
+        if (length == 0) return Conversion::damaged;
         const std::size_t present = std::min(in.Require(length), length);
         out.Append(in.Data(), present);
         in.Consume(present);

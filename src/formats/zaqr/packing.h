@@ -53,7 +53,8 @@ enum class Conversion {
 
 // Unpacks: copies the header blocks, then turns every packed record into its plain form, up to the
 // end byte; bytes after the end byte are not read. `damaged` when:
-//   - the source ends inside a header block or before the end byte (also right after a record);
+//   - a header block's length byte is 0, or the source ends inside a header block or before the
+//     end byte (also right after a record);
 //   - a record's length byte is 1 (it would make no progress).
 // On `damaged` the sink holds part of the plain form.
 Conversion UnpackProgram(ByteSource& packed, ByteSink& plain, int headerBlocks);
@@ -61,7 +62,7 @@ Conversion UnpackProgram(ByteSource& packed, ByteSink& plain, int headerBlocks);
 // Packs: copies the header blocks, then drops the repeated length byte of every plain record and
 // writes the end byte 0 when the plain data is exhausted. A plain record of length 1 is dropped
 // whole. `damaged` when:
-//   - the source ends inside a header block;
+//   - a header block's length byte is 0, or the source ends inside a header block;
 //   - a record's length byte is 0, or the source ends inside a record.
 // On `damaged` the sink holds part of the packed form.
 Conversion PackProgram(ByteSource& plain, ByteSink& packed, int headerBlocks);

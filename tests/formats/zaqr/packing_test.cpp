@@ -100,11 +100,12 @@ TEST(Packing, EmptyRecordAreaRoundTrips) {
     EXPECT_EQ(packed.bytes, Concat({kHeader, kSecond, {0}}));
 }
 
-TEST(Packing, ZeroLengthHeaderBlockIsEmpty) {
-    // The first byte 0 gives two empty blocks and then the end byte itself.
-    const Outcome unpacked = Unpack({0}, 2);
-    EXPECT_EQ(unpacked.result, Conversion::done);
-    EXPECT_TRUE(unpacked.bytes.empty());
+// A block's length counts its own length byte, so 0 is damaged in either direction: taken as an
+// empty block, its 0 would be read as the end byte and the records behind it dropped.
+TEST(Packing, ZeroLengthHeaderBlockIsDamaged) {
+    EXPECT_EQ(Unpack({0}, 2).result, Conversion::damaged);
+    EXPECT_EQ(Unpack(Concat({kHeader, {0, 4, 'a', 'b', 0}}), 2).result, Conversion::damaged);
+    EXPECT_EQ(Pack(Concat({kHeader, {0}}), 2).result, Conversion::damaged);
 }
 
 TEST(Packing, PlainRecordOfLengthOneIsDropped) {
