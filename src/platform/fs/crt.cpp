@@ -135,11 +135,7 @@ int _rmdir(const char* path) {
 
 int _chmod(const char* path, int mode) {
   if (!path) return FailCrt(ERROR_INVALID_PARAMETER);
-  detail::EntryStatus status;
-  if (const DWORD error = detail::Status(path, status)) return FailCrt(error);
-  const DWORD settable = status.attributes & detail::kSettable;
-  const DWORD wanted = (mode & _S_IWRITE) ? settable & ~detail::kReadOnly : settable | detail::kReadOnly;
-  return Result(detail::SetAttributes(path, wanted));
+  return Result(detail::SetReadOnly(path, (mode & _S_IWRITE) == 0));
 }
 
 int _access(const char* path, int mode) {

@@ -316,4 +316,25 @@ DWORD SetAttributes(std::string_view path, DWORD attributes) {
   return error ? ErrorFromErrno(error) : ERROR_SUCCESS;
 }
 
+DWORD SetReadOnly(std::string_view path, bool readOnly) {
+  Resolved r;
+  if (const DWORD error = ResolveForFile(path, r)) return error;
+  if (!r.exists) return ERROR_FILE_NOT_FOUND;
+  const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+  struct stat st {};
+  int error = sys::Fstat(fd, &st) == 0 ? 0 : errno;
+  if (!error) {
+    const StoredAttributes stored = ReadStored(fd, st.st_dev);
+    error = stored.error;
+    if (!error) {
+      const DWORD settable = AttributesOf(st, r.diskName, stored) & kSettable;
+      error = ChangeAttributes(fd, st, r.diskName,
+                               readOnly ? settable | kReadOnly : settable & ~kReadOnly);
+    }
+  }
+  CloseQuietly(fd);
+  return error ? ErrorFromErrno(error) : ERROR_SUCCESS;
+}
+
 }  // namespace dtesk::platform::detail

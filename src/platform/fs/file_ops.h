@@ -48,6 +48,9 @@ DWORD Status(std::string_view path, EntryStatus& out);
 
 // Changes the settable attributes of the entry at `path`.
 DWORD SetAttributes(std::string_view path, DWORD attributes);
+// Makes the entry read-only, or writable, keeping its other attributes (what _chmod does): one
+// resolution, one open, then SetAttributes' change. 0 or the error.
+DWORD SetReadOnly(std::string_view path, bool readOnly);
 
 // Forgets which devices refused renameat2(RENAME_NOREPLACE), so the next rename asks again (tests).
 void ForgetRenameFallbacks();
