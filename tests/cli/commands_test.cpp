@@ -180,6 +180,12 @@ TEST_P(EveryFormat, PackingCommands) {
     EXPECT_EQ(ReadFile(out), plain);
     EXPECT_EQ(ReadFile(repacked), packed);
     EXPECT_EQ(RunDtesk({"-f", f.format, "unpack", packed_file.string(), "--kind", "5"}).out, plain);
+    // One file as input and output: converted in place, not truncated before it is read.
+    const std::string in_place = tree_.Write("SAME.bin", packed).string();
+    EXPECT_EQ(RunDtesk({"-f", f.format, "unpack", in_place, "--kind", "5", "-o", in_place}).status, 0);
+    EXPECT_EQ(ReadFile(in_place), plain);
+    EXPECT_EQ(RunDtesk({"-f", f.format, "pack", in_place, "--kind", "5", "-o", in_place}).status, 0);
+    EXPECT_EQ(ReadFile(in_place), packed);
   } else {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(repacked));

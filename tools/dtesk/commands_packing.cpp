@@ -5,6 +5,8 @@
 // was written on close. The plain side is read or written through a second table whose row takes
 // the file as it lies.
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -83,6 +85,37 @@ bool WriteThrough(VEZTeskRawFileHandler& handler, const S_RawFileInf* table, sho
   return handler.CloseExpanded(open) && ok;
 }
 
+// True when both paths name one existing file (then the direct conversions below would truncate
+// or lock the file they read).
+bool SameFile(const SplitPath& first, const SplitPath& second) {
+  struct stat a {};
+  struct stat b {};
+  const std::string one = ToPosixPath(first.directory + first.name);
+  const std::string two = ToPosixPath(second.directory + second.name);
+  return !one.empty() && !two.empty() && ::stat(one.c_str(), &a) == 0 &&
+         ::stat(two.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Runs converter 1 on the file object `open` (a plain file opened through `as_is`), whose program
+// file on disk is `program`: ConvertersRead unpacks the program into the object, ConvertersWrite
+// packs the object into the program. The object is closed.
+bool ConvertOpenFile(VEZTeskRawFileHandler& handler, VEZTeskCFile* open, short kind,
+                     const SplitPath& program, bool unpack, std::uint64_t* length) {
+  open->m_nKind = kind;
+  open->m_strRealPath = program.directory + program.name;
+  bool converted = unpack ? handler.ConvertersRead(kPackingConverter, open)
+                          : handler.ConvertersWrite(kPackingConverter, open);
+  if (converted && length != nullptr) {
+    try {
+      *length = open->GetLength();
+    } catch (CFileException* error) {
+      error->Delete();
+      converted = false;
+    }
+  }
+  return handler.CloseExpanded(open) && converted;
+}
+
 struct PackArguments {
   std::string input;
   LONG kind = 0;
@@ -111,7 +144,19 @@ void AddUnpack(CommandSet& set) {
     VEZTeskRawFileHandler& handler = session.handler();
     Report report = session.NewReport(Operation::kConverters);
     std::vector<std::uint8_t> data;
-    bool answer = ReadThrough(handler, converting.rows(), kind, packed, data);
+    bool answer = false;
+    if (to_file && !SameFile(packed, plain)) {
+      // Straight into the output: the converter fills it as it would fill a temporary copy.
+      VEZTeskCFile* open = nullptr;
+      LONG ignored = 0;
+      std::uint64_t length = 0;
+      answer = handler.OpenExpanded(as_is.rows(), &open, &ignored, kModeCreateWrite, &plain.name,
+                                    kPlainKind, &plain.directory) &&
+               ConvertOpenFile(handler, open, kind, packed, true, &length);
+      report.outputs()["length"] = answer ? length : 0;
+      return session.Finish(report, answer, false);
+    }
+    answer = ReadThrough(handler, converting.rows(), kind, packed, data);
     if (answer && to_file) answer = WriteThrough(handler, as_is.rows(), kPlainKind, plain, data);
     report.outputs()["length"] = data.size();
     if (answer && !to_file) {
@@ -142,6 +187,15 @@ void AddPack(CommandSet& set) {
 
     VEZTeskRawFileHandler& handler = session.handler();
     Report report = session.NewReport(Operation::kConverters);
+    if (!SameFile(plain, packed)) {
+      // Straight from the input: the converter drains it as it would drain a temporary copy.
+      VEZTeskCFile* open = nullptr;
+      LONG ignored = 0;
+      const bool answer = handler.OpenExpanded(as_is.rows(), &open, &ignored, kModeRead,
+                                               &plain.name, kPlainKind, &plain.directory) &&
+                          ConvertOpenFile(handler, open, kind, packed, false, nullptr);
+      return session.Finish(report, answer);
+    }
     std::vector<std::uint8_t> data;
     bool answer = ReadThrough(handler, as_is.rows(), kPlainKind, plain, data);
     if (answer) answer = WriteThrough(handler, converting.rows(), kind, packed, data);
