@@ -122,6 +122,34 @@ TEST_F(ScanTree, ReportsEveryLayoutAndChangesNothing) {
   EXPECT_EQ(by_place.count("univ line/"), 0u);
 }
 
+// The scan skips the listings that cannot find anything in a directory; names spelt in another
+// case, levels below the project and a tool root in lower case must still be found.
+TEST(ScanNames, EntriesInAnyCaseAreCountedAsTheHandlersListThem) {
+  TempDir tree;
+  const std::string root = tree.path().string();
+  Dtesk({"-f", "zaqr", "new", root, "PLANT1", "--title", "Bottling"});
+  fs::rename(tree.path() / "ZAQR/USR", tree.path() / "ZAQR/usr");
+  fs::rename(tree.path() / "ZAQR", tree.path() / "zaqr");
+  tree.Write("line/projectdb.MDB", "db");
+  tree.Write("line/resource/pou/body/main.HAJ", "main");
+  tree.Write("line/resource/pou/body/other.Haj", "other");
+  tree.Write("cabinets/spare.Cab", "cab");
+  tree.Write("press/press.rzt", "p");
+  const RunResult run = RunDtesk({"scan", root, "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json scan = run.Json();
+  std::map<std::string, nlohmann::json> by_place;  // "format name/sub" -> entry
+  for (const auto& entry : scan["projects"]) {
+    by_place[entry["format"].get<std::string>() + " " + entry["projectName"].get<std::string>() +
+             "/" + entry["subProjectName"].get<std::string>()] = entry;
+  }
+  EXPECT_EQ(by_place["zaqr PLANT1/"]["pathKind"], 3) << run.out;
+  EXPECT_EQ(by_place["zaqm line/"]["files"]["5"], 2) << run.out;
+  EXPECT_EQ(by_place["univ cabinets/"]["files"]["121"], 1) << run.out;
+  EXPECT_EQ(by_place["zaqkyn press/"]["pathKind"], 3) << run.out;
+  EXPECT_EQ(by_place["zaqkyn press/PRESS.RZT"]["files"]["5"], 1) << run.out;
+}
+
 TEST_F(ScanTree, PrintsAReadableTreeAndHonoursTheDepthLimit) {
   const RunResult tree = RunDtesk({"scan", tree_.path().string()});
   ASSERT_EQ(tree.status, 0) << tree.err;

@@ -85,6 +85,9 @@ struct Format {
   // The kinds whose files mark a project by their base name (the layouts whose projects are sets
   // of files sharing one base name); empty for the others.
   std::vector<short> (*project_file_kinds)();
+  // For the classified layouts: the name of the tool root (upper case) whose user directory "USR"
+  // holds every project and sub-project; scan classifies only directories below one.
+  std::string_view tree_root = {};
 
   bool Supports(Operation operation) const;
   bool ValidKind(int kind) const { return kind >= 0 && kind < kind_count && kinds[kind].bValid; }

@@ -59,20 +59,23 @@ struct Walk {
 // so the walk ends and visits every directory once.
 void Visit(Walk& walk, const fs::path& directory, int depth) {
   ++walk.directories;
+  // The entries first: the subdirectories for the walk, every name for the layouts.
+  DirectoryNames names(directory.string());
+  std::vector<fs::path> children;
+  std::error_code error;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    std::error_code type_error;
+    const bool is_directory = it->is_directory(type_error);
+    names.Add(it->path().filename().string(), is_directory);
+    if (is_directory && !it->is_symlink(type_error)) children.push_back(it->path());
+  }
   if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(directory.string())) {
-    walk.scanner.ScanDirectory(CString(std::move(*windows)), walk.entries);
+    walk.scanner.ScanDirectory(CString(std::move(*windows)), error ? nullptr : &names, walk.entries);
   } else {
     ++walk.unreachable;
   }
   walk.progress.Update(walk.directories, walk.entries.size());
   if (depth >= walk.max_depth) return;
-
-  std::vector<fs::path> children;
-  std::error_code error;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    std::error_code type_error;
-    if (it->is_directory(type_error) && !it->is_symlink(type_error)) children.push_back(it->path());
-  }
   if (error) ++walk.unreachable;
   std::sort(children.begin(), children.end());
   for (const fs::path& child : children) Visit(walk, child, depth + 1);

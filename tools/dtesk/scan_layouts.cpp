@@ -1,10 +1,15 @@
 #include "scan_layouts.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "host/manager.h"
 #include "platform/fs/crt.h"
 #include "session.h"
 
 namespace dtesk::cli {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,13 +58,109 @@ CString LeafName(const CString& directory) {
   return separator < 0 ? directory : directory.Mid(separator + 1);
 }
 
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+bool IsPlainAscii(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || c == '*' || c == '?') return false;
+  }
+  return true;
+}
+
+// False only when no entry can match this row's search (project path + lpszDir + name + lpszExt,
+// the name being lpszName, else the pattern the caller put into the list, else "*"). Anything it
+// cannot judge cheaply (other wildcards, text that is not ASCII, names ending in a dot or a space,
+// a name spelt twice) counts as a possible match.
+bool RowMayList(const S_RawFileInf& row, const char* pattern, const DirectoryNames& names,
+                std::string_view base) {
+  if (!base.empty()) {
+    // A project named by its base name: the listing's pattern is base + (lpszName or nothing) +
+    // lpszExt in the directory itself.
+    const std::string whole = std::string(base) + (row.lpszName != nullptr ? row.lpszName : "") +
+                              (row.lpszExt != nullptr ? row.lpszExt : "");
+    const bool judged = IsPlainAscii(whole) && (row.lpszDir == nullptr || row.lpszDir[0] == '\0') &&
+                        whole.back() != '.' && whole.back() != ' ';
+    return !judged || names.Has(Upper(whole));
+  }
+  std::string_view directory = row.lpszDir != nullptr ? row.lpszDir : "";
+  const DirectoryNames* searched = &names;
+  if (!directory.empty()) {
+    if (directory.back() != '\\' || !IsPlainAscii(directory)) return true;
+    directory.remove_suffix(1);
+    bool missing = false;
+    searched = names.Subdirectory(Upper(directory), &missing);
+    if (searched == nullptr) return !missing;
+  }
+  const std::string_view name = row.lpszName != nullptr ? row.lpszName
+                                : pattern != nullptr    ? pattern
+                                                        : "*";
+  const std::string_view extension = row.lpszExt != nullptr ? row.lpszExt : "";
+  if (!IsPlainAscii(extension)) return true;
+  if (!extension.empty() && (extension.back() == '.' || extension.back() == ' ')) return true;
+  if (name == "*") {
+    if (extension.empty()) return !searched->Empty();
+    return extension[0] != '.' || searched->AnyEndsWith(Upper(extension));
+  }
+  if (!IsPlainAscii(name)) return true;
+  const std::string whole = std::string(name) + std::string(extension);
+  if (whole.empty() || whole.back() == '.' || whole.back() == ' ') return true;
+  return searched->Has(Upper(whole));
+}
+
+// False only when the listing of `kind` cannot find anything in the directory: no row of its chain
+// (the kind's row and those its wNextKind links lead to) may match.
+bool MayList(const Format& format, int kind, const char* pattern, const DirectoryNames& names,
+             std::string_view base = {}) {
+  for (int visited = 0; kind >= 0 && kind < format.kind_count && visited < format.kind_count;
+       ++visited) {
+    const S_RawFileInf& row = format.kinds[kind];
+    if (RowMayList(row, pattern, names, base)) return true;
+    if (row.wNextKind == 0) break;
+    kind = row.wNextKind;
+  }
+  return false;
+}
+
+// False only when the directory (a Windows path) lies below no "<root>\USR\": no classification
+// can then find a project or sub-project there, nor read an information file. A path that is not
+// ASCII is not judged (a trail byte may equal '\\').
+bool MayBeInTree(const CString& directory, std::string_view root) {
+  const std::string_view path(directory.GetString(), static_cast<std::size_t>(directory.GetLength()));
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  std::vector<std::string> components;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('\\', start), path.size());
+    std::string component = Upper(path.substr(start, end - start));
+    while (!component.empty() && (component.back() == '.' || component.back() == ' ')) component.pop_back();
+    components.push_back(std::move(component));
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i + 2 < components.size(); ++i) {
+    if (components[i] == root && components[i + 1] == "USR") return true;
+  }
+  return false;
+}
+
 // The number of entries the handler lists per valid kind below projectPath; an optional pattern
-// goes into the list first (the layouts that name projects by base name read it).
+// goes into the list first (the layouts that name projects by base name read it). With the names
+// of the directory at projectPath (or, for a project named by `base`, of the directory holding
+// it), the kinds that cannot find anything there are not listed (they would be omitted anyway).
 std::map<int, std::size_t> CountFiles(const Format& format, VEZTeskRawFileHandler& handler,
-                                      const CString& project_path, const char* pattern) {
+                                      const CString& project_path, const char* pattern,
+                                      const DirectoryNames* names, std::string_view base = {}) {
   std::map<int, std::size_t> counts;
   for (int kind = 0; kind < format.kind_count; ++kind) {
     if (!format.ValidKind(kind)) continue;
+    if (names != nullptr && !MayList(format, kind, pattern, *names, base)) continue;
     CStringArray list;
     if (pattern != nullptr) list.Add(pattern);
     CString path = project_path;
@@ -83,24 +184,70 @@ int CabinetKind(const Format& format) {
 
 }  // namespace
 
+void DirectoryNames::Add(std::string_view name, bool is_directory) {
+  names_.push_back({Upper(name), std::string(name), is_directory});
+}
+
+bool DirectoryNames::Has(std::string_view upper) const {
+  return std::any_of(names_.begin(), names_.end(), [&](const Name& name) { return name.upper == upper; });
+}
+
+bool DirectoryNames::AnyEndsWith(std::string_view upper) const {
+  return std::any_of(names_.begin(), names_.end(), [&](const Name& name) {
+    return name.upper.size() >= upper.size() &&
+           name.upper.compare(name.upper.size() - upper.size(), upper.size(), upper) == 0;
+  });
+}
+
+const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bool* missing) const {
+  *missing = false;
+  const std::size_t separator = relative.find('\\');
+  const std::string_view first = relative.substr(0, separator);
+  const std::string_view rest = separator == std::string_view::npos ? std::string_view() : relative.substr(separator + 1);
+  const Name* found = nullptr;
+  for (const Name& name : names_) {
+    if (name.upper != first) continue;
+    if (found != nullptr) return nullptr;  // two spellings: left to the handler
+    found = &name;
+  }
+  if (found == nullptr || !found->is_directory) {
+    *missing = true;
+    return nullptr;
+  }
+  auto cached = subdirectories_.find(first);
+  if (cached == subdirectories_.end()) {
+    auto names = std::make_unique<DirectoryNames>(directory_ + "/" + found->spelling);
+    std::error_code error;
+    for (fs::directory_iterator it(names->directory_, error), end; !error && it != end; it.increment(error)) {
+      std::error_code type_error;
+      names->Add(it->path().filename().string(), it->is_directory(type_error));
+    }
+    if (error) names.reset();
+    cached = subdirectories_.emplace(std::string(first), std::move(names)).first;
+  }
+  if (!cached->second) return nullptr;
+  return rest.empty() ? cached->second.get() : cached->second->Subdirectory(rest, missing);
+}
+
 LayoutScanner::LayoutScanner(GCDataTeskerManager& manager) {
   for (const Format& format : AllFormats()) {
     HandlerPtr handler = format.create();
     handler->SetTeskManagerAddr(&manager);
     if (format.make_read_only != nullptr) format.make_read_only(*handler);
-    layouts_.push_back({&format, std::move(handler)});
+    layouts_.push_back({&format, std::move(handler), format.project_file_kinds()});
   }
 }
 
 LayoutScanner::~LayoutScanner() = default;
 
-void LayoutScanner::ScanDirectory(const CString& directory, std::vector<ScanEntry>& entries) {
+void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames* names,
+                                  std::vector<ScanEntry>& entries) {
   for (Layout& layout : layouts_) {
     switch (layout.format->scan_rule) {
-      case ScanRule::kClassification: ByClassification(layout, directory, entries); break;
-      case ScanRule::kBaseNames: ByBaseNames(layout, directory, entries); break;
+      case ScanRule::kClassification: ByClassification(layout, directory, names, entries); break;
+      case ScanRule::kBaseNames: ByBaseNames(layout, directory, names, entries); break;
       case ScanRule::kProjectDatabase:
-      case ScanRule::kCabinets: ByRule(layout, directory, entries); break;
+      case ScanRule::kCabinets: ByRule(layout, directory, names, entries); break;
     }
   }
 }
@@ -109,7 +256,8 @@ void LayoutScanner::ScanDirectory(const CString& directory, std::vector<ScanEntr
 // unreadable or malformed information file), the lenient one says whether the directory still
 // stands at a project level; it is then reported with the failure.
 void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
-                                     std::vector<ScanEntry>& entries) {
+                                     const DirectoryNames* names, std::vector<ScanEntry>& entries) {
+  if (!layout.format->tree_root.empty() && !MayBeInTree(directory, layout.format->tree_root)) return;
   Attributes exact = Classify(*layout.handler, directory, Classification::kExact);
   ScanEntry found;
   if (exact.answer && IsProjectOrSubProject(exact.entry.path_kind)) {
@@ -123,7 +271,7 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
     return;
   }
   found.format = layout.format;
-  found.files = CountFiles(*layout.format, *layout.handler, WithSeparator(directory), nullptr);
+  found.files = CountFiles(*layout.format, *layout.handler, WithSeparator(directory), nullptr, names);
   entries.push_back(std::move(found));
 }
 
@@ -131,11 +279,12 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
 // name of the files of the project kinds, classified through its first file. A directory where
 // the listings find no such file cannot hold a project, so it is not classified at all.
 void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
-                                std::vector<ScanEntry>& entries) {
+                                const DirectoryNames* names, std::vector<ScanEntry>& entries) {
   VEZTeskRawFileHandler& handler = *layout.handler;
   const Format& format = *layout.format;
   std::map<CString, CString> first_file;  // base name -> the extension it was first listed with
-  for (short kind : format.project_file_kinds()) {
+  for (short kind : layout.project_file_kinds) {
+    if (names != nullptr && !MayList(format, kind, "*", *names)) continue;
     CStringArray list;
     list.Add("*");
     CString path = WithSeparator(directory);
@@ -150,7 +299,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   Attributes folder = Classify(handler, directory, Classification::kExact);
   if (!folder.answer || folder.entry.path_kind != 3 || folder.entry.project_name.IsEmpty()) return;
   folder.entry.format = &format;
-  folder.entry.files = CountFiles(format, handler, WithSeparator(directory), "*");
+  folder.entry.files = CountFiles(format, handler, WithSeparator(directory), "*", names);
   entries.push_back(std::move(folder.entry));
 
   for (const auto& [base, extension] : first_file) {
@@ -159,7 +308,8 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
     if (!project.answer) continue;
     project.entry.format = &format;
     project.entry.path = base_path;
-    project.entry.files = CountFiles(format, handler, base_path, nullptr);
+    const std::string base_name(base.GetString(), static_cast<std::size_t>(base.GetLength()));
+    project.entry.files = CountFiles(format, handler, base_path, nullptr, names, base_name);
     entries.push_back(std::move(project.entry));
   }
   handler.ResetError();
@@ -167,17 +317,21 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
 
 // The layouts without a classification: a ZAQM project is a directory holding its project
 // database or its program tree; a UNIV directory is one holding cabinet files.
-void LayoutScanner::ByRule(Layout& layout, const CString& directory, std::vector<ScanEntry>& entries) {
+void LayoutScanner::ByRule(Layout& layout, const CString& directory, const DirectoryNames* names,
+                           std::vector<ScanEntry>& entries) {
   const Format& format = *layout.format;
   const CString project_path = WithSeparator(directory);
   bool matches = false;
   if (format.scan_rule == ScanRule::kProjectDatabase) {
-    matches = Exists(project_path + "ProjectDB.mdb") || Exists(project_path + "Resource\\Pou\\Body");
+    const bool candidate = names == nullptr || names->Has("PROJECTDB.MDB") || names->Has("RESOURCE");
+    matches = candidate &&
+              (Exists(project_path + "ProjectDB.mdb") || Exists(project_path + "Resource\\Pou\\Body"));
   } else {
     const int cabinets = CabinetKind(format);
     CStringArray list;
     CString path = project_path;
-    matches = cabinets >= 0 && layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path) &&
+    matches = cabinets >= 0 && (names == nullptr || MayList(format, cabinets, nullptr, *names)) &&
+              layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path) &&
               list.GetSize() > 0;
     layout.handler->ResetError();
   }
@@ -189,7 +343,7 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, std::vector
   entry.project_name = LeafName(directory);
   entry.by_rule = true;
   entry.error = nullptr;
-  entry.files = CountFiles(format, *layout.handler, project_path, nullptr);
+  entry.files = CountFiles(format, *layout.handler, project_path, nullptr, names);
   entries.push_back(std::move(entry));
 }
 

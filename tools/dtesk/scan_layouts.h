@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats.h"
@@ -29,6 +30,34 @@ struct ScanEntry {
   Json error;                       // what the classification recorded, null when nothing
 };
 
+// The names of one directory's entries (files and subdirectories), ASCII letters upper-cased: what
+// the layouts test before they ask a handler to list something that cannot be there. The entries
+// of a subdirectory are read when first asked for.
+class DirectoryNames {
+ public:
+  explicit DirectoryNames(std::string posix_directory) : directory_(std::move(posix_directory)) {}
+  void Add(std::string_view name, bool is_directory);
+  bool Empty() const { return names_.empty(); }
+  // `upper`: upper-cased ASCII.
+  bool Has(std::string_view upper) const;
+  bool AnyEndsWith(std::string_view upper) const;
+
+  // The entries of the subdirectory `relative` (upper-cased ASCII components separated by '\'):
+  // `*missing` when no such directory exists, null as well when it cannot be told cheaply (an
+  // ambiguous name, a directory that cannot be read).
+  const DirectoryNames* Subdirectory(std::string_view relative, bool* missing) const;
+
+ private:
+  struct Name {
+    std::string upper;
+    std::string spelling;
+    bool is_directory;
+  };
+  std::string directory_;
+  std::vector<Name> names_;
+  mutable std::map<std::string, std::unique_ptr<DirectoryNames>, std::less<>> subdirectories_;
+};
+
 // One read-only handler of every format, and what each layout says about a directory.
 class LayoutScanner {
  public:
@@ -38,17 +67,23 @@ class LayoutScanner {
   LayoutScanner& operator=(const LayoutScanner&) = delete;
 
   // Appends what every layout finds at the directory (a Windows path without a trailing separator),
-  // in the order of the formats.
-  void ScanDirectory(const CString& directory, std::vector<ScanEntry>& entries);
+  // in the order of the formats. `names`: the directory's entries, or null when they could not be
+  // read (then every listing is asked).
+  void ScanDirectory(const CString& directory, const DirectoryNames* names,
+                     std::vector<ScanEntry>& entries);
 
  private:
   struct Layout {
     const Format* format;
     HandlerPtr handler;
+    std::vector<short> project_file_kinds;  // the format's, found once
   };
-  void ByClassification(Layout& layout, const CString& directory, std::vector<ScanEntry>& entries);
-  void ByBaseNames(Layout& layout, const CString& directory, std::vector<ScanEntry>& entries);
-  void ByRule(Layout& layout, const CString& directory, std::vector<ScanEntry>& entries);
+  void ByClassification(Layout& layout, const CString& directory, const DirectoryNames* names,
+                        std::vector<ScanEntry>& entries);
+  void ByBaseNames(Layout& layout, const CString& directory, const DirectoryNames* names,
+                   std::vector<ScanEntry>& entries);
+  void ByRule(Layout& layout, const CString& directory, const DirectoryNames* names,
+              std::vector<ScanEntry>& entries);
 
   std::vector<Layout> layouts_;
 };
