@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/last_error.h"
+#include "platform/text/cstring.h"
 
 namespace dtesk::platform::detail {
 
@@ -51,6 +53,11 @@ int FailCrt(DWORD error) {
   SetLastError(error);
   errno = CrtErrnoFromWindowsError(error);
   return -1;
+}
+
+void Throw(DWORD error, const CString& fileName) {
+  SetLastError(error);
+  CFileException::ThrowOsError(static_cast<LONG>(error), fileName);
 }
 
 }  // namespace dtesk::platform::detail

@@ -5,6 +5,8 @@
 
 #include "platform/core/types.h"
 
+class CString;
+
 namespace dtesk::platform::detail {
 
 // errno -> Windows error: ENOENT 2 (callers that know a directory is missing say 3 themselves);
@@ -20,5 +22,7 @@ int CrtErrnoFromWindowsError(DWORD error);
 BOOL FailWin32(DWORD error);
 // Sets the last error and errno (from the table above) and returns -1.
 int FailCrt(DWORD error);
+// Sets the last error and throws the CFileException MFC throws for `error` on `fileName`.
+[[noreturn]] void Throw(DWORD error, const CString& fileName);
 
 }  // namespace dtesk::platform::detail
