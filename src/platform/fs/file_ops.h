@@ -10,21 +10,10 @@
 
 #include "platform/core/time.h"
 #include "platform/core/types.h"
+#include "platform/fs/open_file.h"
 #include "platform/fs/resolve.h"
 
 namespace dtesk::platform::detail {
-
-struct OpenedFile {
-  int fd = -1;
-  Resolved resolved;
-  struct stat st {};
-  bool created = false;
-};
-
-// Opens `path` with CFile flags (access, sharing, modeCreate, modeNoTruncate): resolves, opens
-// without truncating, checks type, sharing and attributes on the descriptor, then truncates and
-// marks the file archived where the flags say so.
-DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out);
 
 // Removes a file (not a directory): 2, 3, 5 (read-only, directory), 32 (open elsewhere).
 DWORD RemoveFile(std::string_view path);

@@ -126,6 +126,11 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
   return ERROR_SUCCESS;
 }
 
+DWORD ResolveForFile(std::string_view path, Resolved& out) {
+  const DWORD error = Resolve(path, out);
+  return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
+}
+
 }  // namespace dtesk::platform::detail
 
 namespace dtesk::platform {

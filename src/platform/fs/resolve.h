@@ -36,6 +36,8 @@ struct Resolved {
 // 260 bytes or more or a name longer than 255 bytes on disk; or the error of listing a directory.
 // `pattern` allows * and ? in the last component (it is then not looked up).
 DWORD Resolve(std::string_view path, Resolved& out, bool pattern = false);
+// Resolve for a file call: a file on the way is a missing directory there (3, not 267).
+DWORD ResolveForFile(std::string_view path, Resolved& out);
 
 // The same for a path that is already full.
 DWORD ResolveFull(std::string fullPath, Resolved& out, bool pattern = false);

@@ -1,0 +1,101 @@
+#include "platform/fs/open_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/core/last_error.h"
+#include "platform/fs/attributes.h"
+#include "platform/fs/errors.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/sharing.h"
+#include "platform/fs/sys.h"
+
+namespace dtesk::platform::detail {
+namespace {
+
+constexpr UINT kAccessMask = 3;
+constexpr UINT kModeCreate = 0x1000;
+constexpr UINT kModeNoTruncate = 0x2000;
+
+void CloseQuietly(int fd) {
+  if (fd >= 0) sys::Close(fd);
+}
+
+}  // namespace
+
+DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out) {
+  const UINT access = flags & kAccessMask;
+  if (access == 3) return ERROR_INVALID_PARAMETER;
+  const bool create = (flags & kModeCreate) != 0;
+  const bool truncate = create && !(flags & kModeNoTruncate);
+  for (int attempt = 0; attempt < kRaceAttempts; ++attempt) {
+    out = OpenedFile{};
+    if (const DWORD error = ResolveForFile(path, out.resolved)) return error;
+    const Resolved& r = out.resolved;
+    if (r.isRoot) return ERROR_ACCESS_DENIED;
+    int fd;
+    if (!r.exists) {
+      if (!create) return ERROR_FILE_NOT_FOUND;
+      if (r.diskName.empty()) return ERROR_INVALID_NAME;
+      fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+      if (fd < 0 && errno == EEXIST) continue;  // created meanwhile: open it as existing
+      if (fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
+      out.created = true;
+    } else {
+      fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), (access == 0 && !truncate) ? O_RDONLY : O_RDWR);
+      if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile: resolve again
+      if (fd < 0) return ErrorFromErrno(errno);
+    }
+    // Lock first, then look at what was locked: one fstat gives the type and whether the file
+    // still has a name (a file unlinked between the open and the lock locks just as well; a
+    // remove holds its lock until the name is gone, so a later open fails).
+    const DWORD locked = AcquireSharing(fd, access, flags);
+    if (sys::Fstat(fd, &out.st) != 0) {
+      const DWORD error = ErrorFromErrno(errno);
+      CloseQuietly(fd);
+      return error;
+    }
+    if (!S_ISREG(out.st.st_mode)) {
+      CloseQuietly(fd);
+      return ERROR_ACCESS_DENIED;
+    }
+    if (locked) {
+      CloseQuietly(fd);
+      return locked;
+    }
+    if (out.st.st_nlink == 0) {
+      CloseQuietly(fd);
+      continue;
+    }
+    const bool writes = access != 0 || truncate;
+    if (!out.created && writes) {
+      const StoredAttributes stored = ReadStored(fd, out.st.st_dev);
+      if (stored.error) {
+        CloseQuietly(fd);
+        return ErrorFromErrno(stored.error);
+      }
+      const DWORD attributes = AttributesOf(out.st, r.diskName, stored);
+      const bool hiddenOrSystem = stored.present && (stored.value & (kHidden | kSystem));
+      if ((attributes & kReadOnly) || (truncate && hiddenOrSystem)) {
+        CloseQuietly(fd);
+        return ERROR_ACCESS_DENIED;
+      }
+      if (truncate) {
+        if (sys::Truncate(fd, 0) != 0) {
+          const DWORD error = ErrorFromErrno(errno);
+          CloseQuietly(fd);
+          return error;
+        }
+        out.st.st_size = 0;
+      }
+    }
+    if (out.created || truncate) MarkArchived(fd, out.st, r.diskName, out.created);
+    out.fd = fd;
+    return ERROR_SUCCESS;
+  }
+  return ERROR_SHARING_VIOLATION;
+}
+
+}  // namespace dtesk::platform::detail

@@ -1,0 +1,30 @@
+#pragma once
+
+// Opening a file by its Windows path with CFile's flags.
+
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "platform/core/types.h"
+#include "platform/fs/resolve.h"
+
+namespace dtesk::platform::detail {
+
+// How often a call resolves again after the entry it found was created, removed or replaced
+// between its lookup and its open.
+constexpr int kRaceAttempts = 8;
+
+struct OpenedFile {
+  int fd = -1;
+  Resolved resolved;
+  struct stat st {};
+  bool created = false;
+};
+
+// Opens `path` with CFile flags (access, sharing, modeCreate, modeNoTruncate): resolves, opens
+// without truncating, checks type, sharing and attributes on the descriptor, then truncates and
+// marks the file archived where the flags say so.
+DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out);
+
+}  // namespace dtesk::platform::detail
