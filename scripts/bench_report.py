@@ -3,7 +3,7 @@
 
     bench_report.py RESULTS_DIR
 
-RESULTS_DIR holds listing.json (Google Benchmark, with aggregates), one bench_compare.py result
+RESULTS_DIR holds listing.json and opening.json (Google Benchmark, with aggregates), one bench_compare.py result
 per whole-command comparison (ours first, the baseline second), sizes (name, count, bytes per line),
 scan-projects and memory (peak resident sizes in KiB).
 """
@@ -30,6 +30,29 @@ def benchmark_medians(results):
         unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
         medians[run["run_name"]] = run["real_time"] * unit
     return medians
+
+
+def opening_rows(results):
+    """Rows of the CFile open by upper-cased name against open(2) by exact name, per open mode.
+    The benchmark times both in the same iterations and reports their ratio as a counter."""
+    medians = {}
+    for run in load(results, "opening.json")["benchmarks"]:
+        if run.get("aggregate_name") == "median":
+            _, count, flags = run["run_name"].split("/")
+            medians[(int(flags), int(count))] = run
+    rows = []
+    for flags, mode in ((0, "modeRead"), (0x40, "modeRead | shareDenyNone")):
+        counts = sorted(count for f, count in medians if f == flags)
+        linear = (medians[(flags, counts[-1])]["ours_ns"] / medians[(flags, counts[0])]["ours_ns"])
+        for count in counts:
+            run = medians[(flags, count)]
+            last = count == counts[-1]
+            rows.append(("CFile::Open by upper-cased name, " + mode, "%d entries" % count,
+                         "%.2f us" % (run["ours_ns"] / 1e3), "%.2f us (open)" % (run["exact_ns"] / 1e3),
+                         run["ratio"], "<= 2.0x" + (", linear" if last else ""),
+                         verdict(run["ratio"], 2.0, linear if last else None),
+                         "per open x%.2f from %dk" % (linear, counts[0] // 1000) if last else ""))
+    return rows
 
 
 def command_medians(results, name):
@@ -72,6 +95,8 @@ def main(results):
                          "<= %.1fx" % target + (", linear" if n == large else ""),
                          verdict(mine / theirs, target, linear if n == large else None),
                          "per entry x%.2f from %dk" % (linear, small // 1000) if n == large else ""))
+
+    rows.extend(opening_rows(results))
 
     size = sizes(results)
     copy_files, copy_bytes = size["copy"]
