@@ -61,6 +61,7 @@ struct Listing {
   timespec ctime{};
   std::time_t scannedAt = 0;
   int watch = -1;  // -1: not watched, checked by time stamps
+  bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
   // Spelling on disk -> DT_*.
   using Entries = std::unordered_map<std::string, unsigned char, NameHash, std::equal_to<>>;
   Entries entries;
@@ -162,6 +163,21 @@ class DirectoryCache {
     return ENOENT;
   }
 
+  int Visit(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
+            bool* openFailed) {
+    std::lock_guard lock(m_mutex);
+    Drain();
+    *openFailed = false;
+    Listing* listing = reread ? nullptr : WatchedListing(directory, verify);
+    if (!listing) {
+      if (const int error = Scan(directory, listing, openFailed)) return error;
+    }
+    if (listing->dot) visit(".", DT_DIR);
+    if (listing->dotDot) visit("..", DT_DIR);
+    for (const auto& [name, type] : listing->entries) visit(name, type);
+    return 0;
+  }
+
   void DropAll() {
     std::lock_guard lock(m_mutex);
     Reset();
@@ -198,6 +214,21 @@ class DirectoryCache {
     return answerWith(chosen);
   }
 
+  // The listing of `directory` when inotify keeps it in step (`verify`: and the path still leads to
+  // the directory it was taken of), else null.
+  Listing* WatchedListing(const std::string& directory, bool verify) {
+    auto it = m_listings.find(directory);
+    if (it == m_listings.end() || it->second.watch < 0) return nullptr;
+    if (verify) {
+      struct stat st {};
+      if (sys::StatAt(AT_FDCWD, directory.c_str(), &st, 0) != 0 || st.st_dev != it->second.device ||
+          st.st_ino != it->second.inode) {
+        return nullptr;
+      }
+    }
+    return &it->second;
+  }
+
   void Reset() {
     m_last = nullptr;
     if (m_inotify >= 0) ::close(m_inotify);
@@ -220,11 +251,14 @@ class DirectoryCache {
     return remote;
   }
 
-  int Scan(const std::string& directory, Listing*& result) {
+  int Scan(const std::string& directory, Listing*& result, bool* openFailed = nullptr) {
     DropListing(directory);
     if (m_listings.size() >= kMaxListings) Reset();
     const int fd = sys::OpenAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return errno;
+    if (fd < 0) {
+      if (openFailed) *openFailed = true;
+      return errno;
+    }
     struct stat st {};
     if (sys::Fstat(fd, &st) != 0) {
       const int error = errno;
@@ -249,7 +283,14 @@ class DirectoryCache {
     }
     while (struct dirent* entry = sys::ReadDirectory(dir)) {
       const char* name = entry->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      if (name[0] == '.' && name[1] == '\0') {
+        listing.dot = true;
+        continue;
+      }
+      if (name[0] == '.' && name[1] == '.' && name[2] == '\0') {
+        listing.dotDot = true;
+        continue;
+      }
       listing.Add(name, entry->d_type);
     }
     const int readError = errno;
@@ -365,6 +406,11 @@ DirectoryCache& Cache() {
 int FindEntry(const std::string& directory, const std::string_view* exact, const std::string& folded,
               bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
   return Cache().Find(directory, exact, folded, verify, drain, answer, listFailed);
+}
+
+int VisitDirectory(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
+                   bool* openFailed) {
+  return Cache().Visit(directory, verify, reread, visit, openFailed);
 }
 
 void DropDirectoryCache() { Cache().DropAll(); }

@@ -10,6 +10,7 @@
 // change, cannot vouch for absence: a miss then scans again. The cache holds no descriptor per
 // directory.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,17 @@ struct EntryAnswer {
 // first (a resolution asks for it at its first lookup; its later lookups answer as of then).
 int FindEntry(const std::string& directory, const std::string_view* exact, const std::string& folded,
               bool verify, bool drain, EntryAnswer& answer, bool* listFailed);
+
+// Receives each entry of a listing: its spelling on disk and its DT_* type.
+using EntryVisitor = std::function<void(std::string_view diskName, unsigned char type)>;
+
+// Hands every entry of the directory at `directory` to `visit` ("." and ".." too, as DT_DIR, where
+// the directory lists them), after applying the changes queued so far. A watched listing serves as
+// it stands (`verify`: once the directory's identity is checked again); any other directory is read
+// now, and that reading becomes its cached listing. `reread` reads it in any case. Returns 0, or the
+// errno of reading; `*openFailed` tells whether the directory itself could not be opened.
+int VisitDirectory(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
+                   bool* openFailed);
 
 // Forgets everything cached (tests; a changed code page).
 void DropDirectoryCache();

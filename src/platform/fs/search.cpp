@@ -10,6 +10,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/fs/attributes.h"
+#include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/names.h"
 #include "platform/fs/paths.h"
@@ -78,7 +79,9 @@ DWORD SearchSnapshot::Start(const char* pattern) {
     m_entries.push_back(std::move(entry));
   } else {
     const bool isDriveRoot = m_root.size() == 3;
-    if (const DWORD error = ListDirectory(m_posixDirectory, name, isDriveRoot)) return error;
+    if (const DWORD error = ListDirectory(m_posixDirectory, name, isDriveRoot, resolved.throughLink)) {
+      return error;
+    }
   }
   if (m_entries.empty()) return ERROR_FILE_NOT_FOUND;
   m_details.assign(m_entries.size(), Details{});
@@ -87,43 +90,45 @@ DWORD SearchSnapshot::Start(const char* pattern) {
 }
 
 DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::string_view namePattern,
-                                    bool isRoot) {
-  const int fd = sys::OpenAt(AT_FDCWD, posixDirectory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) {
-    if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
-    return errno == ENOTDIR ? ERROR_DIRECTORY : WindowsErrorFromErrno(errno);
-  }
-  DIR* dir = sys::OpenDirectoryStream(fd);
-  if (!dir) return WindowsErrorFromErrno(errno);
+                                    bool isRoot, bool throughLink) {
   WildcardMatcher matcher(namePattern);
   std::vector<Entry> found;
-  std::vector<std::string> keys;  // folded names, by the index of `found`
+  std::vector<unsigned char> types;  // as listed, by the index of `found`
+  std::vector<std::string> keys;     // folded names, by the index of `found`
   std::string folded;
-  while (struct dirent* listed = sys::ReadDirectory(dir)) {
-    const std::string_view diskName = listed->d_name;
-    if (IsDots(diskName) && isRoot) continue;
+  auto keep = [&](std::string_view diskName, unsigned char type) {
+    if (IsDots(diskName) && isRoot) return;
     // Most names need no conversion: they are matched as they are, and copied only when kept.
     std::string converted;
     const bool plain = IsPlainDiskName(diskName);
     if (!plain) converted = NameFromDisk(diskName).name;
     const std::string_view windowsName = plain ? diskName : std::string_view(converted);
     FoldNameInto(windowsName, folded);
-    if (!matcher.MatchesFolded(folded)) continue;
+    if (!matcher.MatchesFolded(folded)) return;
     Entry entry;
     entry.name = plain ? std::string(diskName) : std::move(converted);
     entry.diskName = diskName;
-    const unsigned char type = listed->d_type;
-    if (IsDots(diskName) || type == DT_DIR) {
-      entry.isDirectory = true;
-    } else if (type == DT_LNK || type == DT_UNKNOWN) {
-      ClassifyEntry(JoinPosix(posixDirectory, diskName), type, entry);
-    }
     found.push_back(std::move(entry));
+    types.push_back(IsDots(diskName) ? static_cast<unsigned char>(DT_DIR) : type);
     keys.push_back(folded);
+  };
+  // The directory cache's listing serves while inotify keeps it in step; otherwise the directory is
+  // read now. Under fault injection it is always read, so that the faults of reading reach it.
+  const bool reread = g_faultScopes.load(std::memory_order_relaxed) != 0;
+  bool openFailed = false;
+  if (const int error = VisitDirectory(posixDirectory, throughLink, reread, keep, &openFailed)) {
+    if (openFailed && error == ENOENT) return ERROR_PATH_NOT_FOUND;
+    if (openFailed && error == ENOTDIR) return ERROR_DIRECTORY;
+    return WindowsErrorFromErrno(error);
   }
-  const int readError = errno;
-  sys::CloseDirectory(dir);
-  if (readError != 0) return WindowsErrorFromErrno(readError);
+  // The type from the disk where the listing does not tell it (outside the cache's lock).
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (types[i] == DT_DIR) {
+      found[i].isDirectory = true;
+    } else if (types[i] == DT_LNK || types[i] == DT_UNKNOWN) {
+      ClassifyEntry(JoinPosix(posixDirectory, found[i].diskName), types[i], found[i]);
+    }
+  }
   // By upper-cased name; "." and ".." first (their folded forms already sort first among names that
   // begin with a dot, but not before names such as "!x"). An index is sorted, not the entries.
   std::vector<std::size_t> order;

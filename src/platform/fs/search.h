@@ -37,7 +37,8 @@ class SearchSnapshot {
   const std::string& Root() const { return m_root; }
 
  private:
-  DWORD ListDirectory(const std::string& posixDirectory, std::string_view namePattern, bool isRoot);
+  DWORD ListDirectory(const std::string& posixDirectory, std::string_view namePattern, bool isRoot,
+                      bool throughLink);
   std::string PosixOf(std::size_t index) const;
 
   std::string m_root;

@@ -189,6 +189,56 @@ TEST(FileFindTest, SnapshotSurvivesRemovalAndReadsVanishedEntriesAsDefaults) {
   EXPECT_TRUE(find.IsArchived());
 }
 
+// Names with a trailing '/' for directories, as a search reports them.
+std::vector<std::string> FoundWithTypes(const std::string& pattern) {
+  std::vector<std::string> names;
+  CFileFind find;
+  BOOL more = find.FindFile(pattern.c_str());
+  while (more) {
+    more = find.FindNextFile();
+    names.emplace_back(std::string(find.GetFileName().GetString()) + (find.IsDirectory() ? "/" : ""));
+  }
+  return names;
+}
+
+// A directory searched once is listed from then on out of the cache: every change made since by
+// plain POSIX calls, in the directory, above it or behind a link on the way, must show in the next
+// search.
+TEST(FileFindTest, SearchesShowEveryChangeMadeBeforeThem) {
+  TempTree tree;
+  tree.WriteFile("d/a");
+  tree.WriteFile("d/x");
+  tree.MakeDir("d/s");
+  ASSERT_EQ(FoundWithTypes(tree.Win("d/*")), Split("./ ../ a s/ x"));
+  tree.WriteFile("d/B");
+  ASSERT_EQ(::unlink(tree.Posix("d/a").c_str()), 0);
+  ASSERT_EQ(::rename(tree.Posix("d/s").c_str(), tree.Posix("d/u").c_str()), 0);
+  ASSERT_EQ(::unlink(tree.Posix("d/x").c_str()), 0);
+  tree.MakeDir("d/x");  // a file replaced by a directory of the same name
+  EXPECT_EQ(FoundWithTypes(tree.Win("d/*")), Split("./ ../ B u/ x/"));
+  EXPECT_EQ(FoundWithTypes(tree.Win("D/?")), Split("./ ../ B u/ x/"));
+
+  // The directory's parent renamed and a new one made in its place.
+  ASSERT_EQ(::rename(tree.Posix("d").c_str(), tree.Posix("old").c_str()), 0);
+  tree.WriteFile("d/fresh");
+  EXPECT_EQ(FoundWithTypes(tree.Win("d/*")), Split("./ ../ fresh"));
+
+  // A link on the way pointed elsewhere.
+  tree.WriteFile("one/in-one");
+  tree.WriteFile("two/in-two");
+  ASSERT_EQ(::symlink("one", tree.Posix("via").c_str()), 0);
+  EXPECT_EQ(FoundWithTypes(tree.Win("via/*")), Split("./ ../ in-one"));
+  ASSERT_EQ(::unlink(tree.Posix("via").c_str()), 0);
+  ASSERT_EQ(::symlink("two", tree.Posix("via").c_str()), 0);
+  EXPECT_EQ(FoundWithTypes(tree.Win("via/*")), Split("./ ../ in-two"));
+
+  // The drive root, searched without a lookup on the way.
+  EXPECT_EQ(FoundWithTypes(tree.Win("*")), Split("d/ old/ one/ two/ via/"));
+  tree.WriteFile("top");
+  ASSERT_EQ(::rename(tree.Posix("old").c_str(), tree.Posix("older").c_str()), 0);
+  EXPECT_EQ(FoundWithTypes(tree.Win("*")), Split("d/ older/ one/ top two/ via/"));
+}
+
 TEST(FileFindTest, DefaultPatternSearchesTheCurrentDirectory) {
   TempTree tree;
   tree.WriteFile("here/one");
