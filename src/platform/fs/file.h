@@ -47,6 +47,10 @@ struct DTESK_API CFileStatus {
 
 class CFile;
 
+namespace dtesk::platform::detail {
+struct OpenFileAccess;  // the file layer's own access to an open CFile's descriptor and name
+}  // namespace dtesk::platform::detail
+
 namespace dtesk::platform {
 
 // Copies the rest of `source` (from its position to its end) to `target` at its position, exactly
@@ -146,6 +150,7 @@ class DTESK_API CFile : public CObject {
 
  private:
   friend ULONGLONG dtesk::platform::CopyFileData(CFile& source, CFile& target);
+  friend struct dtesk::platform::detail::OpenFileAccess;
   // Sets the archive bit at the first write of this open; throws as Write does.
   void MarkWritten();
 
