@@ -56,29 +56,22 @@ struct Walk {
 };
 
 // Visits the directory, then its subdirectories in name order; symbolic links are not followed,
-// so the walk ends and visits every directory once.
-void Visit(Walk& walk, const fs::path& directory, int depth) {
+// so the walk ends and visits every directory once. `names`: the directory's entries, read once
+// for the walk and the layouts alike.
+void Visit(Walk& walk, DirectoryNames& names, int depth) {
   ++walk.directories;
-  // The entries first: the subdirectories for the walk, every name for the layouts.
-  DirectoryNames names(directory.string());
-  std::vector<fs::path> children;
-  std::error_code error;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    std::error_code type_error;
-    const bool is_directory = it->is_directory(type_error);
-    names.Add(it->path().filename().string(), is_directory);
-    if (is_directory && !it->is_symlink(type_error)) children.push_back(it->path());
-  }
-  if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(directory.string())) {
-    walk.scanner.ScanDirectory(CString(std::move(*windows)), error ? nullptr : &names, walk.entries);
+  if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(names.Path())) {
+    walk.scanner.ScanDirectory(CString(std::move(*windows)), names.Complete() ? &names : nullptr,
+                               walk.entries);
   } else {
     ++walk.unreachable;
   }
   walk.progress.Update(walk.directories, walk.entries.size());
   if (depth >= walk.max_depth) return;
-  if (error) ++walk.unreachable;
-  std::sort(children.begin(), children.end());
-  for (const fs::path& child : children) Visit(walk, child, depth + 1);
+  if (!names.Complete()) ++walk.unreachable;
+  for (const std::string& child : names.SubdirectoriesToWalk()) {
+    Visit(walk, *names.TakeSubdirectory(child), depth + 1);
+  }
 }
 
 std::string FormatCpu(const ScanEntry& entry) {
@@ -178,7 +171,8 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
   manager.SetLanguage(ToHandlerText(options.language, "--language"));
   LayoutScanner scanner(manager);
   Walk walk{scanner, args.max_depth, {}, {}, 0, 0};
-  Visit(walk, root, 0);
+  DirectoryNames names(root.string());
+  Visit(walk, names, 0);
   walk.progress.Finish();
 
   if (options.json) {

@@ -1,15 +1,18 @@
 #include "scan_layouts.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
 
 #include "host/manager.h"
 #include "platform/fs/crt.h"
 #include "session.h"
 
 namespace dtesk::cli {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -184,19 +187,62 @@ int CabinetKind(const Format& format) {
 
 }  // namespace
 
-void DirectoryNames::Add(std::string_view name, bool is_directory) {
-  names_.push_back({Upper(name), std::string(name), is_directory});
+DirectoryNames::DirectoryNames(std::string posix_directory) : directory_(std::move(posix_directory)) {
+  const int fd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Read with the descriptor alone: a directory costs its open, its reads and its close.
+  alignas(dirent64) char buffer[32768];
+  complete_ = true;
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      complete_ = false;
+      break;
+    }
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool is_directory = entry->d_type == DT_DIR;
+      bool is_link = entry->d_type == DT_LNK;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        is_link = fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+      }
+      if (entry->d_type == DT_UNKNOWN || is_link) {
+        struct stat st {};
+        is_directory = fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+      }
+      names_.push_back({Upper(name), std::string(name), is_directory, is_link});
+    }
+  }
+  close(fd);
 }
+
+DirectoryNames::~DirectoryNames() = default;
 
 bool DirectoryNames::Has(std::string_view upper) const {
   return std::any_of(names_.begin(), names_.end(), [&](const Name& name) { return name.upper == upper; });
 }
 
 bool DirectoryNames::AnyEndsWith(std::string_view upper) const {
+  return std::any_of(names_.begin(), names_.end(),
+                     [&](const Name& name) { return std::string_view(name.upper).ends_with(upper); });
+}
+
+bool DirectoryNames::AnyBeginsAndEndsWith(std::string_view prefix, std::string_view suffix) const {
   return std::any_of(names_.begin(), names_.end(), [&](const Name& name) {
-    return name.upper.size() >= upper.size() &&
-           name.upper.compare(name.upper.size() - upper.size(), upper.size(), upper) == 0;
+    const std::string_view upper = name.upper;
+    return upper.size() >= prefix.size() + suffix.size() && upper.starts_with(prefix) &&
+           upper.ends_with(suffix);
   });
+}
+
+std::string DirectoryNames::ChildPath(const std::string& spelling) const {
+  return directory_ == "/" ? "/" + spelling : directory_ + "/" + spelling;
 }
 
 const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bool* missing) const {
@@ -214,19 +260,29 @@ const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bo
     *missing = true;
     return nullptr;
   }
-  auto cached = subdirectories_.find(first);
+  auto cached = subdirectories_.find(found->spelling);
   if (cached == subdirectories_.end()) {
-    auto names = std::make_unique<DirectoryNames>(directory_ + "/" + found->spelling);
-    std::error_code error;
-    for (fs::directory_iterator it(names->directory_, error), end; !error && it != end; it.increment(error)) {
-      std::error_code type_error;
-      names->Add(it->path().filename().string(), it->is_directory(type_error));
-    }
-    if (error) names.reset();
-    cached = subdirectories_.emplace(std::string(first), std::move(names)).first;
+    cached = subdirectories_.emplace(found->spelling, std::make_unique<DirectoryNames>(ChildPath(found->spelling))).first;
   }
-  if (!cached->second) return nullptr;
+  if (!cached->second->Complete()) return nullptr;
   return rest.empty() ? cached->second.get() : cached->second->Subdirectory(rest, missing);
+}
+
+std::vector<std::string> DirectoryNames::SubdirectoriesToWalk() const {
+  std::vector<std::string> spellings;
+  for (const Name& name : names_) {
+    if (name.is_directory && !name.is_link) spellings.push_back(name.spelling);
+  }
+  std::sort(spellings.begin(), spellings.end());
+  return spellings;
+}
+
+std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::string& spelling) {
+  const auto cached = subdirectories_.find(spelling);
+  if (cached == subdirectories_.end()) return std::make_unique<DirectoryNames>(ChildPath(spelling));
+  std::unique_ptr<DirectoryNames> taken = std::move(cached->second);
+  subdirectories_.erase(cached);
+  return taken;
 }
 
 LayoutScanner::LayoutScanner(GCDataTeskerManager& manager) {

@@ -30,31 +30,52 @@ struct ScanEntry {
   Json error;                       // what the classification recorded, null when nothing
 };
 
-// The names of one directory's entries (files and subdirectories), ASCII letters upper-cased: what
-// the layouts test before they ask a handler to list something that cannot be there. The entries
-// of a subdirectory are read when first asked for.
+// The entries of one directory (files and subdirectories), read once: by the walk, which goes into
+// the subdirectories, and by the layouts, which test the names (ASCII letters upper-cased) before
+// they ask a handler to list something that cannot be there. The entries of a subdirectory are
+// read when first asked for, and handed to the walk when it gets there.
 class DirectoryNames {
  public:
-  explicit DirectoryNames(std::string posix_directory) : directory_(std::move(posix_directory)) {}
-  void Add(std::string_view name, bool is_directory);
+  // Reads the entries of the directory at `posix_directory`.
+  explicit DirectoryNames(std::string posix_directory);
+  DirectoryNames(const DirectoryNames&) = delete;
+  DirectoryNames& operator=(const DirectoryNames&) = delete;
+  ~DirectoryNames();
+
+  const std::string& Path() const { return directory_; }
+  // False when the directory could not be read, or not to its end (the names are then those read).
+  bool Complete() const { return complete_; }
   bool Empty() const { return names_.empty(); }
   // `upper`: upper-cased ASCII.
   bool Has(std::string_view upper) const;
   bool AnyEndsWith(std::string_view upper) const;
+  // True when a name begins with `prefix` and ends with `suffix` (upper-cased ASCII), the two not
+  // overlapping.
+  bool AnyBeginsAndEndsWith(std::string_view prefix, std::string_view suffix) const;
 
   // The entries of the subdirectory `relative` (upper-cased ASCII components separated by '\'):
   // `*missing` when no such directory exists, null as well when it cannot be told cheaply (an
   // ambiguous name, a directory that cannot be read).
   const DirectoryNames* Subdirectory(std::string_view relative, bool* missing) const;
 
+  // The spellings of the subdirectories that are not symbolic links, in byte order.
+  std::vector<std::string> SubdirectoriesToWalk() const;
+  // The entries of the subdirectory spelt `spelling`: the ones already read, or read now.
+  std::unique_ptr<DirectoryNames> TakeSubdirectory(const std::string& spelling);
+
  private:
   struct Name {
     std::string upper;
     std::string spelling;
-    bool is_directory;
+    bool is_directory;  // following a symbolic link
+    bool is_link;
   };
+  std::string ChildPath(const std::string& spelling) const;
+
   std::string directory_;
+  bool complete_ = false;
   std::vector<Name> names_;
+  // By spelling.
   mutable std::map<std::string, std::unique_ptr<DirectoryNames>, std::less<>> subdirectories_;
 };
 
