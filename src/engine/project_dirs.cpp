@@ -229,6 +229,9 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       copy.Abort();
       return FALSE;
     }
+    // The source's times and attributes go to the copy through its own descriptor, before it is
+    // closed (a failure throws as CFile::SetStatus does).
+    if (statusRead) dtesk::platform::SetOpenFileStatus(copy, target, status);
     // A failed close of the copy may have lost its data: that is a failure of the copy.
     const int closed = Reporting(*this, kNoKind, [&] {
       copy.Close();
@@ -239,7 +242,6 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       RecordOsFailure(*this, static_cast<LONG>(statusError), *sourceFile, kNoKind);
       return FALSE;
     }
-    CFile::SetStatus(target, status);
     return TRUE;
   });
 }

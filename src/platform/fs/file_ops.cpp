@@ -180,12 +180,25 @@ DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
   return ErrorFromErrno(error);
 }
 
-DWORD StatusAt(const std::string& posix, std::string_view diskName, bool isLink, EntryStatus& out) {
-  struct statx sx {};
-  if (sys::StatxAt(AT_FDCWD, posix.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
-  }
+namespace {
+
+// Fills `out` from a statx answer and the entry's stored attributes.
+DWORD FillStatus(const struct statx& sx, std::string_view diskName, bool isLink,
+                 const StoredAttributes& stored, EntryStatus& out) {
+  if (stored.error) return ErrorFromErrno(stored.error);
   struct stat& st = out.st;
+  out.diskName = diskName;
+  out.attributes = AttributesOf(st, diskName, stored) | (isLink ? kReparsePoint : 0);
+  out.write = ToFileTime(st.st_mtim);
+  out.access = ToFileTime(st.st_atim);
+  out.creation = (sx.stx_mask & STATX_BTIME)
+                     ? FileTimeFromUnix(static_cast<time_t>(sx.stx_btime.tv_sec), sx.stx_btime.tv_nsec)
+                     : out.write;
+  return ERROR_SUCCESS;
+}
+
+// The fields of `st` that the status uses, from a statx answer.
+void StatFromStatx(const struct statx& sx, struct stat& st) {
   st = {};
   st.st_mode = sx.stx_mode;
   st.st_size = static_cast<off_t>(sx.stx_size);
@@ -197,16 +210,26 @@ DWORD StatusAt(const std::string& posix, std::string_view diskName, bool isLink,
   st.st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), sx.stx_mtime.tv_nsec};
   st.st_atim = {static_cast<time_t>(sx.stx_atime.tv_sec), sx.stx_atime.tv_nsec};
   st.st_ctim = {static_cast<time_t>(sx.stx_ctime.tv_sec), sx.stx_ctime.tv_nsec};
-  out.diskName = diskName;
-  const StoredAttributes stored = ReadStoredAt(posix, st.st_dev);
-  if (stored.error) return ErrorFromErrno(stored.error);
-  out.attributes = AttributesOf(st, diskName, stored) | (isLink ? kReparsePoint : 0);
-  out.write = ToFileTime(st.st_mtim);
-  out.access = ToFileTime(st.st_atim);
-  out.creation = (sx.stx_mask & STATX_BTIME)
-                     ? FileTimeFromUnix(static_cast<time_t>(sx.stx_btime.tv_sec), sx.stx_btime.tv_nsec)
-                     : out.write;
-  return ERROR_SUCCESS;
+}
+
+constexpr unsigned kStatusMask = STATX_BASIC_STATS | STATX_BTIME;
+
+}  // namespace
+
+DWORD StatusAt(const std::string& posix, std::string_view diskName, bool isLink, EntryStatus& out) {
+  struct statx sx {};
+  if (sys::StatxAt(AT_FDCWD, posix.c_str(), 0, kStatusMask, &sx) != 0) {
+    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+  }
+  StatFromStatx(sx, out.st);
+  return FillStatus(sx, diskName, isLink, ReadStoredAt(posix, out.st.st_dev), out);
+}
+
+DWORD StatusOfOpen(int fd, std::string_view diskName, EntryStatus& out) {
+  struct statx sx {};
+  if (sys::StatxAt(fd, "", AT_EMPTY_PATH, kStatusMask, &sx) != 0) return ErrorFromErrno(errno);
+  StatFromStatx(sx, out.st);
+  return FillStatus(sx, diskName, false, ReadStored(fd, out.st.st_dev), out);
 }
 
 DWORD Status(std::string_view path, EntryStatus& out) {

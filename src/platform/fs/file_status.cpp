@@ -8,6 +8,8 @@
 #include "platform/fs/errors.h"
 #include "platform/fs/file.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/names.h"
+#include "platform/fs/open_file.h"
 #include "platform/fs/sys.h"
 
 // CFile's static calls on named files: status, times and attributes, removal and renaming.
@@ -35,11 +37,63 @@ void FillStatus(const detail::EntryStatus& entry, CFileStatus& status) {
 
 }  // namespace
 
+namespace dtesk::platform::detail {
+
+struct OpenFileAccess {
+  static int Descriptor(const CFile& file) { return file.m_fd; }
+  static const CString& Name(const CFile& file) { return file.m_strFileName; }
+};
+
+}  // namespace dtesk::platform::detail
+
+namespace {
+
+using detail::OpenFileAccess;
+
+// The last component of an open file's full path: its name on disk, in the code page. Only whether
+// it begins with a dot matters to its attributes, and that is the same in both forms.
+std::string_view NameOfOpen(const CFile& file) {
+  const CString& path = OpenFileAccess::Name(file);
+  const std::string_view full(path.GetString(), static_cast<std::size_t>(path.GetLength()));
+  const std::size_t separator = detail::LastSeparator(full);
+  return separator == std::string_view::npos ? full : full.substr(separator + 1);
+}
+
+// The steps of SetStatus, given the file's attribute byte now: for a read-only file whose
+// attributes change, the attributes first, else last; the times between them through a handle
+// opened for writing (so never on a file that is read-only by then). `setAttributes(attributes)`,
+// `openForTimes()` and `setTimes(times)` return a Windows error.
+template <class SetAttributes, class OpenForTimes, class SetTimes>
+void ApplyStatus(const CString& name, BYTE current, const CFileStatus& status,
+                 SetAttributes setAttributes, OpenForTimes openForTimes, SetTimes setTimes) {
+  const bool attributesChange = status.m_attribute != current;
+  const bool readOnlyFirst = attributesChange && (current & CFile::readOnly);
+  if (readOnlyFirst) {
+    if (const DWORD error = setAttributes(status.m_attribute)) Throw(error, name);
+  }
+  if (status.m_mtime.GetTime() != 0) {
+    if (const DWORD error = openForTimes()) Throw(error, name);
+    const timespec times[2] = {
+        status.m_atime.GetTime() != 0 ? ToTimespec(status.m_atime) : timespec{0, UTIME_OMIT},
+        ToTimespec(status.m_mtime)};
+    if (const DWORD error = setTimes(times)) Throw(error, name);
+  }
+  if (attributesChange && !readOnlyFirst) {
+    if (const DWORD error = setAttributes(status.m_attribute)) Throw(error, name);
+  }
+}
+
+}  // namespace
+
 BOOL CFile::GetStatus(CFileStatus& status) const {
   if (m_fd < 0) return detail::FailWin32(ERROR_INVALID_HANDLE);
-  CFileStatus named;
-  if (!GetStatus(m_strFileName, named)) return FALSE;
-  status = named;
+  // Through the descriptor: the status of the file this object has open.
+  detail::EntryStatus entry;
+  if (const DWORD error = detail::StatusOfOpen(m_fd, NameOfOpen(*this), entry)) {
+    return detail::FailWin32(error);
+  }
+  entry.fullPath = m_strFileName.Str();
+  FillStatus(entry, status);
   return TRUE;
 }
 
@@ -55,28 +109,47 @@ void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
   const CString name(fileName);
   CFileStatus current;
   if (!GetStatus(fileName, current)) Throw(GetLastError(), name);
-  const bool attributesChange = status.m_attribute != current.m_attribute;
-  if (attributesChange && (current.m_attribute & readOnly)) {
-    if (const DWORD error = detail::SetAttributes(fileName, status.m_attribute)) Throw(error, name);
-  }
-  if (status.m_mtime.GetTime() != 0) {
-    // Times are set through a handle opened for writing, as on Windows (so not on a read-only file).
-    detail::OpenedFile opened;
-    if (const DWORD error = detail::OpenFile(fileName, modeWrite | shareDenyWrite, opened)) {
-      Throw(error, name);
-    }
-    const timespec times[2] = {
-        status.m_atime.GetTime() != 0 ? ToTimespec(status.m_atime) : timespec{0, UTIME_OMIT},
-        ToTimespec(status.m_mtime)};
+  detail::OpenedFile opened;
+  const auto setAttributes = [&](BYTE attributes) { return detail::SetAttributes(fileName, attributes); };
+  const auto openForTimes = [&] { return detail::OpenFile(fileName, modeWrite | shareDenyWrite, opened); };
+  const auto setTimes = [&](const timespec* times) {
     const int result = sys::Futimens(opened.fd, times);
     const int error = errno;
     sys::Close(opened.fd);
-    if (result != 0) Throw(detail::ErrorFromErrno(error), name);
-  }
-  if (attributesChange && !(current.m_attribute & readOnly)) {
-    if (const DWORD error = detail::SetAttributes(fileName, status.m_attribute)) Throw(error, name);
-  }
+    return result != 0 ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
+  };
+  ApplyStatus(name, current.m_attribute, status, setAttributes, openForTimes, setTimes);
 }
+
+namespace dtesk::platform {
+
+void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status) {
+  const CString name(fileName);
+  const int fd = OpenFileAccess::Descriptor(file);
+  if (fd < 0) Throw(ERROR_INVALID_HANDLE, name);
+  const std::string_view diskName = NameOfOpen(file);
+  struct stat st {};
+  if (sys::Fstat(fd, &st) != 0) Throw(detail::ErrorFromErrno(errno), name);
+  const detail::StoredAttributes stored = detail::ReadStored(fd, st.st_dev);
+  if (stored.error) Throw(detail::ErrorFromErrno(stored.error), name);
+  const BYTE current =
+      static_cast<BYTE>(detail::AttributesOf(st, diskName, stored) & 0xFF & ~detail::kNormal);
+  bool readOnly = (current & CFile::readOnly) != 0;
+  const auto setAttributes = [&](BYTE attributes) {
+    readOnly = (attributes & CFile::readOnly) != 0;
+    const int error = detail::ChangeAttributes(fd, st, diskName, attributes);
+    return error ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
+  };
+  // What a second open for writing would answer: only that the file is read-only, since this
+  // open shares nothing.
+  const auto openForTimes = [&] { return readOnly ? ERROR_ACCESS_DENIED : ERROR_SUCCESS; };
+  const auto setTimes = [&](const timespec* times) {
+    return sys::Futimens(fd, times) != 0 ? detail::ErrorFromErrno(errno) : ERROR_SUCCESS;
+  };
+  ApplyStatus(name, current, status, setAttributes, openForTimes, setTimes);
+}
+
+}  // namespace dtesk::platform
 
 void CFile::Remove(LPCTSTR fileName) {
   if (const DWORD error = fileName ? detail::RemoveFile(fileName) : ERROR_INVALID_PARAMETER) {

@@ -15,7 +15,16 @@
 #include "dtesk/export.h"
 #include "platform/core/types.h"
 
+class CFile;
+struct CFileStatus;
+
 namespace dtesk::platform {
+
+// Gives the file open in `file` the times and attributes of `status`, through its own descriptor,
+// exactly as CFile::SetStatus(fileName, status) would give them to it once closed, and throws as
+// that does (a CFileException* naming `fileName`): 5 when the times are to be set on a file that
+// is read-only by then. For the copy of a file, whose status is set before the copy is closed.
+DTESK_API void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status);
 
 enum class EntryType { file, directory, directoryLink, fileLink, other };
 

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/fs/file.h"
+#include "platform/fs/tree_walk.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using dtesk::test::TempTree;
+
+constexpr UINT kCopyMode = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
+
+void ExpectSameStatus(const CFileStatus& a, const CFileStatus& b, const std::string& label) {
+  EXPECT_EQ(a.m_mtime.GetTime(), b.m_mtime.GetTime()) << label;
+  EXPECT_EQ(a.m_atime.GetTime(), b.m_atime.GetTime()) << label;
+  EXPECT_EQ(a.m_ctime.GetTime(), b.m_ctime.GetTime()) << label;
+  EXPECT_EQ(a.m_size, b.m_size) << label;
+  EXPECT_EQ(a.m_attribute, b.m_attribute) << label;
+  EXPECT_STREQ(a.m_szFullName, b.m_szFullName) << label;
+}
+
+// Runs `call`; the OS error of the CFileException* it throws, 0 when it throws nothing.
+template <typename Call>
+LONG ErrorOf(Call call) {
+  try {
+    call();
+  } catch (CFileException* e) {
+    const LONG error = e->m_lOsError;
+    e->Delete();
+    return error;
+  }
+  return 0;
+}
+
+struct Source {
+  const char* name;
+  mode_t mode;
+  int stored;  // the stored attribute word, -1 for none
+};
+
+// Plain, read-only by mode, read-only / hidden / system by the stored attribute, a dot name.
+const Source kSources[] = {
+    {"plain.txt", 0644, -1}, {"ro.txt", 0444, -1}, {"stored_ro.txt", 0644, 0x21},
+    {"hs.txt", 0644, 0x26},  {".cfg", 0644, -1},   {"none.txt", 0644, 0x0},
+};
+
+void PrepareSource(const TempTree& tree, const Source& source) {
+  const std::string path = std::string("SRC/") + source.name;
+  tree.WriteFile(path, "data");
+  if (source.stored >= 0) tree.SetDosAttributes(path, static_cast<DWORD>(source.stored));
+  tree.Chmod(path, source.mode);
+  const struct timespec times[2] = {{1500000000, 123456789}, {1400000000, 987654321}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Posix(path).c_str(), times, 0), 0);
+}
+
+TEST(FileStatusTest, AnOpenFileReadsTheStatusItsNameGives) {
+  TempTree tree;
+  for (const Source& source : kSources) {
+    PrepareSource(tree, source);
+    const std::string path = tree.Win(std::string("SRC/") + source.name);
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead)) << source.name;
+    CFileStatus open, named;
+    ASSERT_TRUE(file.GetStatus(open)) << source.name;
+    ASSERT_TRUE(CFile::GetStatus(path.c_str(), named)) << source.name;
+    ExpectSameStatus(open, named, source.name);
+  }
+  CFile closed;
+  CFileStatus status;
+  EXPECT_FALSE(closed.GetStatus(status));
+}
+
+// The status set on a copy still open equals what SetStatus by name gives the closed copy: times,
+// mode, stored attribute, and the refusal (5) of times for a copy that is read-only already.
+TEST(FileStatusTest, AnOpenCopyTakesTheStatusSetStatusGivesItsName) {
+  TempTree tree;
+  tree.MakeDir("BYFD");
+  tree.MakeDir("BYNAME");
+  for (const Source& source : kSources) {
+    PrepareSource(tree, source);
+    CFileStatus status;
+    ASSERT_TRUE(CFile::GetStatus(tree.Win(std::string("SRC/") + source.name).c_str(), status));
+    for (const bool readOnlyCopy : {false, true}) {
+      const std::string label = std::string(source.name) + (readOnlyCopy ? " onto a read-only copy" : "");
+      const std::string byFd = std::string("BYFD/") + source.name;
+      const std::string byName = std::string("BYNAME/") + source.name;
+      LONG errors[2] = {};
+      for (const std::string& copy : {byFd, byName}) {
+        ::unlink(tree.Posix(copy).c_str());
+        CFile file;
+        ASSERT_TRUE(file.Open(tree.Win(copy).c_str(), kCopyMode)) << label;
+        file.Write("data", 4);
+        if (readOnlyCopy) {
+          ASSERT_EQ(::chmod(tree.Posix(copy).c_str(), 0444), 0);
+        }
+        const std::string name = tree.Win(copy);
+        if (copy == byFd) {
+          errors[0] = ErrorOf([&] { dtesk::platform::SetOpenFileStatus(file, name.c_str(), status); });
+          file.Close();
+        } else {
+          file.Close();
+          errors[1] = ErrorOf([&] { CFile::SetStatus(name.c_str(), status); });
+        }
+      }
+      EXPECT_EQ(errors[0], errors[1]) << label;
+      struct stat a {}, b {};
+      ASSERT_EQ(::stat(tree.Posix(byFd).c_str(), &a), 0);
+      ASSERT_EQ(::stat(tree.Posix(byName).c_str(), &b), 0);
+      EXPECT_EQ(a.st_mode, b.st_mode) << label;
+      EXPECT_EQ(tree.DosAttributeValue(byFd), tree.DosAttributeValue(byName)) << label;
+      if (readOnlyCopy && (status.m_attribute & CFile::readOnly)) {
+        EXPECT_EQ(errors[0], 5) << label;
+        continue;
+      }
+      EXPECT_EQ(errors[0], 0) << label;
+      EXPECT_EQ(a.st_mtim.tv_sec, 1400000000) << label;
+      EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec) << label;
+      EXPECT_EQ(a.st_atim.tv_sec, b.st_atim.tv_sec) << label;
+    }
+  }
+}
+
+}  // namespace
