@@ -135,6 +135,9 @@ TEST(ScanNames, EntriesInAnyCaseAreCountedAsTheHandlersListThem) {
   tree.Write("line/resource/pou/body/other.Haj", "other");
   tree.Write("cabinets/spare.Cab", "cab");
   tree.Write("press/press.rzt", "p");
+  // A ZAQKY folder listing searches "<folder>\*<extension>" for the rows below lib\ and mac\ too.
+  tree.Write("oven/OVEN.RZM", "o");
+  tree.Write("oven/SPARE.cuv", "s");
   const RunResult run = RunDtesk({"scan", root, "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const nlohmann::json scan = run.Json();
@@ -148,6 +151,8 @@ TEST(ScanNames, EntriesInAnyCaseAreCountedAsTheHandlersListThem) {
   EXPECT_EQ(by_place["univ cabinets/"]["files"]["121"], 1) << run.out;
   EXPECT_EQ(by_place["zaqkyn press/"]["pathKind"], 3) << run.out;
   EXPECT_EQ(by_place["zaqkyn press/PRESS.RZT"]["files"]["5"], 1) << run.out;
+  EXPECT_EQ(by_place["zaqkym oven/"]["files"], (nlohmann::json{{"0", 2}, {"5", 1}, {"16", 1}, {"22", 1}}))
+      << run.out;
 }
 
 TEST_F(ScanTree, PrintsAReadableTreeAndHonoursTheDepthLimit) {

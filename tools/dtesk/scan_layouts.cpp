@@ -69,66 +69,110 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
-bool IsPlainAscii(std::string_view text) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || c == '*' || c == '?') return false;
-  }
-  return true;
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// False only when no entry can match this row's search (project path + lpszDir + name + lpszExt,
-// the name being lpszName, else the pattern the caller put into the list, else "*"). Anything it
-// cannot judge cheaply (other wildcards, text that is not ASCII, names ending in a dot or a space,
-// a name spelt twice) counts as a possible match.
-bool RowMayList(const S_RawFileInf& row, const char* pattern, const DirectoryNames& names,
-                std::string_view base) {
-  if (!base.empty()) {
-    // A project named by its base name: the listing's pattern is base + (lpszName or nothing) +
-    // lpszExt in the directory itself.
-    const std::string whole = std::string(base) + (row.lpszName != nullptr ? row.lpszName : "") +
-                              (row.lpszExt != nullptr ? row.lpszExt : "");
-    const bool judged = IsPlainAscii(whole) && (row.lpszDir == nullptr || row.lpszDir[0] == '\0') &&
-                        whole.back() != '.' && whole.back() != ' ';
-    return !judged || names.Has(Upper(whole));
-  }
-  std::string_view directory = row.lpszDir != nullptr ? row.lpszDir : "";
+bool EndsInDotOrSpace(std::string_view name) { return name.back() == '.' || name.back() == ' '; }
+
+// False only when no entry can match the search pattern `relative`, a path below the directory
+// whose entries are `names`. It judges names of literals with at most one '*' (no '?'), in ASCII,
+// below subdirectories whose names are plain; anything else (a name ending in a dot or a space, a
+// name spelt twice, a directory that cannot be read) counts as a possible match.
+bool MayFind(std::string_view relative, const DirectoryNames& names) {
+  if (!IsAscii(relative)) return true;
+  const std::size_t cut = relative.rfind('\\');
   const DirectoryNames* searched = &names;
-  if (!directory.empty()) {
-    if (directory.back() != '\\' || !IsPlainAscii(directory)) return true;
-    directory.remove_suffix(1);
+  if (cut != std::string_view::npos) {
+    const std::string_view directory = relative.substr(0, cut);
+    for (std::size_t start = 0; start <= directory.size();) {
+      const std::size_t end = std::min(directory.find('\\', start), directory.size());
+      const std::string_view component = directory.substr(start, end - start);
+      if (component.empty() || EndsInDotOrSpace(component) ||
+          component.find_first_of("*?") != std::string_view::npos) {
+        return true;
+      }
+      start = end + 1;
+    }
     bool missing = false;
     searched = names.Subdirectory(Upper(directory), &missing);
     if (searched == nullptr) return !missing;
   }
-  const std::string_view name = row.lpszName != nullptr ? row.lpszName
-                                : pattern != nullptr    ? pattern
-                                                        : "*";
-  const std::string_view extension = row.lpszExt != nullptr ? row.lpszExt : "";
-  if (!IsPlainAscii(extension)) return true;
-  if (!extension.empty() && (extension.back() == '.' || extension.back() == ' ')) return true;
-  if (name == "*") {
-    if (extension.empty()) return !searched->Empty();
-    return extension[0] != '.' || searched->AnyEndsWith(Upper(extension));
-  }
-  if (!IsPlainAscii(name)) return true;
-  const std::string whole = std::string(name) + std::string(extension);
-  if (whole.empty() || whole.back() == '.' || whole.back() == ' ') return true;
-  return searched->Has(Upper(whole));
+  const std::string_view name = relative.substr(cut == std::string_view::npos ? 0 : cut + 1);
+  if (name.empty() || EndsInDotOrSpace(name) || name.find('?') != std::string_view::npos) return true;
+  const std::size_t star = name.find('*');
+  if (star == std::string_view::npos) return searched->Has(Upper(name));
+  if (name.find('*', star + 1) != std::string_view::npos) return true;
+  const std::string prefix = Upper(name.substr(0, star));
+  const std::string suffix = Upper(name.substr(star + 1));
+  if (suffix.empty()) return prefix.empty() ? !searched->Empty() : true;
+  if (suffix[0] != '.') return true;
+  return searched->AnyBeginsAndEndsWith(prefix, suffix);
 }
 
-// False only when the listing of `kind` cannot find anything in the directory: no row of its chain
-// (the kind's row and those its wNextKind links lead to) may match.
+// How a format's GetFileList searches for a kind below the project path.
+enum class ListingShape {
+  kRow,        // the kind's row: lpszDir + (lpszName, or "*") + lpszExt
+  kChain,      // so every row of the kind's chain of wNextKind links but the heads of groups
+  kPattern,    // lpszDir + lpszName + lpszExt; without a name, the caller's pattern (or nothing)
+               // + lpszExt
+  kExtension,  // "*." + lpszExt without its leading dot
+};
+
+struct FormatListing {
+  std::string_view format;
+  ListingShape shape;
+};
+
+constexpr FormatListing kFormatListings[] = {
+    {"zaqm", ListingShape::kChain},     {"zaqr", ListingShape::kRow},
+    {"zaqe", ListingShape::kChain},     {"zaqkyn", ListingShape::kPattern},
+    {"zaqkym", ListingShape::kPattern}, {"univ", ListingShape::kExtension},
+};
+
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
+std::string RowPattern(const S_RawFileInf& row) {
+  return Text(row.lpszDir) + (row.lpszName != nullptr ? row.lpszName : "*") + Text(row.lpszExt);
+}
+
+// The patterns, below the project path, that the format's listing of `kind` searches with
+// `pattern` (or nothing) in the list; nothing when the shape of its listing is not known.
+std::vector<std::string> SearchedPatterns(const Format& format, int kind, const char* pattern) {
+  const auto known = std::find_if(std::begin(kFormatListings), std::end(kFormatListings),
+                                  [&](const FormatListing& listing) { return listing.format == format.name; });
+  if (known == std::end(kFormatListings) || kind < 0 || kind >= format.kind_count) return {};
+  const S_RawFileInf& row = format.kinds[kind];
+  switch (known->shape) {
+    case ListingShape::kRow: return {RowPattern(row)};
+    case ListingShape::kPattern:
+      if (row.lpszName != nullptr) return {RowPattern(row)};
+      return {Text(pattern) + Text(row.lpszExt)};
+    case ListingShape::kExtension: {
+      const std::string extension = Text(row.lpszExt);
+      return {"*." + (extension.starts_with('.') ? extension.substr(1) : extension)};
+    }
+    case ListingShape::kChain: break;
+  }
+  std::vector<std::string> patterns;
+  for (int visited = 0; kind >= 0 && kind < format.kind_count && visited < format.kind_count; ++visited) {
+    const S_RawFileInf& link = format.kinds[kind];
+    if (link.lpszName != nullptr || link.wNextKind == 0) patterns.push_back(RowPattern(link));
+    if (link.wNextKind == 0) break;
+    kind = link.wNextKind;
+  }
+  return patterns;
+}
+
+// False only when the listing of `kind` cannot find anything in the directory whose entries are
+// `names`: the project path is that directory, or for a project named by `base`, that name in it.
 bool MayList(const Format& format, int kind, const char* pattern, const DirectoryNames& names,
              std::string_view base = {}) {
-  for (int visited = 0; kind >= 0 && kind < format.kind_count && visited < format.kind_count;
-       ++visited) {
-    const S_RawFileInf& row = format.kinds[kind];
-    if (RowMayList(row, pattern, names, base)) return true;
-    if (row.wNextKind == 0) break;
-    kind = row.wNextKind;
-  }
-  return false;
+  const std::vector<std::string> patterns = SearchedPatterns(format, kind, pattern);
+  if (patterns.empty()) return true;
+  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& searched) {
+    return MayFind(std::string(base) + searched, names);
+  });
 }
 
 // False only when the directory (a Windows path) lies below no "<root>\USR\": no classification
