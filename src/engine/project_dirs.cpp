@@ -117,21 +117,19 @@ int VEZTeskRawFileHandler::ClearDir_File(CString* directory, LONG scope, const c
       searchError = more ? ERROR_SUCCESS : GetLastError();
       if (finder.IsDots()) continue;
       CString entry = finder.GetFilePath();
-      const bool link = IsLinkEntry(entry);
-      int removal = 0;
+      DWORD removal = ERROR_SUCCESS;
       if (finder.IsDirectory()) {
         if (scope != kScopeTree) continue;
-        if (!link) {
+        if (!IsLinkEntry(entry)) {
           if (!ClearDir_File(&entry, kScopeTree, pattern, depth - 1)) return FALSE;
           MakeWritable(entry);
         }
-        removal = crt::_rmdir(entry);
+        if (crt::_rmdir(entry) != 0) removal = GetLastError();
       } else {
-        if (!link) MakeWritable(entry);
-        removal = crt::remove(entry);
+        removal = dtesk::platform::RemoveFileMadeWritable(entry.Str());
       }
-      if (removal != 0) {
-        RecordOsFailure(*this, static_cast<LONG>(GetLastError()), entry, kNoKind);
+      if (removal != ERROR_SUCCESS) {
+        RecordOsFailure(*this, static_cast<LONG>(removal), entry, kNoKind);
         return FALSE;
       }
     }

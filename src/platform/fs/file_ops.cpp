@@ -16,6 +16,7 @@
 #include "platform/fs/names.h"
 #include "platform/fs/sharing.h"
 #include "platform/fs/sys.h"
+#include "platform/fs/tree_walk.h"
 
 namespace dtesk::platform::detail {
 namespace {
@@ -277,3 +278,47 @@ DWORD SetReadOnly(std::string_view path, bool readOnly) {
 }
 
 }  // namespace dtesk::platform::detail
+
+namespace dtesk::platform {
+
+namespace {
+
+DWORD RemoveMadeWritable(std::string_view path) {
+  using namespace detail;
+  Resolved r;
+  const DWORD resolveError = ResolveForFile(path, r);
+  if (!resolveError && r.exists && !r.isRoot) {
+    // The common case in one open: a writable regular file, which the change to writable leaves
+    // as it is, removed with the checks of RemoveFile made on that same open.
+    const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+      struct stat st {};
+      if (sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const StoredAttributes stored = ReadStored(fd, st.st_dev);
+        if (!stored.error && !(AttributesOf(st, r.diskName, stored) & kReadOnly)) {
+          DWORD error = AcquireForDelete(fd);
+          if (!error && sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) != 0) error = ErrorFromErrno(errno);
+          CloseQuietly(fd);
+          return error;
+        }
+      }
+      CloseQuietly(fd);
+    }
+  }
+  // Anything else as the two calls do it: a link keeps its target's attributes.
+  struct stat own {};
+  const bool link = !resolveError && sys::StatAt(AT_FDCWD, r.posix.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(own.st_mode);
+  if (!link) SetReadOnly(path, false);
+  return RemoveFile(path);
+}
+
+}  // namespace
+
+DWORD RemoveFileMadeWritable(std::string_view path) {
+  const DWORD error = RemoveMadeWritable(path);
+  if (error) detail::FailCrt(error);  // the last error and errno, as crt::remove leaves them
+  return error;
+}
+
+}  // namespace dtesk::platform

@@ -10,6 +10,7 @@
 // (0x400, FILE_ATTRIBUTE_REPARSE_POINT); crt::_rmdir removes such a link itself, never its target.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dtesk/export.h"
@@ -25,6 +26,12 @@ namespace dtesk::platform {
 // that does (a CFileException* naming `fileName`): 5 when the times are to be set on a file that
 // is read-only by then. For the copy of a file, whose status is set before the copy is closed.
 DTESK_API void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status);
+
+// Removes the file or link at a Windows path as a clear does: a file (not a link) made writable
+// first, as crt::_chmod(path, _S_IREAD | _S_IWRITE) would (its failure ignored), then removed as
+// crt::remove does (setting the last error and errno as it does). 0 or the error of the removal; a
+// writable file takes one open.
+DTESK_API DWORD RemoveFileMadeWritable(std::string_view path);
 
 enum class EntryType { file, directory, directoryLink, fileLink, other };
 
