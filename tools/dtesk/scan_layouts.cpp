@@ -75,10 +75,11 @@ bool IsAscii(std::string_view text) {
 
 bool EndsInDotOrSpace(std::string_view name) { return name.back() == '.' || name.back() == ' '; }
 
-// False only when no entry can match the search pattern `relative`, a path below the directory
-// whose entries are `names`. It judges names of literals with at most one '*' (no '?'), in ASCII,
-// below subdirectories whose names are plain; anything else (a name ending in a dot or a space, a
-// name spelt twice, a directory that cannot be read) counts as a possible match.
+// False only when no entry can match the search pattern `relative` (upper-cased ASCII letters), a
+// path below the directory whose entries are `names`. It judges names of literals with at most one
+// '*' (no '?'), in ASCII, below subdirectories whose names are plain; anything else (a name ending
+// in a dot or a space, a name spelt twice, a directory that cannot be read) counts as a possible
+// match.
 bool MayFind(std::string_view relative, const DirectoryNames& names) {
   if (!IsAscii(relative)) return true;
   const std::size_t cut = relative.rfind('\\');
@@ -95,16 +96,16 @@ bool MayFind(std::string_view relative, const DirectoryNames& names) {
       start = end + 1;
     }
     bool missing = false;
-    searched = names.Subdirectory(Upper(directory), &missing);
+    searched = names.Subdirectory(directory, &missing);
     if (searched == nullptr) return !missing;
   }
   const std::string_view name = relative.substr(cut == std::string_view::npos ? 0 : cut + 1);
   if (name.empty() || EndsInDotOrSpace(name) || name.find('?') != std::string_view::npos) return true;
   const std::size_t star = name.find('*');
-  if (star == std::string_view::npos) return searched->Has(Upper(name));
+  if (star == std::string_view::npos) return searched->Has(name);
   if (name.find('*', star + 1) != std::string_view::npos) return true;
-  const std::string prefix = Upper(name.substr(0, star));
-  const std::string suffix = Upper(name.substr(star + 1));
+  const std::string_view prefix = name.substr(0, star);
+  const std::string_view suffix = name.substr(star + 1);
   if (suffix.empty()) return prefix.empty() ? !searched->Empty() : true;
   if (suffix[0] != '.') return true;
   return searched->AnyBeginsAndEndsWith(prefix, suffix);
@@ -138,7 +139,7 @@ std::string RowPattern(const S_RawFileInf& row) {
 
 // The patterns, below the project path, that the format's listing of `kind` searches with
 // `pattern` (or nothing) in the list; nothing when the shape of its listing is not known.
-std::vector<std::string> SearchedPatterns(const Format& format, int kind, const char* pattern) {
+std::vector<std::string> SearchedPatternsAsWritten(const Format& format, int kind, const char* pattern) {
   const auto known = std::find_if(std::begin(kFormatListings), std::end(kFormatListings),
                                   [&](const FormatListing& listing) { return listing.format == format.name; });
   if (known == std::end(kFormatListings) || kind < 0 || kind >= format.kind_count) return {};
@@ -164,14 +165,21 @@ std::vector<std::string> SearchedPatterns(const Format& format, int kind, const 
   return patterns;
 }
 
-// False only when the listing of `kind` cannot find anything in the directory whose entries are
-// `names`: the project path is that directory, or for a project named by `base`, that name in it.
-bool MayList(const Format& format, int kind, const char* pattern, const DirectoryNames& names,
+std::vector<std::string> SearchedPatterns(const Format& format, int kind, const char* pattern) {
+  std::vector<std::string> patterns = SearchedPatternsAsWritten(format, kind, pattern);
+  for (std::string& searched : patterns) searched = Upper(searched);
+  return patterns;
+}
+
+// False only when a listing that searches `patterns` (upper-cased, below the project path) cannot
+// find anything in the directory whose entries are `names`: the project path is that directory,
+// or for a project named by `base`, that name in it.
+bool MayList(const std::vector<std::string>& patterns, const DirectoryNames& names,
              std::string_view base = {}) {
-  const std::vector<std::string> patterns = SearchedPatterns(format, kind, pattern);
   if (patterns.empty()) return true;
+  const std::string upper_base = Upper(base);
   return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& searched) {
-    return MayFind(std::string(base) + searched, names);
+    return base.empty() ? MayFind(searched, names) : MayFind(upper_base + searched, names);
   });
 }
 
@@ -195,28 +203,6 @@ bool MayBeInTree(const CString& directory, std::string_view root) {
     if (components[i] == root && components[i + 1] == "USR") return true;
   }
   return false;
-}
-
-// The number of entries the handler lists per valid kind below projectPath; an optional pattern
-// goes into the list first (the layouts that name projects by base name read it). With the names
-// of the directory at projectPath (or, for a project named by `base`, of the directory holding
-// it), the kinds that cannot find anything there are not listed (they would be omitted anyway).
-std::map<int, std::size_t> CountFiles(const Format& format, VEZTeskRawFileHandler& handler,
-                                      const CString& project_path, const char* pattern,
-                                      const DirectoryNames* names, std::string_view base = {}) {
-  std::map<int, std::size_t> counts;
-  for (int kind = 0; kind < format.kind_count; ++kind) {
-    if (!format.ValidKind(kind)) continue;
-    if (names != nullptr && !MayList(format, kind, pattern, *names, base)) continue;
-    CStringArray list;
-    if (pattern != nullptr) list.Add(pattern);
-    CString path = project_path;
-    if (handler.GetFileList(&list, static_cast<short>(kind), &path) && list.GetSize() > 0) {
-      counts[kind] = static_cast<std::size_t>(list.GetSize());
-    }
-  }
-  handler.ResetError();
-  return counts;
 }
 
 bool Exists(const CString& path) { return crt::_access(path, 0) == 0; }
@@ -331,11 +317,45 @@ std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::stri
 
 LayoutScanner::LayoutScanner(GCDataTeskerManager& manager) {
   for (const Format& format : AllFormats()) {
-    HandlerPtr handler = format.create();
-    handler->SetTeskManagerAddr(&manager);
-    if (format.make_read_only != nullptr) format.make_read_only(*handler);
-    layouts_.push_back({&format, std::move(handler), format.project_file_kinds()});
+    Layout layout{&format, format.create(), format.project_file_kinds(), {}, {}, {}};
+    layout.handler->SetTeskManagerAddr(&manager);
+    if (format.make_read_only != nullptr) format.make_read_only(*layout.handler);
+    for (int kind = 0; kind < format.kind_count; ++kind) {
+      if (format.ValidKind(kind)) layout.valid_kinds.push_back(static_cast<short>(kind));
+      layout.searches.push_back(SearchedPatterns(format, kind, nullptr));
+      layout.searches_with_star.push_back(SearchedPatterns(format, kind, "*"));
+    }
+    layouts_.push_back(std::move(layout));
   }
+}
+
+const std::vector<std::string>& LayoutScanner::Layout::Searches(short kind, const char* pattern) const {
+  return (pattern == nullptr ? searches : searches_with_star)[static_cast<std::size_t>(kind)];
+}
+
+// With the names of the directory at the project path (or, for a project named by `base`, of the
+// directory holding it), the kinds that cannot find anything there are not listed (they would be
+// omitted anyway). `pattern`: null, or "*", which goes into the list first (the layouts that name
+// projects by base name read it).
+LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& project_path,
+                                                const char* pattern, const DirectoryNames* names,
+                                                std::string_view base, Counts known) {
+  Counts counts;
+  for (short kind : layout.valid_kinds) {
+    if (const auto found = known.find(kind); found != known.end()) {
+      counts.insert(*found);
+      continue;
+    }
+    if (names != nullptr && !MayList(layout.Searches(kind, pattern), *names, base)) continue;
+    CStringArray list;
+    if (pattern != nullptr) list.Add(pattern);
+    CString path = project_path;
+    if (layout.handler->GetFileList(&list, kind, &path) && list.GetSize() > 0) {
+      counts[kind] = static_cast<std::size_t>(list.GetSize());
+    }
+  }
+  layout.handler->ResetError();
+  return counts;
 }
 
 LayoutScanner::~LayoutScanner() = default;
@@ -371,7 +391,7 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
     return;
   }
   found.format = layout.format;
-  found.files = CountFiles(*layout.format, *layout.handler, WithSeparator(directory), nullptr, names);
+  found.files = CountFiles(layout, WithSeparator(directory), nullptr, names);
   entries.push_back(std::move(found));
 }
 
@@ -383,12 +403,14 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   VEZTeskRawFileHandler& handler = *layout.handler;
   const Format& format = *layout.format;
   std::map<CString, CString> first_file;  // base name -> the extension it was first listed with
+  Counts listed;  // of the project kinds, as the folder's count would list them again
   for (short kind : layout.project_file_kinds) {
-    if (names != nullptr && !MayList(format, kind, "*", *names)) continue;
+    if (names != nullptr && !MayList(layout.Searches(kind, "*"), *names)) continue;
     CStringArray list;
     list.Add("*");
     CString path = WithSeparator(directory);
     if (!handler.GetFileList(&list, kind, &path)) continue;
+    if (list.GetSize() > 0) listed[kind] = static_cast<std::size_t>(list.GetSize());
     for (int i = 0; i < static_cast<int>(list.GetSize()); ++i) {
       first_file.emplace(list[i], format.kinds[kind].lpszExt);
     }
@@ -399,7 +421,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   Attributes folder = Classify(handler, directory, Classification::kExact);
   if (!folder.answer || folder.entry.path_kind != 3 || folder.entry.project_name.IsEmpty()) return;
   folder.entry.format = &format;
-  folder.entry.files = CountFiles(format, handler, WithSeparator(directory), "*", names);
+  folder.entry.files = CountFiles(layout, WithSeparator(directory), "*", names, {}, std::move(listed));
   entries.push_back(std::move(folder.entry));
 
   for (const auto& [base, extension] : first_file) {
@@ -409,7 +431,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
     project.entry.format = &format;
     project.entry.path = base_path;
     const std::string base_name(base.GetString(), static_cast<std::size_t>(base.GetLength()));
-    project.entry.files = CountFiles(format, handler, base_path, nullptr, names, base_name);
+    project.entry.files = CountFiles(layout, base_path, nullptr, names, base_name);
     entries.push_back(std::move(project.entry));
   }
   handler.ResetError();
@@ -422,17 +444,22 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
   const Format& format = *layout.format;
   const CString project_path = WithSeparator(directory);
   bool matches = false;
+  Counts listed;
   if (format.scan_rule == ScanRule::kProjectDatabase) {
-    const bool candidate = names == nullptr || names->Has("PROJECTDB.MDB") || names->Has("RESOURCE");
-    matches = candidate &&
-              (Exists(project_path + "ProjectDB.mdb") || Exists(project_path + "Resource\\Pou\\Body"));
+    // A name just listed exists; "Resource\\Pou\\Body" is looked up by the file layer.
+    const bool listed_database = names != nullptr && names->Has("PROJECTDB.MDB");
+    const bool candidate = names == nullptr || listed_database || names->Has("RESOURCE");
+    matches = candidate && (listed_database || Exists(project_path + "ProjectDB.mdb") ||
+                            Exists(project_path + "Resource\\Pou\\Body"));
   } else {
     const int cabinets = CabinetKind(format);
     CStringArray list;
     CString path = project_path;
-    matches = cabinets >= 0 && (names == nullptr || MayList(format, cabinets, nullptr, *names)) &&
+    matches = cabinets >= 0 &&
+              (names == nullptr || MayList(layout.Searches(static_cast<short>(cabinets), nullptr), *names)) &&
               layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path) &&
               list.GetSize() > 0;
+    if (matches) listed[cabinets] = static_cast<std::size_t>(list.GetSize());
     layout.handler->ResetError();
   }
   if (!matches) return;
@@ -443,7 +470,7 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
   entry.project_name = LeafName(directory);
   entry.by_rule = true;
   entry.error = nullptr;
-  entry.files = CountFiles(format, *layout.handler, project_path, nullptr, names);
+  entry.files = CountFiles(layout, project_path, nullptr, names, {}, std::move(listed));
   entries.push_back(std::move(entry));
 }
 

@@ -98,7 +98,20 @@ class LayoutScanner {
     const Format* format;
     HandlerPtr handler;
     std::vector<short> project_file_kinds;  // the format's, found once
+    std::vector<short> valid_kinds;
+    // Per kind: the patterns (upper-cased) its listing searches below the project path, with
+    // nothing and with "*" in the list; empty when not known.
+    std::vector<std::vector<std::string>> searches;
+    std::vector<std::vector<std::string>> searches_with_star;
+
+    const std::vector<std::string>& Searches(short kind, const char* pattern) const;
   };
+  using Counts = std::map<int, std::size_t>;
+  // The number of entries the handler lists per valid kind below `project_path`, `known` taken as
+  // they are.
+  static Counts CountFiles(Layout& layout, const CString& project_path, const char* pattern,
+                           const DirectoryNames* names, std::string_view base = {},
+                           Counts known = {});
   void ByClassification(Layout& layout, const CString& directory, const DirectoryNames* names,
                         std::vector<ScanEntry>& entries);
   void ByBaseNames(Layout& layout, const CString& directory, const DirectoryNames* names,
