@@ -46,9 +46,8 @@ bool IsTableEnd(const S_PrjFileWild& record) { return record.lpszName == nullptr
 // True when the entry named by path is itself a link (to a file or a directory), whatever the
 // path's earlier components are.
 bool IsLinkEntry(const char* path) {
-  const auto posixPath = dtesk::platform::ResolvePosixPath(path);
   struct stat status {};
-  return posixPath && ::lstat(posixPath->c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  return dtesk::platform::EntryStatusNoFollow(path, status) && S_ISLNK(status.st_mode);
 }
 
 // Removes the link at path as itself, whatever it leads to. False, with the failure recorded,
@@ -73,9 +72,8 @@ bool RemoveLinkInTheWay(VEZTeskErrorHandler& handler, const CString& path) {
 enum class CopyTarget { absent, link, source, other };
 
 CopyTarget ExamineCopyTarget(const char* source, const char* target) {
-  const auto targetPath = dtesk::platform::ResolvePosixPath(target);
   struct stat targetStatus {};
-  if (!targetPath || ::lstat(targetPath->c_str(), &targetStatus) != 0) return CopyTarget::absent;
+  if (!dtesk::platform::EntryStatusNoFollow(target, targetStatus)) return CopyTarget::absent;
   if (S_ISLNK(targetStatus.st_mode)) return CopyTarget::link;
   const auto sourcePath = dtesk::platform::ResolvePosixPath(source);
   struct stat sourceStatus {};

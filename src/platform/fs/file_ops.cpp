@@ -291,6 +291,7 @@ DWORD RemoveMadeWritable(std::string_view path) {
     // The common case in one open: a writable regular file, which the change to writable leaves
     // as it is, removed with the checks of RemoveFile made on that same open.
     const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ELOOP) return RemoveFile(path);  // a link, removed as itself
     if (fd >= 0) {
       struct stat st {};
       if (sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -307,13 +308,20 @@ DWORD RemoveMadeWritable(std::string_view path) {
   }
   // Anything else as the two calls do it: a link keeps its target's attributes.
   struct stat own {};
-  const bool link = !resolveError && sys::StatAt(AT_FDCWD, r.posix.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISLNK(own.st_mode);
-  if (!link) SetReadOnly(path, false);
+  if (!EntryStatusNoFollow(path, own) || !S_ISLNK(own.st_mode)) SetReadOnly(path, false);
   return RemoveFile(path);
 }
 
 }  // namespace
+
+bool EntryStatusNoFollow(std::string_view windowsPath, struct stat& out) {
+  detail::Resolved r;
+  if (detail::Resolve(windowsPath, r) != ERROR_SUCCESS) return false;
+  if (!r.exists && !r.isRoot) return false;
+  // Not through the fault seam: the walks ask this to keep off links, and an injected failure
+  // would have them take a link for what it leads to.
+  return ::lstat(r.posix.c_str(), &out) == 0;
+}
 
 DWORD RemoveFileMadeWritable(std::string_view path) {
   const DWORD error = RemoveMadeWritable(path);

@@ -18,8 +18,14 @@
 
 class CFile;
 struct CFileStatus;
+struct stat;
 
 namespace dtesk::platform {
+
+// The status of the entry a Windows path names, not following a link at its last component (lstat).
+// False when there is none: a path that does not resolve, or an entry the resolution finds missing
+// (then without asking the disk again).
+DTESK_API bool EntryStatusNoFollow(std::string_view windowsPath, struct stat& out);
 
 // Gives the file open in `file` the times and attributes of `status`, through its own descriptor,
 // exactly as CFile::SetStatus(fileName, status) would give them to it once closed, and throws as
