@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/last_error.h"
+#include "platform/fs/crt.h"
 #include "platform/fs/file.h"
 #include "support/temp_tree.h"
 
@@ -98,6 +100,58 @@ TEST(TreeWalkTest, RefusalsMatchThePathCalls) {
   DirectoryHandle missing;
   EXPECT_EQ(missing.Open(tree.Win("none\\x").c_str()), 3u);
   EXPECT_EQ(missing.Open(tree.Win("d\\ro.txt").c_str()), 267u);
+}
+
+// A clear's removal of a file in one call against the two calls it stands for: the same answer and
+// the same entries, modes and stored attributes left, for each kind of entry.
+TEST(TreeWalkTest, RemovingAFileMadeWritableEqualsChmodThenRemove) {
+  TempTree tree;
+  const char* const names[] = {"plain.txt", "ro.txt",  "stored_ro.txt", "hidden_ro.txt", "open.txt",
+                               "open_ro.txt", "filelink", "dirlink",    "dir",           "missing",
+                               "a|b",         "PLAIN2.TXT"};
+  for (const char* side : {"NEW", "OLD"}) {
+    const std::string d = side;
+    tree.WriteFile(d + "/plain.txt", "p");
+    tree.WriteFile(d + "/ro.txt", "r", 0444);
+    tree.WriteFile(d + "/stored_ro.txt", "s");
+    tree.SetDosAttributes(d + "/stored_ro.txt", 0x21);
+    tree.WriteFile(d + "/hidden_ro.txt", "h", 0444);
+    tree.SetDosAttributes(d + "/hidden_ro.txt", 0x23);
+    tree.WriteFile(d + "/open.txt", "o");
+    tree.WriteFile(d + "/open_ro.txt", "o", 0444);
+    tree.WriteFile(d + "/plain2.txt", "p");
+    tree.MakeDir(d + "/dir");
+    tree.WriteFile(d + "/target/ro.txt", "t", 0444);
+    ASSERT_EQ(::symlink(tree.Posix(d + "/target/ro.txt").c_str(), tree.Posix(d + "/filelink").c_str()), 0);
+    ASSERT_EQ(::symlink(tree.Posix(d + "/target").c_str(), tree.Posix(d + "/dirlink").c_str()), 0);
+  }
+  CFile holders[4];
+  int held = 0;
+  for (const char* side : {"NEW", "OLD"}) {
+    for (const char* name : {"open.txt", "open_ro.txt"}) {
+      const std::string path = tree.Win(std::string(side) + "/" + name);
+      ASSERT_TRUE(holders[held++].Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone));
+    }
+  }
+  for (const char* name : names) {
+    const std::string newPath = tree.Win(std::string("NEW/") + name);
+    const std::string oldPath = tree.Win(std::string("OLD/") + name);
+    const DWORD answer = dtesk::platform::RemoveFileMadeWritable(newPath);
+    EXPECT_EQ(answer == 0 ? 0u : GetLastError(), answer) << name;
+    struct stat own {};
+    const std::string oldPosix = tree.Posix(std::string("OLD/") + name);
+    const bool link = ::lstat(oldPosix.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    if (!link) crt::_chmod(oldPath.c_str(), crt::_S_IREAD | crt::_S_IWRITE);
+    const DWORD expected = crt::remove(oldPath.c_str()) == 0 ? 0u : GetLastError();
+    EXPECT_EQ(answer, expected) << name;
+  }
+  EXPECT_EQ(tree.List("NEW"), tree.List("OLD"));
+  for (const std::string& name : tree.List("OLD")) {
+    const std::string n = "NEW/" + name, o = "OLD/" + name;
+    EXPECT_EQ(tree.Mode(n), tree.Mode(o)) << name;
+    EXPECT_EQ(tree.DosAttributeValue(n), tree.DosAttributeValue(o)) << name;
+  }
+  EXPECT_EQ(tree.Mode("NEW/target/ro.txt"), 0444u) << "a link's target keeps its attributes";
 }
 
 }  // namespace
