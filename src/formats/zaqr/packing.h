@@ -34,6 +34,11 @@ int HeaderBlockCount(short kind);
 
 // Byte streams the converters read and write. Read returns the number of bytes read, 0 only at the
 // end of the data. Failures are thrown; the converters let every exception pass through untouched.
+// Once the output exceeds one write (1 MiB), the sink's writes are made, in order and one at a
+// time, on a thread of the conversion while the caller's thread goes on reading: a source and its
+// sink must not share unguarded state. A failed write is thrown on the caller's thread, in place of
+// anything the caller's thread met after the block was handed over, and ends the conversion with
+// no later write made, as if every write had been made at once.
 class ByteSource {
 public:
     virtual ~ByteSource() = default;

@@ -3,6 +3,8 @@
 
 #include "formats/zaqr/packing.h"
 
+#include <memory>
+
 #include "host/tesk_file.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
@@ -11,10 +13,19 @@ namespace dtesk::zaqr {
 namespace {
 
 // A file failure together with the kind it is reported under: the packed file's own kind, or 93
-// for the temporary copy.
-struct KindedFileFailure {
-    CFileException* exception;
-    SHORT kind;
+// for the temporary copy. It owns the exception, which is deleted with the last copy: a failure
+// can be dropped unreported when a write that failed earlier is thrown in its place.
+class KindedFileFailure {
+public:
+    KindedFileFailure(CFileException* exception, SHORT kind)
+        : exception_(exception, [](CFileException* e) { e->Delete(); }), kind_(kind) {}
+
+    CFileException& exception() const { return *exception_; }
+    SHORT kind() const { return kind_; }
+
+private:
+    std::shared_ptr<CFileException> exception_;
+    SHORT kind_;
 };
 
 class FileSource final : public ByteSource {
@@ -80,8 +91,7 @@ BOOL Reported(VEZTeskErrorHandler& handler, Body&& body) {
     try {
         return reporting::Reporting(handler, reporting::kNoKind, std::forward<Body>(body));
     } catch (const KindedFileFailure& failure) {
-        reporting::RecordFileFailure(handler, *failure.exception, failure.kind);
-        failure.exception->Delete();
+        reporting::RecordFileFailure(handler, failure.exception(), failure.kind());
         return FALSE;
     }
 }
