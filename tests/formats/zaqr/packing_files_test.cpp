@@ -144,23 +144,26 @@ TEST_F(PackingFiles, UnpackingFailuresNameTheFileConcerned) {
     EXPECT_EQ(Open(kReadMode, "PROG", 5), nullptr);  // no packed file
     ExpectFileFailure(CFileException::fileNotFound, 5);
 
-    tree.WriteFile("PROG.cuv", MakeProgram(50).packed);
+    tree.WriteFile("PROG.cuv", MakeProgram(60000).packed);  // a plain form of several writes
     struct Case {
         const char* what;
         FaultKind fault;
+        int nth;
         int error;
         int cause;
         SHORT kind;
     };
     const Case cases[] = {
-        {"reading the packed file fails", FaultKind::read, EIO, CFileException::genericException, 5},
-        {"writing the copy fails", FaultKind::write, ENOSPC, CFileException::diskFull, 93},
+        {"reading the packed file fails", FaultKind::read, 1, EIO, CFileException::genericException, 5},
+        {"writing the copy fails", FaultKind::write, 1, ENOSPC, CFileException::diskFull, 93},
+        {"a later write to the copy fails", FaultKind::write, 2, ENOSPC, CFileException::diskFull, 93},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         {
-            const ScopedFault fault(c.fault, 1, c.error);
+            const ScopedFault fault(c.fault, c.nth, c.error);
             EXPECT_EQ(Open(kReadMode, "PROG", 5), nullptr);
+            EXPECT_TRUE(fault.Fired());
         }
         ExpectFileFailure(c.cause, c.kind);
         EXPECT_EQ(handler.OpenFileCount(), 0);
@@ -177,17 +180,19 @@ TEST_F(PackingFiles, OtherConverterNumbersDoNothing) {
 // and nothing beside it; closing again retries the write-back.
 TEST_F(PackingFiles, FailedPackingKeepsTheRealFile) {
     const ProgramImage before = MakeProgram(200, 1);
-    const ProgramImage after = MakeProgram(300, 2);
+    const ProgramImage after = MakeProgram(60000, 2);  // a packed form of several writes
     struct Case {
         const char* what;
         FaultKind kind;
+        int nth;
         int error;
         int cause;
     };
     const Case cases[] = {
-        {"disk full while writing", FaultKind::write, ENOSPC, CFileException::diskFull},
-        {"flush fails", FaultKind::flush, EIO, CFileException::genericException},
-        {"rename fails", FaultKind::rename, EIO, CFileException::genericException},
+        {"disk full while writing", FaultKind::write, 1, ENOSPC, CFileException::diskFull},
+        {"disk full at a later write", FaultKind::write, 2, ENOSPC, CFileException::diskFull},
+        {"flush fails", FaultKind::flush, 1, EIO, CFileException::genericException},
+        {"rename fails", FaultKind::rename, 1, EIO, CFileException::genericException},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +200,7 @@ TEST_F(PackingFiles, FailedPackingKeepsTheRealFile) {
         VEZTeskCFile* file = PrepareRewrite(after.plain);
         ASSERT_NE(file, nullptr);
         {
-            const ScopedFault fault(c.kind, 1, c.error);
+            const ScopedFault fault(c.kind, c.nth, c.error);
             EXPECT_FALSE(handler.Close(file));
             EXPECT_TRUE(fault.Fired());
         }
