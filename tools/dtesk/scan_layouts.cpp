@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "formats/zaqe/file_list.h"
 #include "host/manager.h"
 #include "platform/fs/crt.h"
 #include "session.h"
@@ -75,40 +76,83 @@ bool IsAscii(std::string_view text) {
 
 bool EndsInDotOrSpace(std::string_view name) { return name.back() == '.' || name.back() == ' '; }
 
-// False only when no entry can match the search pattern `relative` (upper-cased ASCII letters), a
-// path below the directory whose entries are `names`. It judges names of literals with at most one
-// '*' (no '?'), in ASCII, below subdirectories whose names are plain; anything else (a name ending
-// in a dot or a space, a name spelt twice, a directory that cannot be read) counts as a possible
-// match.
-bool MayFind(std::string_view relative, const DirectoryNames& names) {
-  if (!IsAscii(relative)) return true;
-  const std::size_t cut = relative.rfind('\\');
-  const DirectoryNames* searched = &names;
+// The characters of a path whose searches the listing foretells exactly: a Windows path of them
+// resolves, and a name of them matches, as the names on disk say.
+bool IsPlainChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == '.';
+}
+
+// A project directory (Windows path, without its separator) below which every search of a plain
+// pattern is foretold by the listing: plain characters, no name ending in a dot.
+bool IsPlainProjectDirectory(const CString& directory) {
+  const std::string_view path(directory.GetString(), static_cast<std::size_t>(directory.GetLength()));
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
+  for (std::size_t i = 3; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '\\' ? path[i - 1] == '.' || path[i - 1] == '\\' : !IsPlainChar(c)) return false;
+  }
+  return (path[0] >= 'A' && path[0] <= 'Z') && path.back() != '.' && path.back() != '\\';
+}
+
+ListingSearch ParseSearch(std::string_view upper) {
+  ListingSearch search;
+  if (!IsAscii(upper)) return search;
+  const std::size_t cut = upper.rfind('\\');
   if (cut != std::string_view::npos) {
-    const std::string_view directory = relative.substr(0, cut);
+    const std::string_view directory = upper.substr(0, cut);
     for (std::size_t start = 0; start <= directory.size();) {
       const std::size_t end = std::min(directory.find('\\', start), directory.size());
       const std::string_view component = directory.substr(start, end - start);
       if (component.empty() || EndsInDotOrSpace(component) ||
           component.find_first_of("*?") != std::string_view::npos) {
-        return true;
+        return search;
       }
       start = end + 1;
     }
-    bool missing = false;
-    searched = names.Subdirectory(directory, &missing);
-    if (searched == nullptr) return !missing;
+    search.directory = directory;
   }
-  const std::string_view name = relative.substr(cut == std::string_view::npos ? 0 : cut + 1);
-  if (name.empty() || EndsInDotOrSpace(name) || name.find('?') != std::string_view::npos) return true;
+  const std::string_view name = upper.substr(cut == std::string_view::npos ? 0 : cut + 1);
+  if (name.empty() || EndsInDotOrSpace(name) || name.find('?') != std::string_view::npos) return search;
   const std::size_t star = name.find('*');
-  if (star == std::string_view::npos) return searched->Has(name);
-  if (name.find('*', star + 1) != std::string_view::npos) return true;
-  const std::string_view prefix = name.substr(0, star);
-  const std::string_view suffix = name.substr(star + 1);
-  if (suffix.empty()) return prefix.empty() ? !searched->Empty() : true;
-  if (suffix[0] != '.') return true;
-  return searched->AnyBeginsAndEndsWith(prefix, suffix);
+  if (star == std::string_view::npos) {
+    search.prefix = name;
+  } else {
+    const std::string_view prefix = name.substr(0, star);
+    const std::string_view suffix = name.substr(star + 1);
+    if (suffix.find('*') != std::string_view::npos) return search;
+    if (suffix.empty() ? !prefix.empty() : suffix[0] != '.') return search;
+    search.star = true;
+    search.prefix = prefix;
+    search.suffix = suffix;
+  }
+  search.judged = true;
+  search.plain = std::all_of(upper.begin(), upper.end(),
+                             [](char c) { return c == '\\' || c == '*' || IsPlainChar(c); });
+  return search;
+}
+
+// What a search finds, as far as the names tell.
+struct Foretold {
+  enum class Outcome {
+    kUnknown,  // anything: the names do not tell
+    kFails,    // a subdirectory on the way is missing: the search cannot start
+    kFinds,    // `count` entries (0 when nothing; exact only for a plain search)
+  } outcome = Outcome::kUnknown;
+  std::size_t count = 0;
+};
+
+Foretold Foretell(const ListingSearch& search, const DirectoryNames& names) {
+  if (!search.judged) return {};
+  const DirectoryNames* searched = &names;
+  if (!search.directory.empty()) {
+    bool missing = false;
+    searched = names.Subdirectory(search.directory, &missing);
+    if (searched == nullptr) return {missing ? Foretold::Outcome::kFails : Foretold::Outcome::kUnknown, 0};
+  }
+  const std::size_t count = !search.star ? (searched->Has(search.prefix) ? 1 : 0)
+                                         : searched->CountBeginningAndEnding(search.prefix, search.suffix);
+  return {Foretold::Outcome::kFinds, count};
 }
 
 // How a format's GetFileList searches for a kind below the project path.
@@ -123,12 +167,16 @@ enum class ListingShape {
 struct FormatListing {
   std::string_view format;
   ListingShape shape;
+  bool (*lists_every_title)(SHORT kind);  // null: every kind's listing keeps every title it finds
 };
 
 constexpr FormatListing kFormatListings[] = {
-    {"zaqm", ListingShape::kChain},     {"zaqr", ListingShape::kRow},
-    {"zaqe", ListingShape::kChain},     {"zaqkyn", ListingShape::kPattern},
-    {"zaqkym", ListingShape::kPattern}, {"univ", ListingShape::kExtension},
+    {"zaqm", ListingShape::kChain, nullptr},
+    {"zaqr", ListingShape::kRow, nullptr},
+    {"zaqe", ListingShape::kChain, dtesk::zaqe::ListsEveryTitle},
+    {"zaqkyn", ListingShape::kPattern, nullptr},
+    {"zaqkym", ListingShape::kPattern, nullptr},
+    {"univ", ListingShape::kExtension, nullptr},
 };
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
@@ -137,50 +185,87 @@ std::string RowPattern(const S_RawFileInf& row) {
   return Text(row.lpszDir) + (row.lpszName != nullptr ? row.lpszName : "*") + Text(row.lpszExt);
 }
 
-// The patterns, below the project path, that the format's listing of `kind` searches with
-// `pattern` (or nothing) in the list; nothing when the shape of its listing is not known.
-std::vector<std::string> SearchedPatternsAsWritten(const Format& format, int kind, const char* pattern) {
+// The patterns, below the project path, that the listing of `kind` searches with `pattern` (or
+// nothing) in the list, in order, upper-cased; `*counted`: whether the listing's count is the
+// number of entries they find. Nothing when the shape of the format's listing is not known.
+std::vector<std::string> SearchedPatterns(const Format& format, int kind, const char* pattern,
+                                          bool* counted) {
+  *counted = false;
   const auto known = std::find_if(std::begin(kFormatListings), std::end(kFormatListings),
                                   [&](const FormatListing& listing) { return listing.format == format.name; });
   if (known == std::end(kFormatListings) || kind < 0 || kind >= format.kind_count) return {};
+  *counted = known->lists_every_title == nullptr || known->lists_every_title(static_cast<SHORT>(kind));
   const S_RawFileInf& row = format.kinds[kind];
+  std::vector<std::string> patterns;
   switch (known->shape) {
-    case ListingShape::kRow: return {RowPattern(row)};
+    case ListingShape::kRow: patterns = {RowPattern(row)}; break;
     case ListingShape::kPattern:
-      if (row.lpszName != nullptr) return {RowPattern(row)};
-      return {Text(pattern) + Text(row.lpszExt)};
+      patterns = {row.lpszName != nullptr ? RowPattern(row) : Text(pattern) + Text(row.lpszExt)};
+      break;
     case ListingShape::kExtension: {
       const std::string extension = Text(row.lpszExt);
-      return {"*." + (extension.starts_with('.') ? extension.substr(1) : extension)};
+      patterns = {"*." + (extension.starts_with('.') ? extension.substr(1) : extension)};
+      break;
     }
-    case ListingShape::kChain: break;
+    case ListingShape::kChain:
+      for (int visited = 0; kind >= 0 && kind < format.kind_count && visited < format.kind_count; ++visited) {
+        const S_RawFileInf& link = format.kinds[kind];
+        if (link.lpszName != nullptr || link.wNextKind == 0) patterns.push_back(RowPattern(link));
+        if (link.wNextKind == 0) break;
+        kind = link.wNextKind;
+      }
+      break;
   }
-  std::vector<std::string> patterns;
-  for (int visited = 0; kind >= 0 && kind < format.kind_count && visited < format.kind_count; ++visited) {
-    const S_RawFileInf& link = format.kinds[kind];
-    if (link.lpszName != nullptr || link.wNextKind == 0) patterns.push_back(RowPattern(link));
-    if (link.wNextKind == 0) break;
-    kind = link.wNextKind;
-  }
-  return patterns;
-}
-
-std::vector<std::string> SearchedPatterns(const Format& format, int kind, const char* pattern) {
-  std::vector<std::string> patterns = SearchedPatternsAsWritten(format, kind, pattern);
   for (std::string& searched : patterns) searched = Upper(searched);
   return patterns;
 }
 
-// False only when a listing that searches `patterns` (upper-cased, below the project path) cannot
-// find anything in the directory whose entries are `names`: the project path is that directory,
-// or for a project named by `base`, that name in it.
-bool MayList(const std::vector<std::string>& patterns, const DirectoryNames& names,
-             std::string_view base = {}) {
-  if (patterns.empty()) return true;
+KindSearches KindSearchesOf(const Format& format, int kind, const char* pattern) {
+  KindSearches kind_searches;
+  kind_searches.patterns = SearchedPatterns(format, kind, pattern, &kind_searches.counted);
+  for (const std::string& searched : kind_searches.patterns) {
+    kind_searches.parsed.push_back(ParseSearch(searched));
+  }
+  return kind_searches;
+}
+
+// What a listing tells before it is taken: either nothing (`known` false) or its count.
+struct Prediction {
+  bool known = false;
+  std::size_t count = 0;
+};
+
+// What the listing of a kind finds in the directory whose entries are `names`: the project path
+// is that directory, or for a project named by `base`, that name in it. Known with a count where
+// the names foretell the listing's count (`plain_length`: the length of the project directory's
+// Windows path when it is plain, else 0), known with 0 where nothing can be found, else not known.
+Prediction Predict(const KindSearches& kind_searches, const DirectoryNames& names,
+                   std::string_view base, std::size_t plain_length) {
+  if (kind_searches.patterns.empty()) return {};
   const std::string upper_base = Upper(base);
-  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& searched) {
-    return base.empty() ? MayFind(searched, names) : MayFind(upper_base + searched, names);
-  });
+  bool foretold = plain_length > 0 && kind_searches.counted;
+  bool may_find = false;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < kind_searches.patterns.size(); ++i) {
+    const ListingSearch search =
+        base.empty() ? kind_searches.parsed[i] : ParseSearch(upper_base + kind_searches.patterns[i]);
+    const Foretold found = Foretell(search, names);
+    // Well below the longest path, so that no search fails for its length.
+    const std::size_t length = plain_length + 1 + upper_base.size() + kind_searches.patterns[i].size();
+    foretold = foretold && search.plain && found.outcome != Foretold::Outcome::kUnknown && length < 240;
+    // A search that cannot start ends the listing with a failure: it counts nothing.
+    if (foretold && found.outcome == Foretold::Outcome::kFails) return {true, 0};
+    if (found.outcome == Foretold::Outcome::kUnknown || found.count > 0) may_find = true;
+    total += found.count;
+  }
+  if (foretold) return {true, total};
+  return may_find ? Prediction{} : Prediction{true, 0};
+}
+
+// False only when the listing cannot find anything in the directory whose entries are `names`.
+bool MayList(const KindSearches& kind_searches, const DirectoryNames& names) {
+  const Prediction predicted = Predict(kind_searches, names, {}, 0);
+  return !predicted.known || predicted.count > 0;
 }
 
 // False only when the directory (a Windows path) lies below no "<root>\USR\": no classification
@@ -263,8 +348,8 @@ bool DirectoryNames::AnyEndsWith(std::string_view upper) const {
                      [&](const Name& name) { return std::string_view(name.upper).ends_with(upper); });
 }
 
-bool DirectoryNames::AnyBeginsAndEndsWith(std::string_view prefix, std::string_view suffix) const {
-  return std::any_of(names_.begin(), names_.end(), [&](const Name& name) {
+std::size_t DirectoryNames::CountBeginningAndEnding(std::string_view prefix, std::string_view suffix) const {
+  return std::count_if(names_.begin(), names_.end(), [&](const Name& name) {
     const std::string_view upper = name.upper;
     return upper.size() >= prefix.size() + suffix.size() && upper.starts_with(prefix) &&
            upper.ends_with(suffix);
@@ -322,31 +407,42 @@ LayoutScanner::LayoutScanner(GCDataTeskerManager& manager) {
     if (format.make_read_only != nullptr) format.make_read_only(*layout.handler);
     for (int kind = 0; kind < format.kind_count; ++kind) {
       if (format.ValidKind(kind)) layout.valid_kinds.push_back(static_cast<short>(kind));
-      layout.searches.push_back(SearchedPatterns(format, kind, nullptr));
-      layout.searches_with_star.push_back(SearchedPatterns(format, kind, "*"));
+      layout.searches.push_back(KindSearchesOf(format, kind, nullptr));
+      layout.searches_with_star.push_back(KindSearchesOf(format, kind, "*"));
     }
     layouts_.push_back(std::move(layout));
   }
 }
 
-const std::vector<std::string>& LayoutScanner::Layout::Searches(short kind, const char* pattern) const {
+LayoutScanner::~LayoutScanner() = default;
+
+const KindSearches& LayoutScanner::Layout::Searches(short kind, const char* pattern) const {
   return (pattern == nullptr ? searches : searches_with_star)[static_cast<std::size_t>(kind)];
 }
 
 // With the names of the directory at the project path (or, for a project named by `base`, of the
-// directory holding it), the kinds that cannot find anything there are not listed (they would be
-// omitted anyway). `pattern`: null, or "*", which goes into the list first (the layouts that name
-// projects by base name read it).
+// directory holding it), the kinds whose listing the names foretell are not listed. `pattern`:
+// null, or "*", which goes into the list first (the layouts that name projects by base name read
+// it).
 LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& project_path,
                                                 const char* pattern, const DirectoryNames* names,
                                                 std::string_view base, Counts known) {
   Counts counts;
+  const CString directory = project_path.Left(project_path.ReverseFind('\\'));
+  const std::size_t plain_length =
+      names != nullptr && IsPlainProjectDirectory(directory) ? static_cast<std::size_t>(directory.GetLength()) : 0;
   for (short kind : layout.valid_kinds) {
     if (const auto found = known.find(kind); found != known.end()) {
       counts.insert(*found);
       continue;
     }
-    if (names != nullptr && !MayList(layout.Searches(kind, pattern), *names, base)) continue;
+    if (names != nullptr) {
+      const Prediction predicted = Predict(layout.Searches(kind, pattern), *names, base, plain_length);
+      if (predicted.known) {
+        if (predicted.count > 0) counts[kind] = predicted.count;
+        continue;
+      }
+    }
     CStringArray list;
     if (pattern != nullptr) list.Add(pattern);
     CString path = project_path;
@@ -357,8 +453,6 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
   layout.handler->ResetError();
   return counts;
 }
-
-LayoutScanner::~LayoutScanner() = default;
 
 void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames* names,
                                   std::vector<ScanEntry>& entries) {

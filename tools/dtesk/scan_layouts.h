@@ -49,9 +49,9 @@ class DirectoryNames {
   // `upper`: upper-cased ASCII.
   bool Has(std::string_view upper) const;
   bool AnyEndsWith(std::string_view upper) const;
-  // True when a name begins with `prefix` and ends with `suffix` (upper-cased ASCII), the two not
-  // overlapping.
-  bool AnyBeginsAndEndsWith(std::string_view prefix, std::string_view suffix) const;
+  // The number of names that begin with `prefix` and end with `suffix` (upper-cased ASCII), the two
+  // not overlapping.
+  std::size_t CountBeginningAndEnding(std::string_view prefix, std::string_view suffix) const;
 
   // The entries of the subdirectory `relative` (upper-cased ASCII components separated by '\'):
   // `*missing` when no such directory exists, null as well when it cannot be told cheaply (an
@@ -79,6 +79,26 @@ class DirectoryNames {
   mutable std::map<std::string, std::unique_ptr<DirectoryNames>, std::less<>> subdirectories_;
 };
 
+// One search of a listing below the project path, upper-cased: the name is `prefix`, or `prefix`
+// '*' `suffix`, in the subdirectory `directory` ('\\'-separated; empty for the project directory).
+struct ListingSearch {
+  std::string directory;
+  std::string prefix;
+  std::string suffix;
+  bool star = false;
+  // The pattern is ASCII with at most one '*' (no '?'), a suffix after it that is empty or begins
+  // with a dot, and plain subdirectory names. A search that is not judged may find anything.
+  bool judged = false;
+  bool plain = false;  // judged, of plain characters only: what it finds is foretold exactly
+};
+
+// The searches of one kind's listing, in order.
+struct KindSearches {
+  std::vector<std::string> patterns;  // upper-cased, below the project path; empty: not known
+  std::vector<ListingSearch> parsed;
+  bool counted = false;  // the listing's count is the number of entries its searches find
+};
+
 // One read-only handler of every format, and what each layout says about a directory.
 class LayoutScanner {
  public:
@@ -99,12 +119,11 @@ class LayoutScanner {
     HandlerPtr handler;
     std::vector<short> project_file_kinds;  // the format's, found once
     std::vector<short> valid_kinds;
-    // Per kind: the patterns (upper-cased) its listing searches below the project path, with
-    // nothing and with "*" in the list; empty when not known.
-    std::vector<std::vector<std::string>> searches;
-    std::vector<std::vector<std::string>> searches_with_star;
+    // Per kind: the searches of its listing with nothing and with "*" in the list.
+    std::vector<KindSearches> searches;
+    std::vector<KindSearches> searches_with_star;
 
-    const std::vector<std::string>& Searches(short kind, const char* pattern) const;
+    const KindSearches& Searches(short kind, const char* pattern) const;
   };
   using Counts = std::map<int, std::size_t>;
   // The number of entries the handler lists per valid kind below `project_path`, `known` taken as

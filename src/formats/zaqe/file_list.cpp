@@ -1,3 +1,5 @@
+#include "formats/zaqe/file_list.h"
+
 #include <cstdlib>
 
 #include "formats/zaqe/zaqe_file_handler.h"
@@ -29,6 +31,13 @@ bool IsListed(const CString& name, SHORT requestedKind) {
 }
 
 }  // namespace
+
+bool dtesk::zaqe::ListsEveryTitle(SHORT kind) {
+    for (const NumberedKind& numbered : kNumberedKinds) {
+        if (numbered.kind == kind) return false;
+    }
+    return true;
+}
 
 // Rows that are not valid are listed too; a kind outside the table has no row and is refused.
 int VEZTeskZAQEFileHandler::GetFileList(CStringArray* list, SHORT kind, CString* projectPath) {
