@@ -155,6 +155,71 @@ TEST(ScanNames, EntriesInAnyCaseAreCountedAsTheHandlersListThem) {
       << run.out;
 }
 
+// The counts the scan takes from a directory's names are those the handler's listing gives: names
+// spelt twice, a directory that matches, a missing or a file-shaped subdirectory of a row, chains
+// of rows and the numbered ZAQE kinds.
+TEST(ScanCounts, EveryCountIsWhatTheHandlerLists) {
+  TempDir tree;
+  const std::string root = tree.path().string();
+  Dtesk({"-f", "zaqr", "new", root, "PLANT1", "--title", "Bottling"});
+  Dtesk({"-f", "zaqr", "new", root + "/ZAQR/USR/PLANT1", "CPU1", "--level", "2", "--cpu", "0x21",
+         "--title", "Filler"});
+  const std::string cpu = "ZAQR/USR/PLANT1/CPU1/";
+  for (const char* name : {"MAIN.cuv", "main.CUV", ".cuv", "a.cuv.bak", "PARAM.SYF", "param.syf",
+                           "dir.cuv/inner.cuv", "lib/LIBRARY.cuv", "lib/other.cuv", "mac", "sfc"}) {
+    tree.Write(cpu + name, "x");
+  }
+  Dtesk({"-f", "zaqe", "new", root, "MIXER", "--title", "Mixer"});
+  Dtesk({"-f", "zaqe", "new", root + "/ZAQ/USR/MIXER", "DOSING", "--level", "2", "--cpu", "1",
+         "--title", "Dosing"});
+  for (const char* name : {"sfc12.bin", "SFC300.BIN", "sfct0.bin", "msequenc.BIN", "MSEQUENC.bin",
+                           "mmicro.bin", "valves.DEV"}) {
+    tree.Write(std::string("ZAQ/USR/MIXER/DOSING/") + name, "x");
+  }
+  tree.Write("line/ProjectDB.mdb", "db");
+  tree.Write("line/Resource/param.vuf", "p");
+  tree.Write("line/Resource/Others/x.xyj", "x");
+  tree.Write("oven/OVEN.RZM", "o");
+  tree.Write("oven/OVEN.cuv", "o");
+  tree.Write("oven/SPARE.cuv", "s");
+  const RunResult run = RunDtesk({"scan", root, "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  struct Probe {
+    std::string format;
+    std::string place;  // below the tree, as the entry's posixPath
+    std::vector<int> kinds;
+  };
+  const std::vector<Probe> probes = {
+      {"zaqr", cpu.substr(0, cpu.size() - 1), {0, 1, 5, 16, 22, 32}},
+      {"zaqe", "ZAQ/USR/MIXER/DOSING", {0, 5, 29, 67, 116, 117}},
+      {"zaqm", "line", {0, 1, 3, 5, 16}},
+      {"zaqkym", "oven", {0, 5, 16, 22}},
+      {"zaqkym", "oven/OVEN", {0, 5, 16, 22}},
+  };
+  const nlohmann::json scan = run.Json();
+  for (const Probe& probe : probes) {
+    const std::string posix = root + "/" + probe.place;
+    const nlohmann::json* entry = nullptr;
+    for (const auto& candidate : scan["projects"]) {
+      if (candidate["format"] == probe.format && candidate["posixPath"] == posix) entry = &candidate;
+    }
+    ASSERT_NE(entry, nullptr) << probe.format << " " << probe.place << "\n" << run.out;
+    const bool by_base = probe.place == "oven/OVEN";
+    for (int kind : probe.kinds) {
+      std::vector<std::string> args = {"-f", probe.format, "--json", "ls", by_base ? posix : posix + "/",
+                                       std::to_string(kind)};
+      if (probe.format == "zaqkym" && !by_base) args.insert(args.end(), {"--pattern", "*"});
+      const nlohmann::json listed = RunDtesk(args).Json();
+      const std::size_t count = listed["ok"] == true ? listed["list"].size() : 0;
+      const nlohmann::json& files = (*entry)["files"];
+      const std::string key = std::to_string(kind);
+      EXPECT_EQ(files.contains(key) ? files[key].get<std::size_t>() : 0, count)
+          << probe.format << " " << probe.place << " kind " << kind << ": " << listed;
+    }
+  }
+}
+
 TEST_F(ScanTree, PrintsAReadableTreeAndHonoursTheDepthLimit) {
   const RunResult tree = RunDtesk({"scan", tree_.path().string()});
   ASSERT_EQ(tree.status, 0) << tree.err;
