@@ -85,6 +85,12 @@ CopyTarget ExamineCopyTarget(const char* source, const char* target) {
 
 void MakeWritable(const char* path) { crt::_chmod(path, kWritable); }
 
+// Opens a handle on the directory at `path`, leaving the last error as it was when it cannot.
+void OpenQuietly(dtesk::platform::DirectoryHandle& handle, const CString& path) {
+  const DWORD lastError = GetLastError();
+  if (handle.Open(path) != ERROR_SUCCESS) SetLastError(lastError);
+}
+
 // The name of a table file record on disk: lpszName, or the directory's last component followed by
 // it when the record says so.
 CString RecordFileName(const S_PrjFileWild& record, const CString& directoryName) {
@@ -109,6 +115,10 @@ int VEZTeskRawFileHandler::ClearDir_File(CString* directory, LONG scope, const c
       RecordOsFailure(*this, static_cast<LONG>(error), search, kNoKind);
       return FALSE;
     }
+    // The files go through a handle on the directory, opened at the first one (where it cannot
+    // be opened, through their paths).
+    dtesk::platform::DirectoryHandle handle;
+    bool handleTried = false;
     DWORD searchError = ERROR_SUCCESS;
     for (BOOL more = TRUE; more;) {
       more = finder.FindNextFile();
@@ -124,7 +134,11 @@ int VEZTeskRawFileHandler::ClearDir_File(CString* directory, LONG scope, const c
         }
         if (crt::_rmdir(entry) != 0) removal = GetLastError();
       } else {
-        removal = dtesk::platform::RemoveFileMadeWritable(entry.Str());
+        if (!handleTried) {
+          handleTried = true;
+          OpenQuietly(handle, finder.GetRoot());
+        }
+        removal = handle.RemoveFileMadeWritable(finder.GetFileName().Str(), entry.Str());
       }
       if (removal != ERROR_SUCCESS) {
         RecordOsFailure(*this, static_cast<LONG>(removal), entry, kNoKind);

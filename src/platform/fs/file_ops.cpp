@@ -279,6 +279,29 @@ DWORD SetReadOnly(std::string_view path, bool readOnly) {
 
 }  // namespace dtesk::platform::detail
 
+namespace dtesk::platform::detail {
+
+WritableRemoval RemoveIfWritableFile(int dirFd, const char* path, std::string_view diskName) {
+  // One open answers the link, type and attribute questions; a writable file is what the change
+  // to writable leaves as it is, and RemoveFile's checks are then made on this same open.
+  const int fd = sys::OpenAt(dirFd, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return {errno == ELOOP ? WritableRemoval::link : WritableRemoval::other, 0};
+  WritableRemoval outcome{WritableRemoval::other, 0};
+  struct stat st {};
+  if (sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const StoredAttributes stored = ReadStored(fd, st.st_dev);
+    if (!stored.error && !(AttributesOf(st, diskName, stored) & kReadOnly)) {
+      DWORD error = AcquireForDelete(fd);
+      if (!error && sys::UnlinkAt(dirFd, path, 0) != 0) error = ErrorFromErrno(errno);
+      outcome = {WritableRemoval::done, error};
+    }
+  }
+  CloseQuietly(fd);
+  return outcome;
+}
+
+}  // namespace dtesk::platform::detail
+
 namespace dtesk::platform {
 
 namespace {
@@ -286,25 +309,10 @@ namespace {
 DWORD RemoveMadeWritable(std::string_view path) {
   using namespace detail;
   Resolved r;
-  const DWORD resolveError = ResolveForFile(path, r);
-  if (!resolveError && r.exists && !r.isRoot) {
-    // The common case in one open: a writable regular file, which the change to writable leaves
-    // as it is, removed with the checks of RemoveFile made on that same open.
-    const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0 && errno == ELOOP) return RemoveFile(path);  // a link, removed as itself
-    if (fd >= 0) {
-      struct stat st {};
-      if (sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const StoredAttributes stored = ReadStored(fd, st.st_dev);
-        if (!stored.error && !(AttributesOf(st, r.diskName, stored) & kReadOnly)) {
-          DWORD error = AcquireForDelete(fd);
-          if (!error && sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) != 0) error = ErrorFromErrno(errno);
-          CloseQuietly(fd);
-          return error;
-        }
-      }
-      CloseQuietly(fd);
-    }
+  if (ResolveForFile(path, r) == ERROR_SUCCESS && r.exists && !r.isRoot) {
+    const WritableRemoval removal = RemoveIfWritableFile(AT_FDCWD, r.posix.c_str(), r.diskName);
+    if (removal.kind == WritableRemoval::done) return removal.error;
+    if (removal.kind == WritableRemoval::link) return RemoveFile(path);  // removed as itself
   }
   // Anything else as the two calls do it: a link keeps its target's attributes.
   struct stat own {};

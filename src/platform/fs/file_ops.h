@@ -18,6 +18,16 @@ namespace dtesk::platform::detail {
 // Removes a file (not a directory): 2, 3, 5 (read-only, directory), 32 (open elsewhere).
 DWORD RemoveFile(std::string_view path);
 
+// What RemoveIfWritableFile did: removed a writable regular file (`error` the removal's answer),
+// or found a link or anything else there and left it.
+struct WritableRemoval {
+  enum Kind { done, link, other } kind;
+  DWORD error;
+};
+// Removes the entry at `path` (relative to `dirFd`, named `diskName`) when it is a writable regular
+// file, with RemoveFile's checks; a clear's common case in one open.
+WritableRemoval RemoveIfWritableFile(int dirFd, const char* path, std::string_view diskName);
+
 // Renames a file or directory without replacing anything: 183 when the target exists (a change of
 // case only of the same entry is allowed), 2, 3, 32, 17.
 DWORD RenameEntry(std::string_view oldPath, std::string_view newPath);

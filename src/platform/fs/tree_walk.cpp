@@ -11,6 +11,7 @@
 #include "platform/core/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/errors.h"
+#include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/resolve.h"
@@ -247,6 +248,34 @@ DWORD DirectoryHandle::MakeWritable(const char* name) const {
   }
   if (error) SetLastError(error);
   return error;
+}
+
+namespace {
+
+// Whether `fullPath`, ending in '\' + `name`, resolves in its directory to the entry spelt `name`
+// on disk: a name the path layer takes as it is (ASCII, nothing it refuses, no trailing dot or space
+// that it would drop) in a path it does not refuse for its length.
+bool NamesEntryByNameAlone(std::string_view name, std::string_view fullPath) {
+  if (name.empty() || name == "." || name == ".." || fullPath.size() >= MAX_PATH) return false;
+  if (fullPath.size() <= name.size() || fullPath.substr(fullPath.size() - name.size()) != name ||
+      fullPath[fullPath.size() - name.size() - 1] != '\\') {
+    return false;
+  }
+  return detail::IsPlainDiskName(name) && name.back() != '.' && name.back() != ' ';
+}
+
+}  // namespace
+
+DWORD DirectoryHandle::RemoveFileMadeWritable(std::string_view name, std::string_view fullPath) const {
+  if (m_fd >= 0 && NamesEntryByNameAlone(name, fullPath)) {
+    const std::string diskName(name);
+    const detail::WritableRemoval removal = detail::RemoveIfWritableFile(m_fd, diskName.c_str(), diskName);
+    if (removal.kind == detail::WritableRemoval::done) {
+      if (removal.error) detail::FailCrt(removal.error);
+      return removal.error;
+    }
+  }
+  return dtesk::platform::RemoveFileMadeWritable(fullPath);
 }
 
 }  // namespace dtesk::platform

@@ -72,6 +72,11 @@ class DTESK_API DirectoryHandle {
   DWORD RemoveDirectory(const char* name) const;
   // Makes the entry `name` writable (clears its read-only attribute). 0 or the error.
   DWORD MakeWritable(const char* name) const;
+  // RemoveFileMadeWritable(fullPath), where `fullPath` is the Windows path of the entry `name` of
+  // this directory (the full path of the directory this handle has open, '\', `name`): through
+  // the handle when that path names the entry by `name` alone (an ASCII name the path layer keeps
+  // as it is, a path shorter than MAX_PATH), else through the path.
+  DWORD RemoveFileMadeWritable(std::string_view name, std::string_view fullPath) const;
 
   bool IsOpen() const { return m_fd >= 0; }
 

@@ -102,14 +102,19 @@ TEST(TreeWalkTest, RefusalsMatchThePathCalls) {
   EXPECT_EQ(missing.Open(tree.Win("d\\ro.txt").c_str()), 267u);
 }
 
-// A clear's removal of a file in one call against the two calls it stands for: the same answer and
-// the same entries, modes and stored attributes left, for each kind of entry.
+// A clear's removal of a file in one call, by path and through a handle on its directory, against
+// the two calls it stands for: the same answer and the same entries, modes and stored attributes
+// left, for each kind of entry.
 TEST(TreeWalkTest, RemovingAFileMadeWritableEqualsChmodThenRemove) {
   TempTree tree;
-  const char* const names[] = {"plain.txt", "ro.txt",  "stored_ro.txt", "hidden_ro.txt", "open.txt",
-                               "open_ro.txt", "filelink", "dirlink",    "dir",           "missing",
-                               "a|b",         "PLAIN2.TXT"};
-  for (const char* side : {"NEW", "OLD"}) {
+  const char* const names[] = {"plain.txt",  "ro.txt",   "stored_ro.txt", "hidden_ro.txt",
+                               "open.txt",   "open_ro.txt", "filelink",   "dirlink",
+                               "dir",        "missing",  "a|b",           "PLAIN2.TXT",
+                               "trail."};
+  const char* const sides[] = {"PATH", "HANDLE", "OLD"};
+  CFile holders[6];
+  int held = 0;
+  for (const char* side : sides) {
     const std::string d = side;
     tree.WriteFile(d + "/plain.txt", "p");
     tree.WriteFile(d + "/ro.txt", "r", 0444);
@@ -120,38 +125,44 @@ TEST(TreeWalkTest, RemovingAFileMadeWritableEqualsChmodThenRemove) {
     tree.WriteFile(d + "/open.txt", "o");
     tree.WriteFile(d + "/open_ro.txt", "o", 0444);
     tree.WriteFile(d + "/plain2.txt", "p");
+    tree.WriteFile(d + "/trail.", "t");  // its Windows path names "trail", which is not there
     tree.MakeDir(d + "/dir");
     tree.WriteFile(d + "/target/ro.txt", "t", 0444);
     ASSERT_EQ(::symlink(tree.Posix(d + "/target/ro.txt").c_str(), tree.Posix(d + "/filelink").c_str()), 0);
     ASSERT_EQ(::symlink(tree.Posix(d + "/target").c_str(), tree.Posix(d + "/dirlink").c_str()), 0);
-  }
-  CFile holders[4];
-  int held = 0;
-  for (const char* side : {"NEW", "OLD"}) {
     for (const char* name : {"open.txt", "open_ro.txt"}) {
-      const std::string path = tree.Win(std::string(side) + "/" + name);
+      const std::string path = tree.Win(d + "/" + name);
       ASSERT_TRUE(holders[held++].Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone));
     }
   }
+  DirectoryHandle handle;
+  ASSERT_EQ(handle.Open(tree.Win("HANDLE").c_str()), 0u);
   for (const char* name : names) {
-    const std::string newPath = tree.Win(std::string("NEW/") + name);
-    const std::string oldPath = tree.Win(std::string("OLD/") + name);
-    const DWORD answer = dtesk::platform::RemoveFileMadeWritable(newPath);
+    const std::string byPath = tree.Win(std::string("PATH\\") + name);
+    const std::string byHandle = tree.Win(std::string("HANDLE\\") + name);
+    const std::string oldPath = tree.Win(std::string("OLD\\") + name);
+    const DWORD answer = dtesk::platform::RemoveFileMadeWritable(byPath);
     EXPECT_EQ(answer == 0 ? 0u : GetLastError(), answer) << name;
+    const DWORD handleAnswer = handle.RemoveFileMadeWritable(name, byHandle);
+    EXPECT_EQ(handleAnswer == 0 ? 0u : GetLastError(), handleAnswer) << name;
     struct stat own {};
     const std::string oldPosix = tree.Posix(std::string("OLD/") + name);
     const bool link = ::lstat(oldPosix.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     if (!link) crt::_chmod(oldPath.c_str(), crt::_S_IREAD | crt::_S_IWRITE);
     const DWORD expected = crt::remove(oldPath.c_str()) == 0 ? 0u : GetLastError();
     EXPECT_EQ(answer, expected) << name;
+    EXPECT_EQ(handleAnswer, expected) << name;
   }
-  EXPECT_EQ(tree.List("NEW"), tree.List("OLD"));
-  for (const std::string& name : tree.List("OLD")) {
-    const std::string n = "NEW/" + name, o = "OLD/" + name;
-    EXPECT_EQ(tree.Mode(n), tree.Mode(o)) << name;
-    EXPECT_EQ(tree.DosAttributeValue(n), tree.DosAttributeValue(o)) << name;
+  for (const char* side : {"PATH", "HANDLE"}) {
+    const std::string d = side;
+    EXPECT_EQ(tree.List(d), tree.List("OLD")) << side;
+    for (const std::string& name : tree.List("OLD")) {
+      EXPECT_EQ(tree.Mode(d + "/" + name), tree.Mode("OLD/" + name)) << side << " " << name;
+      EXPECT_EQ(tree.DosAttributeValue(d + "/" + name), tree.DosAttributeValue("OLD/" + name))
+          << side << " " << name;
+    }
+    EXPECT_EQ(tree.Mode(d + "/target/ro.txt"), 0444u) << "a link's target keeps its attributes";
   }
-  EXPECT_EQ(tree.Mode("NEW/target/ro.txt"), 0444u) << "a link's target keeps its attributes";
 }
 
 }  // namespace
