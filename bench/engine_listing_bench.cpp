@@ -8,6 +8,7 @@
 //                         (upper-cased, so every name is resolved without regard to case) of N
 //                         lower-cased files
 //   BM_OpenExact/N        open, read, close of the same files by their exact POSIX names
+//   BM_OpenListedAgainstExact/N  the two alternating in one loop, with their ratio
 //
 // The trees lie in $DTESK_BENCH_DIR (default $TMPDIR or /tmp), mapped to drive B:, and are removed
 // at exit. Each file holds 64 bytes.
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,37 +137,69 @@ void BM_ReaddirFnmatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * entries);
 }
 
+// Open, Read, Close through the handler for every title of `list`.
+bool OpenListedOnce(VEZTeskZAQRFileHandler& handler, const CStringArray& list, CString& project) {
+  unsigned char buffer[kFileSize * 2];
+  for (int i = 0; i < list.GetSize(); ++i) {
+    CString title = list[i];
+    VEZTeskCFile* file = nullptr;
+    LONG length = 0;
+    LONG got = 0;
+    if (!handler.Open(&file, &length, kReadMode, &title, kProgramKind, &project) ||
+        !handler.Read(file, buffer, sizeof buffer, &got) || got != static_cast<LONG>(kFileSize) ||
+        !handler.Close(file)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// open, read, close of every path.
+bool OpenExactOnce(const std::vector<std::string>& paths) {
+  unsigned char buffer[kFileSize * 2];
+  for (const std::string& path : paths) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool read = ::read(fd, buffer, sizeof buffer) == static_cast<ssize_t>(kFileSize);
+    ::close(fd);
+    if (!read) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ExactPaths(long entries) {
+  const std::string& directory = TheTrees().Directory('O', entries);
+  std::vector<std::string> paths;
+  for (long i = 0; i < entries; ++i) {
+    char file[32];
+    std::snprintf(file, sizeof file, "/p%07ld.cuv", i);
+    paths.push_back(directory + file);
+  }
+  return paths;
+}
+
+// The listing of the 'O' tree of `entries` files (empty when it fails).
+CStringArray ListedTitles(VEZTeskZAQRFileHandler& handler, long entries, CString& project) {
+  CStringArray list;
+  if (!handler.GetFileList(&list, kProgramKind, &project) || list.GetSize() != entries) {
+    list.RemoveAll();
+  }
+  return list;
+}
+
 void BM_OpenListed(benchmark::State& state) {
   const long entries = state.range(0);
   TheTrees().Directory('O', entries);
   CString project = Trees::ProjectPath('O', entries);
   VEZTeskZAQRFileHandler handler;
-  CStringArray list;
-  if (!handler.GetFileList(&list, kProgramKind, &project) || list.GetSize() != entries) {
-    state.SkipWithError("listing failed");
-    return;
-  }
-  const auto openAll = [&] {
-    unsigned char buffer[kFileSize * 2];
-    for (int i = 0; i < list.GetSize(); ++i) {
-      CString title = list[i];
-      VEZTeskCFile* file = nullptr;
-      LONG length = 0;
-      LONG got = 0;
-      if (!handler.Open(&file, &length, kReadMode, &title, kProgramKind, &project) ||
-          !handler.Read(file, buffer, sizeof buffer, &got) || got != static_cast<LONG>(kFileSize) ||
-          !handler.Close(file)) {
-        return false;
-      }
-    }
-    return true;
-  };
-  if (!openAll()) {  // the first pass, untimed, warms the caches for both
-    state.SkipWithError("open, read or close failed");
+  const CStringArray list = ListedTitles(handler, entries, project);
+  // The first pass, untimed, warms the caches for both.
+  if (list.GetSize() == 0 || !OpenListedOnce(handler, list, project)) {
+    state.SkipWithError("listing, open, read or close failed");
     return;
   }
   for (auto _ : state) {
-    if (!openAll()) {
+    if (!OpenListedOnce(handler, list, project)) {
       state.SkipWithError("open, read or close failed");
       return;
     }
@@ -175,35 +209,50 @@ void BM_OpenListed(benchmark::State& state) {
 
 void BM_OpenExact(benchmark::State& state) {
   const long entries = state.range(0);
-  const std::string& directory = TheTrees().Directory('O', entries);
-  std::vector<std::string> paths;
-  for (long i = 0; i < entries; ++i) {
-    char file[32];
-    std::snprintf(file, sizeof file, "/p%07ld.cuv", i);
-    paths.push_back(directory + file);
-  }
-  const auto openAll = [&] {
-    unsigned char buffer[kFileSize * 2];
-    for (const std::string& path : paths) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return false;
-      const bool read = ::read(fd, buffer, sizeof buffer) == static_cast<ssize_t>(kFileSize);
-      ::close(fd);
-      if (!read) return false;
-    }
-    return true;
-  };
-  if (!openAll()) {
+  const std::vector<std::string> paths = ExactPaths(entries);
+  if (!OpenExactOnce(paths)) {
     state.SkipWithError("open or read failed");
     return;
   }
   for (auto _ : state) {
-    if (!openAll()) {
+    if (!OpenExactOnce(paths)) {
       state.SkipWithError("open or read failed");
       return;
     }
   }
   state.SetItemsProcessed(state.iterations() * entries);
+}
+
+// BM_OpenListed and BM_OpenExact alternating within every iteration, so that a change of machine
+// load strikes both alike: each one's time per file and their ratio.
+void BM_OpenListedAgainstExact(benchmark::State& state) {
+  const long entries = state.range(0);
+  const std::vector<std::string> paths = ExactPaths(entries);
+  CString project = Trees::ProjectPath('O', entries);
+  VEZTeskZAQRFileHandler handler;
+  const CStringArray list = ListedTitles(handler, entries, project);
+  if (list.GetSize() == 0 || !OpenListedOnce(handler, list, project) || !OpenExactOnce(paths)) {
+    state.SkipWithError("listing, open, read or close failed");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{}, exact{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const bool listed = OpenListedOnce(handler, list, project);
+    const auto middle = Clock::now();
+    const bool opened = OpenExactOnce(paths);
+    ours += middle - start;
+    exact += Clock::now() - middle;
+    if (!listed || !opened) {
+      state.SkipWithError("open, read or close failed");
+      return;
+    }
+  }
+  const double files = static_cast<double>(state.iterations() * entries);
+  state.counters["ours_ns"] = std::chrono::duration<double, std::nano>(ours).count() / files;
+  state.counters["exact_ns"] = std::chrono::duration<double, std::nano>(exact).count() / files;
+  state.counters["ratio"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(exact);
 }
 
 }  // namespace
@@ -212,3 +261,4 @@ BENCHMARK(BM_GetFileList)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ReaddirFnmatch)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenListed)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenExact)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenListedAgainstExact)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);

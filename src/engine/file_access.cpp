@@ -24,6 +24,20 @@ SHORT ReportKind(const VEZTeskCFile& file) {
   return file.m_nConverter != 0 ? kTemporaryKind : file.m_nKind;
 }
 
+// Opens the real file of a kind without converter for reading; the open's own look at the file
+// gives its length.
+BOOL OpenRealFileForReading(VEZTeskRawFileHandler& handler, VEZTeskCFile& file, LONG* length) {
+  CFileException error;
+  ULONGLONG size = 0;
+  const UINT flags = static_cast<UINT>(static_cast<int>(file.m_nOpenMode));
+  if (dtesk::platform::OpenWithLength(file, file.m_strRealPath, flags, size, &error)) {
+    *length = static_cast<LONG>(static_cast<ULONG>(size));
+    return TRUE;
+  }
+  dtesk::reporting::RecordFileFailure(handler, error, file.m_nKind);
+  return FALSE;
+}
+
 }  // namespace
 
 BOOL VEZTeskRawFileHandler::OpenOnTemporaryCopy(VEZTeskCFile& file, CString* temporaryPath) {
@@ -75,9 +89,16 @@ int VEZTeskRawFileHandler::OpenExpanded(const S_RawFileInf* fileTable, VEZTeskCF
   if (!created) return FALSE;
 
   CString temporaryPath;
-  BOOL opened = object->m_nConverter != 0 ? OpenOnTemporaryCopy(*object, &temporaryPath)
-                                          : OpenOnRealFile(*object);
-  if (opened && IsReadMode(openMode)) {
+  BOOL opened;
+  if (object->m_nConverter != 0) {
+    opened = OpenOnTemporaryCopy(*object, &temporaryPath);
+  } else if (IsReadMode(openMode)) {
+    opened = OpenRealFileForReading(*this, *object, length);
+  } else {
+    opened = OpenOnRealFile(*object);
+  }
+  // A converted file's length is that of its temporary copy, once converted.
+  if (opened && object->m_nConverter != 0 && IsReadMode(openMode)) {
     opened = Reporting(*this, ReportKind(*object), [&] {
       *length = static_cast<LONG>(static_cast<ULONG>(object->GetLength()));
       return TRUE;

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/fs/names.h"
@@ -48,10 +48,73 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Hashing that lets a string_view look up a std::string key without a copy.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+std::uint64_t HashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+// An open-addressing index from a name's hash to item numbers (several items may share a hash or a
+// name): one probe of a flat array per lookup, where node-based maps chase three or four pointers.
+class HashIndex {
+ public:
+  // Calls `visit(item)` for every item stored under `hash` until it returns true.
+  template <typename Visit>
+  void ForEach(std::uint64_t hash, Visit visit) const {
+    if (m_slots.empty()) return;
+    for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+      const Slot& slot = m_slots[i];
+      if (slot.item == kEmpty) return;
+      if (slot.hash == hash && visit(slot.item)) return;
+    }
+  }
+
+  void Insert(std::uint64_t hash, std::uint32_t item) {
+    if ((m_count + 1) * 2 > m_slots.size()) Grow();
+    std::size_t i = hash & m_mask;
+    while (m_slots[i].item != kEmpty) i = (i + 1) & m_mask;
+    m_slots[i] = {hash, item};
+    ++m_count;
+  }
+
+  // Removes `item` stored under `hash`, moving later slots of its run back so that no probe stops
+  // short of them.
+  void Erase(std::uint64_t hash, std::uint32_t item) {
+    if (m_slots.empty()) return;
+    std::size_t hole = hash & m_mask;
+    while (m_slots[hole].item != item) {
+      if (m_slots[hole].item == kEmpty) return;
+      hole = (hole + 1) & m_mask;
+    }
+    --m_count;
+    for (std::size_t next = (hole + 1) & m_mask; m_slots[next].item != kEmpty;
+         next = (next + 1) & m_mask) {
+      const std::size_t home = m_slots[next].hash & m_mask;
+      // The slot may move into the hole unless its home lies after the hole, up to it.
+      const bool homeBetween = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (homeBetween) continue;
+      m_slots[hole] = m_slots[next];
+      hole = next;
+    }
+    m_slots[hole] = Slot{};
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t item = kEmpty;
+  };
+
+  void Grow() {
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    m_mask = m_slots.size() - 1;
+    m_count = 0;
+    for (const Slot& slot : old) {
+      if (slot.item != kEmpty) Insert(slot.hash, slot.item);
+    }
+  }
+
+  std::vector<Slot> m_slots;
+  std::size_t m_mask = 0;
+  std::size_t m_count = 0;
 };
 
 struct Listing {
@@ -62,48 +125,73 @@ struct Listing {
   std::time_t scannedAt = 0;
   int watch = -1;  // -1: not watched, checked by time stamps
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
-  // Spelling on disk -> DT_*.
-  using Entries = std::unordered_map<std::string, unsigned char, NameHash, std::equal_to<>>;
-  Entries entries;
-  using Entry = Entries::value_type;
-  // The entries that share one folded name (pointers stay valid: map nodes never move). Nearly
-  // always one, held inline.
-  struct Bucket {
-    const Entry* first = nullptr;
-    std::vector<const Entry*> others;
+
+  struct Entry {
+    std::string name;    // spelling on disk ("" for a free item)
+    std::string folded;  // folded code-page name; "" when the name cannot be opened by it
+    unsigned char type = 0;  // DT_*
+    std::uint64_t nameHash = 0, foldedHash = 0;
   };
-  // Folded code-page name -> its entries.
-  std::unordered_map<std::string, Bucket, NameHash, std::equal_to<>> folded;
+  std::vector<Entry> entries;       // by item number; free items are reused
+  std::vector<std::uint32_t> free;  // item numbers of free items
+  HashIndex byName;                 // spelling on disk -> item
+  HashIndex byFolded;               // folded name -> items (several when spellings differ in case)
+
+  static constexpr std::uint32_t kNoItem = 0xFFFFFFFFu;
+
+  // The number of the item spelt `name` (whose hash is `hash`), or kNoItem.
+  std::uint32_t ItemNamed(std::string_view name, std::uint64_t hash) const {
+    std::uint32_t found = kNoItem;
+    byName.ForEach(hash, [&](std::uint32_t item) {
+      if (entries[item].name != name) return false;
+      found = item;
+      return true;
+    });
+    return found;
+  }
 
   void Add(const std::string& name, unsigned char type) {
-    auto [it, inserted] = entries.emplace(name, type);
-    if (!inserted) {
-      it->second = type;
+    const std::uint64_t hash = HashName(name);
+    if (const std::uint32_t known = ItemNamed(name, hash); known != kNoItem) {
+      entries[known].type = type;
       return;
     }
+    std::uint32_t item;
+    if (!free.empty()) {
+      item = free.back();
+      free.pop_back();
+    } else {
+      item = static_cast<std::uint32_t>(entries.size());
+      entries.emplace_back();
+    }
+    Entry& entry = entries[item];
+    entry.name = name;
+    entry.type = type;
+    entry.nameHash = hash;
+    entry.folded.clear();
+    byName.Insert(hash, item);
     WindowsName windows = NameFromDisk(name);
     if (!windows.openable) return;
-    Bucket& bucket = folded[FoldName(windows.name)];
-    if (!bucket.first) bucket.first = &*it;
-    else bucket.others.push_back(&*it);
+    FoldNameInto(windows.name, entry.folded);
+    entry.foldedHash = HashName(entry.folded);
+    byFolded.Insert(entry.foldedHash, item);
   }
 
   void Remove(const std::string& name) {
-    auto entry = entries.find(name);
-    if (entry == entries.end()) return;
-    WindowsName windows = NameFromDisk(name);
-    auto it = windows.openable ? folded.find(FoldName(windows.name)) : folded.end();
-    if (it != folded.end()) {
-      Bucket& bucket = it->second;
-      if (bucket.first == &*entry) {
-        bucket.first = bucket.others.empty() ? nullptr : bucket.others.back();
-        if (!bucket.others.empty()) bucket.others.pop_back();
-      } else {
-        std::erase(bucket.others, &*entry);
-      }
-      if (!bucket.first) folded.erase(it);
+    const std::uint32_t item = ItemNamed(name, HashName(name));
+    if (item == kNoItem) return;
+    Entry& entry = entries[item];
+    if (!entry.folded.empty()) byFolded.Erase(entry.foldedHash, item);
+    byName.Erase(entry.nameHash, item);
+    entry = Entry{};
+    free.push_back(item);
+  }
+
+  template <typename Visit>
+  void ForEachEntry(Visit visit) const {
+    for (const Entry& entry : entries) {
+      if (!entry.name.empty()) visit(entry.name, entry.type);
     }
-    entries.erase(entry);
   }
 
   // Racy: taken so soon after the directory's last change that a later change may share its time.
@@ -120,6 +208,7 @@ class DirectoryCache {
     std::lock_guard lock(m_mutex);
     if (drain) Drain();
     *listFailed = false;
+    answer.generation = m_generation;
     Listing* listing = nullptr;
     bool fresh = false;
     // Successive lookups mostly go to one directory: remember the last one (dropped with it).
@@ -152,6 +241,7 @@ class DirectoryCache {
       }
       fresh = true;
     }
+    answer.watched = listing->watch >= 0;
     if (Lookup(*listing, exact, folded, answer)) return 0;
     if (!fresh && listing->watch < 0 && listing->Racy()) {
       if (const int error = Scan(directory, listing)) {
@@ -161,6 +251,12 @@ class DirectoryCache {
       if (Lookup(*listing, exact, folded, answer)) return 0;
     }
     return ENOENT;
+  }
+
+  bool UnchangedSince(std::uint64_t generation) {
+    std::lock_guard lock(m_mutex);
+    Drain();
+    return m_generation == generation;
   }
 
   int Visit(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
@@ -174,7 +270,7 @@ class DirectoryCache {
     }
     if (listing->dot) visit(".", DT_DIR);
     if (listing->dotDot) visit("..", DT_DIR);
-    for (const auto& [name, type] : listing->entries) visit(name, type);
+    listing->ForEachEntry(visit);
     return 0;
   }
 
@@ -190,28 +286,29 @@ class DirectoryCache {
   static bool Lookup(const Listing& listing, const std::string_view* exact, const std::string& folded,
                      EntryAnswer& answer) {
     auto answerWith = [&](const Listing::Entry* entry) {
-      answer.diskName = entry->first;
-      answer.type = entry->second;
+      answer.diskName = entry->name;
+      answer.type = entry->type;
       return true;
     };
-    auto bucket = listing.folded.find(folded);
-    const bool inBucket = bucket != listing.folded.end();
-    if (exact && inBucket) {
-      if (bucket->second.first->first == *exact) return answerWith(bucket->second.first);
-      for (const Listing::Entry* other : bucket->second.others) {
-        if (other->first == *exact) return answerWith(other);
+    const Listing::Entry* spelt = nullptr;
+    const Listing::Entry* smallest = nullptr;
+    listing.byFolded.ForEach(HashName(folded), [&](std::uint32_t item) {
+      const Listing::Entry& entry = listing.entries[item];
+      if (entry.folded != folded) return false;
+      if (exact && entry.name == *exact) {
+        spelt = &entry;
+        return true;
       }
-    }
+      if (!smallest || entry.name < smallest->name) smallest = &entry;
+      return false;
+    });
+    if (spelt) return answerWith(spelt);
     if (exact && !AllAscii(*exact)) {
-      auto found = listing.entries.find(*exact);
-      if (found != listing.entries.end()) return answerWith(&*found);
+      const std::uint32_t item = listing.ItemNamed(*exact, HashName(*exact));
+      if (item != Listing::kNoItem) return answerWith(&listing.entries[item]);
     }
-    if (!inBucket) return false;
-    const Listing::Entry* chosen = bucket->second.first;
-    for (const Listing::Entry* other : bucket->second.others) {
-      if (other->first < chosen->first) chosen = other;
-    }
-    return answerWith(chosen);
+    if (!smallest) return false;
+    return answerWith(smallest);
   }
 
   // The listing of `directory` when inotify keeps it in step (`verify`: and the path still leads to
@@ -230,6 +327,7 @@ class DirectoryCache {
   }
 
   void Reset() {
+    ++m_generation;
     m_last = nullptr;
     if (m_inotify >= 0) ::close(m_inotify);
     m_inotify = -2;
@@ -320,6 +418,7 @@ class DirectoryCache {
   void DropListing(const std::string& directory) {
     auto it = m_listings.find(directory);
     if (it == m_listings.end()) return;
+    ++m_generation;
     if (m_last == &it->second) m_last = nullptr;
     const int watch = it->second.watch;
     m_listings.erase(it);
@@ -361,6 +460,7 @@ class DirectoryCache {
   void Apply(const struct inotify_event& event) {
     auto watched = m_watches.find(event.wd);
     if (watched == m_watches.end()) return;
+    ++m_generation;
     const std::vector<std::string> directories = watched->second;
     if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
       for (const std::string& directory : directories) DropSubtree(directory);
@@ -388,6 +488,7 @@ class DirectoryCache {
   }
 
   std::mutex m_mutex;
+  std::uint64_t m_generation = 1;  // counts the changes applied and listings dropped
   int m_inotify = -2;  // -2: not yet opened; -1: unavailable
   std::unordered_map<std::string, Listing> m_listings;
   std::unordered_map<int, std::vector<std::string>> m_watches;
@@ -412,6 +513,8 @@ int VisitDirectory(const std::string& directory, bool verify, bool reread, const
                    bool* openFailed) {
   return Cache().Visit(directory, verify, reread, visit, openFailed);
 }
+
+bool CacheUnchangedSince(std::uint64_t generation) { return Cache().UnchangedSince(generation); }
 
 void DropDirectoryCache() { Cache().DropAll(); }
 

@@ -10,6 +10,7 @@
 // change, cannot vouch for absence: a miss then scans again. The cache holds no descriptor per
 // directory.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ namespace dtesk::platform::detail {
 struct EntryAnswer {
   std::string diskName;   // spelling on disk
   unsigned char type = 0; // DT_* from the listing (DT_UNKNOWN when not known)
+  bool watched = false;   // the listing that answered is kept in step by inotify
+  std::uint64_t generation = 0;  // the cache's generation when it answered (see CacheUnchangedSince)
 };
 
 // Looks up a name in the directory at `directory` (a POSIX path): the entry spelt `exact` if there is
@@ -30,6 +33,11 @@ struct EntryAnswer {
 // first (a resolution asks for it at its first lookup; its later lookups answer as of then).
 int FindEntry(const std::string& directory, const std::string_view* exact, const std::string& folded,
               bool verify, bool drain, EntryAnswer& answer, bool* listFailed);
+
+// Applies the changes queued so far and tells whether the cache is as it was at `generation` (an
+// answer's): no change applied, no listing dropped since. An answer of a watched listing given
+// without draining first then still stands: nothing on the disk changed its names since it was given.
+bool CacheUnchangedSince(std::uint64_t generation);
 
 // Receives each entry of a listing: its spelling on disk and its DT_* type.
 using EntryVisitor = std::function<void(std::string_view diskName, unsigned char type)>;

@@ -38,9 +38,15 @@ CFile::CFile(LPCTSTR fileName, UINT openFlags) {
 CFile::~CFile() { Abort(); }
 
 BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
+  return OpenAndMeasure(fileName, openFlags, error, nullptr);
+}
+
+BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* error,
+                           ULONGLONG* length) {
   Abort();
   detail::OpenedFile opened;
-  const DWORD result = fileName ? detail::OpenFile(fileName, openFlags, opened) : ERROR_INVALID_PARAMETER;
+  const DWORD result = fileName ? detail::OpenFile(fileName, openFlags, opened, length != nullptr)
+                                : ERROR_INVALID_PARAMETER;
   if (result != ERROR_SUCCESS) {
     SetLastError(result);
     if (error) {
@@ -54,7 +60,13 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
   m_access = openFlags & 3;
   m_archiveSet = opened.created || (openFlags & (modeCreate | modeNoTruncate)) == modeCreate;
   m_strFileName = CString(std::move(opened.resolved.windows));
+  if (length) *length = static_cast<ULONGLONG>(opened.st.st_size);
   return TRUE;
+}
+
+BOOL dtesk::platform::OpenWithLength(CFile& file, LPCTSTR fileName, UINT openFlags,
+                                     ULONGLONG& length, CFileException* error) {
+  return file.OpenAndMeasure(fileName, openFlags, error, &length);
 }
 
 UINT CFile::Read(void* buffer, UINT count) {

@@ -59,6 +59,12 @@ namespace dtesk::platform {
 // can (copy_file_range), through one buffer elsewhere. Returns the number of bytes copied.
 DTESK_API ULONGLONG CopyFileData(CFile& source, CFile& target);
 
+// Opens `file` as CFile's own Open does (an override in a derived class is not called) and gives the
+// file's length as the open found it: the open's one look at the descriptor serves both, where Open
+// and GetLength look twice.
+DTESK_API BOOL OpenWithLength(CFile& file, LPCTSTR fileName, UINT openFlags, ULONGLONG& length,
+                              CFileException* error = nullptr);
+
 }  // namespace dtesk::platform
 
 class DTESK_API CFile : public CObject {
@@ -151,6 +157,10 @@ class DTESK_API CFile : public CObject {
  private:
   friend ULONGLONG dtesk::platform::CopyFileData(CFile& source, CFile& target);
   friend struct dtesk::platform::detail::OpenFileAccess;
+  friend BOOL dtesk::platform::OpenWithLength(CFile& file, LPCTSTR fileName, UINT openFlags,
+                                              ULONGLONG& length, CFileException* error);
+  // Open; `length`, when given, receives the file's length as the open found it.
+  BOOL OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* error, ULONGLONG* length);
   // Sets the archive bit at the first write of this open; throws as Write does.
   void MarkWritten();
 

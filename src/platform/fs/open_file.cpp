@@ -1,5 +1,6 @@
 #include "platform/fs/open_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/fs/attributes.h"
+#include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/sharing.h"
@@ -23,17 +25,33 @@ void CloseQuietly(int fd) {
   if (fd >= 0) sys::Close(fd);
 }
 
+// Whether `path`, resolved now, still names the entry `before` opened.
+bool ResolvesAgainTo(std::string_view path, const Resolved& before) {
+  Resolved now;
+  return ResolveForFile(path, now, false) == ERROR_SUCCESS && now.exists && now.posix == before.posix;
+}
+
 }  // namespace
 
-DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out) {
+DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStatus) {
   const UINT access = flags & kAccessMask;
   if (access == 3) return ERROR_INVALID_PARAMETER;
   const bool create = (flags & kModeCreate) != 0;
   const bool truncate = create && !(flags & kModeNoTruncate);
   for (int attempt = 0; attempt < kRaceAttempts; ++attempt) {
     out = OpenedFile{};
-    if (const DWORD error = ResolveForFile(path, out.resolved)) return error;
+    // Only the first attempt of a read defers the drain; it is settled before anything is decided.
+    bool settled = !(attempt == 0 && access == 0 && !create);
+    DWORD error = ResolveForFile(path, out.resolved, settled);
     const Resolved& r = out.resolved;
+    const auto settle = [&] {
+      settled = true;
+      return r.generation == 0 || CacheUnchangedSince(r.generation);
+    };
+    if (!settled && (error || r.isRoot || !r.exists) && !settle()) {
+      error = ResolveForFile(path, out.resolved, false);
+    }
+    if (error) return error;
     if (r.isRoot) return ERROR_ACCESS_DENIED;
     int fd;
     if (!r.exists) {
@@ -45,13 +63,31 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out) {
       out.created = true;
     } else {
       fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), (access == 0 && !truncate) ? O_RDONLY : O_RDWR);
-      if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile: resolve again
-      if (fd < 0) return ErrorFromErrno(errno);
+      if (fd < 0) {
+        const int openError = errno;
+        if (openError == ENOENT || (!settled && !settle())) continue;  // resolve again
+        return ErrorFromErrno(openError);
+      }
     }
     // Lock first, then look at what was locked: one fstat gives the type and whether the file
     // still has a name (a file unlinked between the open and the lock locks just as well; a
     // remove holds its lock until the name is gone, so a later open fails).
     const DWORD locked = AcquireSharing(fd, access, flags);
+    if (!settled) {
+      if (settle()) {
+        if (!needStatus && r.watched && r.type == DT_REG) {
+          if (locked) {
+            CloseQuietly(fd);
+            return locked;
+          }
+          out.fd = fd;
+          return ERROR_SUCCESS;
+        }
+      } else if (!ResolvesAgainTo(path, r)) {
+        CloseQuietly(fd);
+        continue;
+      }
+    }
     if (sys::Fstat(fd, &out.st) != 0) {
       const DWORD error = ErrorFromErrno(errno);
       CloseQuietly(fd);

@@ -18,13 +18,18 @@ constexpr int kRaceAttempts = 8;
 struct OpenedFile {
   int fd = -1;
   Resolved resolved;
-  struct stat st {};
+  struct stat st {};  // of the descriptor; see OpenFile's `needStatus`
   bool created = false;
 };
 
 // Opens `path` with CFile flags (access, sharing, modeCreate, modeNoTruncate): resolves, opens
 // without truncating, checks type, sharing and attributes on the descriptor, then truncates and
 // marks the file archived where the flags say so.
-DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out);
+// An open for reading resolves without draining the directory cache's queue, and drains it once the
+// file is open and locked: when nothing changed meanwhile, the listing's answers stand for the whole
+// open, and an entry the listing knows as a regular file needs no look at the descriptor (`out.st`
+// then stays empty unless `needStatus`). When something changed, the name is resolved again and the
+// descriptor checked as for every other open.
+DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStatus = true);
 
 }  // namespace dtesk::platform::detail

@@ -50,13 +50,13 @@ DWORD CheckIsDirectory(const std::string& posix) {
   return CheckDirectory(posix, DT_UNKNOWN, &isLink);
 }
 
-DWORD Resolve(std::string_view path, Resolved& out, bool pattern) {
+DWORD Resolve(std::string_view path, Resolved& out, bool pattern, bool drain) {
   auto full = FullPath(path);
   if (!full) return GetLastError();
-  return ResolveFull(std::move(*full), out, pattern);
+  return ResolveFull(std::move(*full), out, pattern, drain);
 }
 
-DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
+DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
   out = Resolved{};
   const std::string_view fullPath = full;  // `split` refers into it until it becomes `windows`
   SplitPath split;
@@ -89,8 +89,14 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
     bool found = false;
     if (!(last && pattern)) {
       bool listFailed = false;
+      const bool verify = out.throughLink;
       const int error = FindEntry(current, convertible ? &disk : nullptr, FoldName(component),
-                                  out.throughLink, i == 0, answer, &listFailed);
+                                  verify, drain && i == 0, answer, &listFailed);
+      if (out.generation == 0) {
+        out.generation = answer.generation;
+        out.watched = true;
+      }
+      out.watched = out.watched && answer.watched && !verify;
       if (error != 0 && (listFailed || error != ENOENT)) {
         if (error == ENOENT) return ERROR_PATH_NOT_FOUND;
         if (error == ENOTDIR) return ERROR_DIRECTORY;
@@ -105,6 +111,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
     if (last) {
       out.parentLength = parentLength;
       out.exists = found;
+      out.type = answer.type;
       if (found) out.diskName = std::move(answer.diskName);
       else if (convertible) out.diskName = disk;
       out.givenName = component;
@@ -126,8 +133,8 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern) {
   return ERROR_SUCCESS;
 }
 
-DWORD ResolveForFile(std::string_view path, Resolved& out) {
-  const DWORD error = Resolve(path, out);
+DWORD ResolveForFile(std::string_view path, Resolved& out, bool drain) {
+  const DWORD error = Resolve(path, out, false, drain);
   return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
 }
 

@@ -3,6 +3,7 @@
 // Resolution of a Windows path to the entry on disk, component by component: the exact spelling if
 // it exists, else the entry of that directory that matches without regard to case.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,13 @@ struct Resolved {
   bool isRoot = false;      // the path is a drive root
   bool throughLink = false; // a directory on the way is a symbolic link
   bool trailingSeparator = false;
+
+  // How the directory cache answered (see CacheUnchangedSince): its generation at the first lookup
+  // (0: none was made), whether every lookup came from a listing inotify keeps in step with no link
+  // on the way, and the DT_* type the listing gives the entry.
+  std::uint64_t generation = 0;
+  bool watched = false;
+  unsigned char type = 0;
 };
 
 // Resolves `path` (any form; made full first). Returns 0 with `out` filled (the last component may
@@ -35,12 +43,14 @@ struct Resolved {
 // 267 when a component on the way is a file; 123 for a forbidden character; 206 for a full path of
 // 260 bytes or more or a name longer than 255 bytes on disk; or the error of listing a directory.
 // `pattern` allows * and ? in the last component (it is then not looked up).
-DWORD Resolve(std::string_view path, Resolved& out, bool pattern = false);
+// `drain` applies the changes queued in the directory cache first; without it the answer is as
+// of the last drain, and stands once CacheUnchangedSince(out.generation) says so.
+DWORD Resolve(std::string_view path, Resolved& out, bool pattern = false, bool drain = true);
 // Resolve for a file call: a file on the way is a missing directory there (3, not 267).
-DWORD ResolveForFile(std::string_view path, Resolved& out);
+DWORD ResolveForFile(std::string_view path, Resolved& out, bool drain = true);
 
 // The same for a path that is already full.
-DWORD ResolveFull(std::string fullPath, Resolved& out, bool pattern = false);
+DWORD ResolveFull(std::string fullPath, Resolved& out, bool pattern = false, bool drain = true);
 
 // 0 when the entry at `posix` is a directory (following links), 267 when it is something else, or
 // the error of looking at it (3 when it is missing).

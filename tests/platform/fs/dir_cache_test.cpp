@@ -1,0 +1,95 @@
+#include "platform/fs/dir_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/core/last_error.h"
+#include "platform/fs/file.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using dtesk::test::TempTree;
+
+// Opens `path` for reading: 0 and the path the file was opened by, or the Windows error.
+std::pair<DWORD, std::string> OpenForReading(const std::string& path) {
+  CFile file;
+  CFileException error;
+  if (!file.Open(path.c_str(), CFile::modeRead, &error)) {
+    return {static_cast<DWORD>(error.m_lOsError), ""};
+  }
+  return {0, file.GetFilePath().GetString()};
+}
+
+std::string Numbered(const char* format, int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, i);
+  return name;
+}
+
+// A directory cached whole, then changed by plain POSIX calls: every open made afterwards answers
+// as the disk stands, for names looked up by their own spelling and by another case.
+TEST(DirectoryCacheTest, OpensAnswerAsTheDiskStandsAfterManyChanges) {
+  TempTree tree;
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) tree.WriteFile(Numbered("d/f%05d.dat", i));
+  for (int i = 0; i < kFiles; ++i) {
+    ASSERT_EQ(OpenForReading(tree.Win(Numbered("D/F%05d.DAT", i))).first, 0u) << i;
+  }
+  // Every third file removed, every third renamed to a new name, new files made.
+  for (int i = 0; i < kFiles; i += 3) ASSERT_EQ(::unlink(tree.Posix(Numbered("d/f%05d.dat", i)).c_str()), 0);
+  for (int i = 1; i < kFiles; i += 3) {
+    ASSERT_EQ(::rename(tree.Posix(Numbered("d/f%05d.dat", i)).c_str(),
+                       tree.Posix(Numbered("d/g%05d.dat", i)).c_str()),
+              0);
+  }
+  for (int i = 0; i < kFiles; i += 3) tree.WriteFile(Numbered("d/h%05d.dat", i));
+  for (int i = 0; i < kFiles; ++i) {
+    const bool kept = i % 3 == 2;
+    const auto [error, path] = OpenForReading(tree.Win(Numbered("D/F%05d.DAT", i)));
+    EXPECT_EQ(error, kept ? 0u : 2u) << i;
+    if (kept) {
+      EXPECT_EQ(path, tree.Win(Numbered("D\\f%05d.dat", i))) << i;
+    } else {
+      const char* now = i % 3 == 1 ? "D/G%05d.DAT" : "d/H%05d.DAT";
+      EXPECT_EQ(OpenForReading(tree.Win(Numbered(now, i))).first, 0u) << i;
+    }
+  }
+}
+
+// An open right after a change made by plain POSIX calls: the entry answered from the cache before
+// must not stand in for what the disk now holds.
+TEST(DirectoryCacheTest, AnOpenSeesTheChangeMadeJustBeforeIt) {
+  TempTree tree;
+  tree.WriteFile("d/a.txt", "lower");
+  tree.WriteFile("d/gone", "x");
+  tree.WriteFile("d/file", "x");
+  tree.WriteFile("d/moved", "old");
+  for (const char* name : {"A.TXT", "GONE", "FILE", "MOVED"}) {
+    ASSERT_EQ(OpenForReading(tree.Win(std::string("d/") + name)).first, 0u) << name;
+  }
+
+  tree.WriteFile("d/A.TXT", "upper");  // the exact spelling now exists: it comes first
+  EXPECT_EQ(OpenForReading(tree.Win("d/A.TXT")), std::make_pair(0u, tree.Win("d/A.TXT")));
+
+  ASSERT_EQ(::unlink(tree.Posix("d/gone").c_str()), 0);
+  EXPECT_EQ(OpenForReading(tree.Win("d/GONE")).first, 2u);
+
+  ASSERT_EQ(::unlink(tree.Posix("d/file").c_str()), 0);
+  tree.MakeDir("d/file");  // a directory where the listing knew a file
+  EXPECT_EQ(OpenForReading(tree.Win("d/FILE")).first, 5u);
+
+  tree.WriteFile("d/other", "new");
+  ASSERT_EQ(::rename(tree.Posix("d/other").c_str(), tree.Posix("d/moved").c_str()), 0);
+  CFile file;
+  ASSERT_TRUE(file.Open(tree.Win("d/MOVED").c_str(), CFile::modeRead));
+  char buffer[8] = {};
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer), "new");
+}
+
+}  // namespace
