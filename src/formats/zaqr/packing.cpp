@@ -11,6 +11,9 @@
 #include <thread>
 #include <utility>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include "platform/core/last_error.h"
 
 namespace dtesk::zaqr {
@@ -73,6 +76,22 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
+};
+
+// Blocks every signal on the calling thread while it lives; a thread started meanwhile keeps that.
+class SignalsBlocked {
+public:
+    SignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous_);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t previous_;
 };
 
 // Collects the output in blocks and hands each full block to the sink. Up to the first full block
@@ -175,11 +194,13 @@ private:
     }
 
     // Starts the writing thread with its blocks; false (and writes in place from then on) when
-    // there is no memory or no thread for it.
+    // there is no memory or no thread for it. The thread takes no signals: they stay with the
+    // caller's threads.
     bool StartWriter() {
         if (inPlace_) return false;
         try {
             for (std::size_t i = 1; i < kBlockCount; ++i) blocks_[i].data = NewBlock();
+            const SignalsBlocked inherited;
             writer_ = std::thread([this] { WriteBlocks(); });
             return true;
         } catch (const std::bad_alloc&) {
