@@ -61,8 +61,15 @@ struct Walk {
 void Visit(Walk& walk, DirectoryNames& names, int depth) {
   ++walk.directories;
   if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(names.Path())) {
-    walk.scanner.ScanDirectory(CString(std::move(*windows)), names.Complete() ? &names : nullptr,
-                               walk.entries);
+    const CString directory(std::move(*windows));
+    const std::size_t first = walk.entries.size();
+    walk.scanner.ScanDirectory(directory, names.Complete() ? &names : nullptr, walk.entries);
+    // A plain path maps back to the directory it came from: no need to resolve it again.
+    if (IsPlainWindowsPath(directory)) {
+      for (std::size_t i = first; i < walk.entries.size(); ++i) {
+        if (walk.entries[i].path == directory) walk.entries[i].posix_path = names.Path();
+      }
+    }
   } else {
     ++walk.unreachable;
   }
@@ -72,6 +79,10 @@ void Visit(Walk& walk, DirectoryNames& names, int depth) {
   for (const std::string& child : names.SubdirectoriesToWalk()) {
     Visit(walk, *names.TakeSubdirectory(child), depth + 1);
   }
+}
+
+std::string PosixPathOf(const ScanEntry& entry) {
+  return entry.posix_path.empty() ? ToPosixPath(entry.path) : entry.posix_path;
 }
 
 std::string FormatCpu(const ScanEntry& entry) {
@@ -86,7 +97,7 @@ Json EntryToJson(const ScanEntry& entry) {
   Json item = Json::object();
   item["format"] = entry.format->name;
   item["path"] = ToUtf8(entry.path);
-  item["posixPath"] = ToPosixPath(entry.path);
+  item["posixPath"] = PosixPathOf(entry);
   item["pathKind"] = entry.path_kind;
   item["projectName"] = ToUtf8(entry.project_name);
   item["subProjectName"] = ToUtf8(entry.sub_project_name);
@@ -115,12 +126,23 @@ std::string_view PathKindWord(LONG path_kind) {
 // The readable tree: each entry below the entries whose paths contain it, one line of facts and
 // one of file counts.
 void PrintTree(const std::vector<ScanEntry>& entries, const fs::path& root, const Walk& walk) {
+  const std::string root_text = root.string();
+  const std::string below_root = root_text.ends_with('/') ? root_text : root_text + "/";
   std::vector<std::string> open;  // POSIX paths of the entries that enclose the current one
   for (const ScanEntry& entry : entries) {
-    const std::string posix = ToPosixPath(entry.path);
-    while (!open.empty() && posix.compare(0, open.back().size() + 1, open.back() + "/") != 0) open.pop_back();
+    const std::string posix = PosixPathOf(entry);
+    while (!open.empty() && !(posix.size() > open.back().size() && posix[open.back().size()] == '/' &&
+                              posix.starts_with(open.back()))) {
+      open.pop_back();
+    }
     const std::string indent(open.size() * 2, ' ');
-    std::string where = fs::path(posix).lexically_relative(root).string();
+    // Below the root: the rest of the path, as lexically_relative gives it.
+    std::string where = posix.starts_with(below_root) && posix.size() > below_root.size() &&
+                                posix.find("/.", below_root.size() - 1) == std::string::npos &&
+                                posix.find("//", below_root.size() - 1) == std::string::npos &&
+                                !posix.ends_with('/')
+                            ? posix.substr(below_root.size())
+                            : fs::path(posix).lexically_relative(root).string();
     std::cout << indent << entry.format->label << " " << PathKindWord(entry.path_kind) << " "
               << (where.empty() || where == "." ? posix : where) << "\n";
     std::cout << indent << "    " << ToUtf8(entry.path) << "\n";

@@ -29,7 +29,20 @@ enum class Classification {
   kExactInPlace,  // GetProjectAttrRoughly, strict 1: exact rules, for a path that is a file
 };
 
-Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classification how) {
+// True when the directory, of a plain Windows path, is one the process may make its current
+// directory (its entries: `names`).
+bool CanEnter(const CString& directory, const DirectoryNames* names) {
+  return names != nullptr && IsPlainWindowsPath(directory) &&
+         faccessat(AT_FDCWD, names->Path().c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+// `entered`: the path is a directory that the process may enter. GetProjectAttr enters the
+// directory, classifies it as GetProjectAttrRoughly does with strict 1 and goes back; where
+// entering cannot fail, the classification alone answers the same, without the two changes of the
+// process's current directory.
+Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classification how,
+                    bool entered = false) {
+  if (how == Classification::kExact && entered) how = Classification::kExactInPlace;
   Attributes result;
   ScanEntry& e = result.entry;
   CString examined = path;
@@ -81,18 +94,6 @@ bool EndsInDotOrSpace(std::string_view name) { return name.back() == '.' || name
 bool IsPlainChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '-' || c == '.';
-}
-
-// A project directory (Windows path, without its separator) below which every search of a plain
-// pattern is foretold by the listing: plain characters, no name ending in a dot.
-bool IsPlainProjectDirectory(const CString& directory) {
-  const std::string_view path(directory.GetString(), static_cast<std::size_t>(directory.GetLength()));
-  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
-  for (std::size_t i = 3; i < path.size(); ++i) {
-    const char c = path[i];
-    if (c == '\\' ? path[i - 1] == '.' || path[i - 1] == '\\' : !IsPlainChar(c)) return false;
-  }
-  return (path[0] >= 'A' && path[0] <= 'Z') && path.back() != '.' && path.back() != '\\';
 }
 
 ListingSearch ParseSearch(std::string_view upper) {
@@ -302,6 +303,16 @@ int CabinetKind(const Format& format) {
 
 }  // namespace
 
+bool IsPlainWindowsPath(const CString& directory) {
+  const std::string_view path(directory.GetString(), static_cast<std::size_t>(directory.GetLength()));
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
+  for (std::size_t i = 3; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '\\' ? path[i - 1] == '.' || path[i - 1] == '\\' : !IsPlainChar(c)) return false;
+  }
+  return (path[0] >= 'A' && path[0] <= 'Z') && path.back() != '.' && path.back() != '\\';
+}
+
 DirectoryNames::DirectoryNames(std::string posix_directory) : directory_(std::move(posix_directory)) {
   const int fd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -430,7 +441,7 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
   Counts counts;
   const CString directory = project_path.Left(project_path.ReverseFind('\\'));
   const std::size_t plain_length =
-      names != nullptr && IsPlainProjectDirectory(directory) ? static_cast<std::size_t>(directory.GetLength()) : 0;
+      names != nullptr && IsPlainWindowsPath(directory) ? static_cast<std::size_t>(directory.GetLength()) : 0;
   for (short kind : layout.valid_kinds) {
     if (const auto found = known.find(kind); found != known.end()) {
       counts.insert(*found);
@@ -472,7 +483,7 @@ void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames
 void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
                                      const DirectoryNames* names, std::vector<ScanEntry>& entries) {
   if (!layout.format->tree_root.empty() && !MayBeInTree(directory, layout.format->tree_root)) return;
-  Attributes exact = Classify(*layout.handler, directory, Classification::kExact);
+  Attributes exact = Classify(*layout.handler, directory, Classification::kExact, CanEnter(directory, names));
   ScanEntry found;
   if (exact.answer && IsProjectOrSubProject(exact.entry.path_kind)) {
     found = std::move(exact.entry);
@@ -512,7 +523,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   handler.ResetError();
   if (first_file.empty()) return;
 
-  Attributes folder = Classify(handler, directory, Classification::kExact);
+  Attributes folder = Classify(handler, directory, Classification::kExact, CanEnter(directory, names));
   if (!folder.answer || folder.entry.path_kind != 3 || folder.entry.project_name.IsEmpty()) return;
   folder.entry.format = &format;
   folder.entry.files = CountFiles(layout, WithSeparator(directory), "*", names, {}, std::move(listed));

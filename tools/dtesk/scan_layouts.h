@@ -17,6 +17,7 @@ namespace dtesk::cli {
 struct ScanEntry {
   const Format* format = nullptr;
   CString path;                     // Windows path of the directory, or of a project's base name
+  std::string posix_path;           // its POSIX path where the walk knows it ("": to be resolved)
   LONG path_kind = 0;
   CString project_name;
   CString sub_project_name;
@@ -78,6 +79,11 @@ class DirectoryNames {
   // By spelling.
   mutable std::map<std::string, std::unique_ptr<DirectoryNames>, std::less<>> subdirectories_;
 };
+
+// True for a Windows path (a directory, without a trailing separator) of plain characters (ASCII
+// letters, digits, '_', '-', '.') whose names end in no dot: one that the file layer resolves and
+// matches exactly as the names on disk say, and that it maps back to the POSIX path it came from.
+bool IsPlainWindowsPath(const CString& path);
 
 // One search of a listing below the project path, upper-cased: the name is `prefix`, or `prefix`
 // '*' `suffix`, in the subdirectory `directory` ('\\'-separated; empty for the project directory).
