@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "formats/zaqe/file_list.h"
 #include "host/manager.h"
@@ -221,11 +222,16 @@ std::vector<std::string> SearchedPatterns(const Format& format, int kind, const 
   return patterns;
 }
 
-KindSearches KindSearchesOf(const Format& format, int kind, const char* pattern) {
+// The searches of a kind's listing, each added once to `distinct` (by its pattern, in `indices`).
+KindSearches KindSearchesOf(const Format& format, int kind, const char* pattern,
+                            std::vector<ListingSearch>& distinct,
+                            std::map<std::string, std::size_t, std::less<>>& indices) {
   KindSearches kind_searches;
   kind_searches.patterns = SearchedPatterns(format, kind, pattern, &kind_searches.counted);
   for (const std::string& searched : kind_searches.patterns) {
-    kind_searches.parsed.push_back(ParseSearch(searched));
+    const auto [index, added] = indices.emplace(searched, distinct.size());
+    if (added) distinct.push_back(ParseSearch(searched));
+    kind_searches.searches.push_back(index->second);
   }
   return kind_searches;
 }
@@ -236,21 +242,45 @@ struct Prediction {
   std::size_t count = 0;
 };
 
-// What the listing of a kind finds in the directory whose entries are `names`: the project path
-// is that directory, or for a project named by `base`, that name in it. Known with a count where
-// the names foretell the listing's count (`plain_length`: the length of the project directory's
+// What the distinct searches of a layout find in one directory, each worked out once.
+class Foresight {
+ public:
+  Foresight(const std::vector<ListingSearch>& distinct, const DirectoryNames& names)
+      : distinct_(distinct), names_(names), found_(distinct.size()), done_(distinct.size(), false) {}
+  const ListingSearch& Search(std::size_t index) const { return distinct_[index]; }
+  const Foretold& Found(std::size_t index) {
+    if (!done_[index]) {
+      found_[index] = Foretell(distinct_[index], names_);
+      done_[index] = true;
+    }
+    return found_[index];
+  }
+  const DirectoryNames& Names() const { return names_; }
+
+ private:
+  const std::vector<ListingSearch>& distinct_;
+  const DirectoryNames& names_;
+  std::vector<Foretold> found_;
+  std::vector<bool> done_;
+};
+
+// What the listing of a kind finds in the directory of `foresight`: the project path is that
+// directory, or for a project named by `base`, that name in it. Known with a count where the
+// names foretell the listing's count (`plain_length`: the length of the project directory's
 // Windows path when it is plain, else 0), known with 0 where nothing can be found, else not known.
-Prediction Predict(const KindSearches& kind_searches, const DirectoryNames& names,
-                   std::string_view base, std::size_t plain_length) {
+Prediction Predict(const KindSearches& kind_searches, Foresight& foresight, std::string_view base,
+                   std::size_t plain_length) {
   if (kind_searches.patterns.empty()) return {};
   const std::string upper_base = Upper(base);
   bool foretold = plain_length > 0 && kind_searches.counted;
   bool may_find = false;
   std::size_t total = 0;
   for (std::size_t i = 0; i < kind_searches.patterns.size(); ++i) {
-    const ListingSearch search =
-        base.empty() ? kind_searches.parsed[i] : ParseSearch(upper_base + kind_searches.patterns[i]);
-    const Foretold found = Foretell(search, names);
+    ListingSearch based;
+    if (!base.empty()) based = ParseSearch(upper_base + kind_searches.patterns[i]);
+    const ListingSearch& search = base.empty() ? foresight.Search(kind_searches.searches[i]) : based;
+    const Foretold found = base.empty() ? foresight.Found(kind_searches.searches[i])
+                                        : Foretell(search, foresight.Names());
     // Well below the longest path, so that no search fails for its length.
     const std::size_t length = plain_length + 1 + upper_base.size() + kind_searches.patterns[i].size();
     foretold = foretold && search.plain && found.outcome != Foretold::Outcome::kUnknown && length < 240;
@@ -264,8 +294,10 @@ Prediction Predict(const KindSearches& kind_searches, const DirectoryNames& name
 }
 
 // False only when the listing cannot find anything in the directory whose entries are `names`.
-bool MayList(const KindSearches& kind_searches, const DirectoryNames& names) {
-  const Prediction predicted = Predict(kind_searches, names, {}, 0);
+bool MayList(const KindSearches& kind_searches, const std::vector<ListingSearch>& distinct,
+             const DirectoryNames& names) {
+  Foresight foresight(distinct, names);
+  const Prediction predicted = Predict(kind_searches, foresight, {}, 0);
   return !predicted.known || predicted.count > 0;
 }
 
@@ -413,13 +445,14 @@ std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::stri
 
 LayoutScanner::LayoutScanner(GCDataTeskerManager& manager) {
   for (const Format& format : AllFormats()) {
-    Layout layout{&format, format.create(), format.project_file_kinds(), {}, {}, {}};
+    Layout layout{&format, format.create(), format.project_file_kinds(), {}, {}, {}, {}};
     layout.handler->SetTeskManagerAddr(&manager);
     if (format.make_read_only != nullptr) format.make_read_only(*layout.handler);
+    std::map<std::string, std::size_t, std::less<>> indices;
     for (int kind = 0; kind < format.kind_count; ++kind) {
       if (format.ValidKind(kind)) layout.valid_kinds.push_back(static_cast<short>(kind));
-      layout.searches.push_back(KindSearchesOf(format, kind, nullptr));
-      layout.searches_with_star.push_back(KindSearchesOf(format, kind, "*"));
+      layout.searches.push_back(KindSearchesOf(format, kind, nullptr, layout.distinct, indices));
+      layout.searches_with_star.push_back(KindSearchesOf(format, kind, "*", layout.distinct, indices));
     }
     layouts_.push_back(std::move(layout));
   }
@@ -442,13 +475,15 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
   const CString directory = project_path.Left(project_path.ReverseFind('\\'));
   const std::size_t plain_length =
       names != nullptr && IsPlainWindowsPath(directory) ? static_cast<std::size_t>(directory.GetLength()) : 0;
+  std::optional<Foresight> foresight;
+  if (names != nullptr) foresight.emplace(layout.distinct, *names);
   for (short kind : layout.valid_kinds) {
     if (const auto found = known.find(kind); found != known.end()) {
       counts.insert(*found);
       continue;
     }
-    if (names != nullptr) {
-      const Prediction predicted = Predict(layout.Searches(kind, pattern), *names, base, plain_length);
+    if (foresight) {
+      const Prediction predicted = Predict(layout.Searches(kind, pattern), *foresight, base, plain_length);
       if (predicted.known) {
         if (predicted.count > 0) counts[kind] = predicted.count;
         continue;
@@ -510,7 +545,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   std::map<CString, CString> first_file;  // base name -> the extension it was first listed with
   Counts listed;  // of the project kinds, as the folder's count would list them again
   for (short kind : layout.project_file_kinds) {
-    if (names != nullptr && !MayList(layout.Searches(kind, "*"), *names)) continue;
+    if (names != nullptr && !MayList(layout.Searches(kind, "*"), layout.distinct, *names)) continue;
     CStringArray list;
     list.Add("*");
     CString path = WithSeparator(directory);
@@ -561,7 +596,7 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
     CStringArray list;
     CString path = project_path;
     matches = cabinets >= 0 &&
-              (names == nullptr || MayList(layout.Searches(static_cast<short>(cabinets), nullptr), *names)) &&
+              (names == nullptr || MayList(layout.Searches(static_cast<short>(cabinets), nullptr), layout.distinct, *names)) &&
               layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path) &&
               list.GetSize() > 0;
     if (matches) listed[cabinets] = static_cast<std::size_t>(list.GetSize());

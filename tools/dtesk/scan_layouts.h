@@ -101,7 +101,7 @@ struct ListingSearch {
 // The searches of one kind's listing, in order.
 struct KindSearches {
   std::vector<std::string> patterns;  // upper-cased, below the project path; empty: not known
-  std::vector<ListingSearch> parsed;
+  std::vector<std::size_t> searches;  // of each pattern, in the layout's distinct searches
   bool counted = false;  // the listing's count is the number of entries its searches find
 };
 
@@ -128,6 +128,7 @@ class LayoutScanner {
     // Per kind: the searches of its listing with nothing and with "*" in the list.
     std::vector<KindSearches> searches;
     std::vector<KindSearches> searches_with_star;
+    std::vector<ListingSearch> distinct;  // every search of those, once
 
     const KindSearches& Searches(short kind, const char* pattern) const;
   };
