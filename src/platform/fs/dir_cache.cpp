@@ -201,6 +201,41 @@ struct Listing {
   }
 };
 
+// The listings of the last few directories looked into (the lookups of a path go down the same few
+// levels over and over): found by comparing paths, without hashing them.
+class RecentListings {
+ public:
+  Listing* Find(const std::string& directory) const {
+    for (const Slot& slot : m_slots) {
+      if (slot.listing && slot.directory == directory) return slot.listing;
+    }
+    return nullptr;
+  }
+  void Remember(const std::string& directory, Listing* listing) {
+    Slot& slot = m_slots[m_next];
+    m_next = (m_next + 1) % kSlots;
+    slot.directory = directory;
+    slot.listing = listing;
+  }
+  void Forget(const Listing* listing) {
+    for (Slot& slot : m_slots) {
+      if (slot.listing == listing) slot.listing = nullptr;
+    }
+  }
+  void Clear() {
+    for (Slot& slot : m_slots) slot.listing = nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4;
+  struct Slot {
+    std::string directory;
+    Listing* listing = nullptr;
+  };
+  Slot m_slots[kSlots];
+  std::size_t m_next = 0;
+};
+
 class DirectoryCache {
  public:
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
@@ -211,14 +246,16 @@ class DirectoryCache {
     answer.generation = m_generation;
     Listing* listing = nullptr;
     bool fresh = false;
-    // Successive lookups mostly go to one directory: remember the last one (dropped with it).
-    if (!m_last || m_lastDirectory != directory) {
+    Listing* known = m_recent.Find(directory);
+    if (!known) {
       auto it = m_listings.find(directory);
-      m_last = it == m_listings.end() ? nullptr : &it->second;
-      m_lastDirectory = directory;
+      if (it != m_listings.end()) {
+        known = &it->second;
+        m_recent.Remember(directory, known);
+      }
     }
-    if (m_last) {
-      listing = m_last;
+    if (known) {
+      listing = known;
       if (listing->watch < 0 || verify) {
         struct stat st {};
         if (sys::StatAt(AT_FDCWD, directory.c_str(), &st, 0) != 0) {
@@ -328,7 +365,7 @@ class DirectoryCache {
 
   void Reset() {
     ++m_generation;
-    m_last = nullptr;
+    m_recent.Clear();
     if (m_inotify >= 0) ::close(m_inotify);
     m_inotify = -2;
     m_listings.clear();
@@ -399,8 +436,7 @@ class DirectoryCache {
     }
     if (listing.watch >= 0) m_watches[listing.watch].push_back(directory);
     result = &(m_listings[directory] = std::move(listing));
-    m_last = result;
-    m_lastDirectory = directory;
+    m_recent.Remember(directory, result);
     return 0;
   }
 
@@ -419,7 +455,7 @@ class DirectoryCache {
     auto it = m_listings.find(directory);
     if (it == m_listings.end()) return;
     ++m_generation;
-    if (m_last == &it->second) m_last = nullptr;
+    m_recent.Forget(&it->second);
     const int watch = it->second.watch;
     m_listings.erase(it);
     ForgetWatch(watch, directory);
@@ -493,8 +529,7 @@ class DirectoryCache {
   std::unordered_map<std::string, Listing> m_listings;
   std::unordered_map<int, std::vector<std::string>> m_watches;
   std::unordered_map<dev_t, bool> m_remoteDevices;
-  Listing* m_last = nullptr;  // the listing of m_lastDirectory, when cached
-  std::string m_lastDirectory;
+  RecentListings m_recent;
 };
 
 DirectoryCache& Cache() {

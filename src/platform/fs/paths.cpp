@@ -21,9 +21,11 @@ namespace {
 std::shared_mutex g_driveMutex;
 std::optional<std::string> g_drives[26] = {std::nullopt, std::nullopt, std::string("/")};
 
+// Drive letters are ASCII letters of either case.
 int DriveIndex(char letter) {
-  const int upper = std::toupper(static_cast<unsigned char>(letter));
-  return (upper >= 'A' && upper <= 'Z') ? upper - 'A' : -1;
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  if (letter >= 'a' && letter <= 'z') return letter - 'a';
+  return -1;
 }
 
 bool HasDrive(std::string_view path) {
