@@ -296,9 +296,11 @@ Prediction Predict(const KindSearches& kind_searches, Foresight& foresight, std:
 // False only when the listing cannot find anything in the directory whose entries are `names`.
 bool MayList(const KindSearches& kind_searches, const std::vector<ListingSearch>& distinct,
              const DirectoryNames& names) {
-  Foresight foresight(distinct, names);
-  const Prediction predicted = Predict(kind_searches, foresight, {}, 0);
-  return !predicted.known || predicted.count > 0;
+  if (kind_searches.patterns.empty()) return true;
+  return std::any_of(kind_searches.searches.begin(), kind_searches.searches.end(), [&](std::size_t index) {
+    const Foretold found = Foretell(distinct[index], names);
+    return found.outcome == Foretold::Outcome::kUnknown || found.count > 0;
+  });
 }
 
 // False only when the directory (a Windows path) lies below no "<root>\USR\": no classification
