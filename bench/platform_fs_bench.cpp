@@ -102,7 +102,7 @@ void BM_OpenByExactPosixName(benchmark::State& state) {
 // machine load strikes both alike; reports each one's time per file and their ratio. A third loop
 // opens through CFile by the names' own (lower-case) spelling: the difference to the first is what
 // resolution without regard to case costs, the rest is what a Windows open costs (sharing locks,
-// the type check on the descriptor).
+// the check that the directory cache's answers still stand).
 void BM_UpperCasedAgainstExact(benchmark::State& state) {
   const long count = state.range(0);
   const auto flags = static_cast<UINT>(state.range(1));
