@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -16,8 +17,12 @@ constexpr const char* kAttributeName = "user.DOSATTRIB";
 
 std::mutex g_unsupportedMutex;
 std::unordered_set<dev_t> g_unsupportedDevices;
+// Set once a device is added: until then every device takes extended attributes, and the set needs
+// no lock to say so.
+std::atomic<bool> g_anyUnsupported{false};
 
 bool XattrsUnsupported(dev_t device) {
+  if (!g_anyUnsupported.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(g_unsupportedMutex);
   return g_unsupportedDevices.count(device) != 0;
 }
@@ -25,6 +30,7 @@ bool XattrsUnsupported(dev_t device) {
 void MarkUnsupported(dev_t device) {
   std::lock_guard lock(g_unsupportedMutex);
   g_unsupportedDevices.insert(device);
+  g_anyUnsupported.store(true, std::memory_order_release);
 }
 
 bool ParseHexText(std::string_view text, DWORD& value) {
@@ -177,13 +183,17 @@ int ChangeAttributes(int fd, const struct stat& st, std::string_view diskName, D
 }
 
 int MarkArchived(int fd, const struct stat& st, std::string_view diskName, bool created) {
+  if (created) {
+    // A new file has no stored value. Its default says archive, unless its name begins with a dot
+    // (the default then says hidden, which a new file is not): the value is written.
+    const bool dotName = !diskName.empty() && diskName[0] == '.';
+    return dotName ? WriteStored(fd, st, kArchive, StoredAttributes{}) : 0;
+  }
   const StoredAttributes old = ReadStored(fd, st.st_dev);
   if (old.error) return old.error;
-  if (!old.present && !(created && !diskName.empty() && diskName[0] == '.')) {
-    return 0;  // the default of a regular file already says archive
-  }
-  const DWORD stored = old.present ? old.value | kArchive : kArchive;
-  if (old.present && stored == old.value) return 0;
+  if (!old.present) return 0;  // the default of a regular file already says archive
+  const DWORD stored = old.value | kArchive;
+  if (stored == old.value) return 0;
   return WriteStored(fd, st, stored, old);
 }
 

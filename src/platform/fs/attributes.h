@@ -52,7 +52,8 @@ DWORD AttributesOf(const struct stat& st, std::string_view diskName, const Store
 int ChangeAttributes(int fd, const struct stat& st, std::string_view diskName, DWORD attributes);
 
 // Sets the archive bit of a file (after creating or writing it); keeps the stored read-only, hidden
-// and system bits. `created`: a new file, whose dot-name does not make it hidden. 0 or an errno.
+// and system bits. `created`: a file just made (O_EXCL), which has no stored value yet and whose
+// dot-name does not make it hidden. 0 or an errno.
 int MarkArchived(int fd, const struct stat& st, std::string_view diskName, bool created);
 
 }  // namespace dtesk::platform::detail
