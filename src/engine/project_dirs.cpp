@@ -201,14 +201,18 @@ int VEZTeskRawFileHandler::DeleteProjectDir(CString* path, LONG scope, LONG dept
 
 int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirectory) {
   return Reporting(*this, kNoKind, [&] {
+    // The target is looked at before the source is opened: the look changes nothing, and it takes
+    // in the directory changes the copy of the previous file made, which the source's open then
+    // need not meet.
+    const CString target = Join(*targetDirectory, LastPathComponent(*sourceFile));
+    const CopyTarget found = ExamineCopyTarget(*sourceFile, target);
     CFile source;
     CFileException error;
     if (!source.Open(*sourceFile, CFile::modeRead, &error)) {
       dtesk::reporting::RecordFileFailure(*this, error, kNoKind);
       return FALSE;
     }
-    const CString target = Join(*targetDirectory, LastPathComponent(*sourceFile));
-    switch (ExamineCopyTarget(*sourceFile, target)) {
+    switch (found) {
       case CopyTarget::link:
         if (!RemoveLink(*this, target)) return FALSE;
         break;
