@@ -12,6 +12,7 @@
 #include "formats/zaqe/file_list.h"
 #include "host/manager.h"
 #include "platform/fs/crt.h"
+#include "platform/fs/tree_walk.h"
 #include "session.h"
 
 namespace dtesk::cli {
@@ -347,10 +348,36 @@ bool IsPlainWindowsPath(const CString& directory) {
   return (path[0] >= 'A' && path[0] <= 'Z') && path.back() != '.' && path.back() != '\\';
 }
 
-DirectoryNames::DirectoryNames(std::string posix_directory) : directory_(std::move(posix_directory)) {
+DirectoryNames::DirectoryNames(std::string posix_directory, bool through_link)
+    : directory_(std::move(posix_directory)), through_link_(through_link) {
+  // The listing that name resolution keeps serves the handlers' lookups in the directory later on:
+  // taken from there, the directory is read once. Where it cannot be taken, the directory is read
+  // here, keeping what could be read of it.
+  complete_ = dtesk::platform::ListPosixDirectory(directory_, through_link_,
+                                                  [&](std::string_view name, unsigned char type) {
+                                                    names_.push_back({Upper(name), std::string(name), type, false, false});
+                                                  }) == 0;
+  if (!complete_) {
+    names_.clear();
+    ReadFromDisk();
+  }
+  for (Name& name : names_) {
+    name.is_directory = name.type == DT_DIR;
+    name.is_link = name.type == DT_LNK;
+    if (name.type == DT_UNKNOWN) {
+      struct stat st {};
+      name.is_link = lstat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+    if (name.type == DT_UNKNOWN || name.is_link) {
+      struct stat st {};
+      name.is_directory = stat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+  }
+}
+
+void DirectoryNames::ReadFromDisk() {
   const int fd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  // Read with the descriptor alone: a directory costs its open, its reads and its close.
   alignas(dirent64) char buffer[32768];
   complete_ = true;
   for (;;) {
@@ -366,17 +393,7 @@ DirectoryNames::DirectoryNames(std::string posix_directory) : directory_(std::mo
       offset += entry->d_reclen;
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      bool is_directory = entry->d_type == DT_DIR;
-      bool is_link = entry->d_type == DT_LNK;
-      if (entry->d_type == DT_UNKNOWN) {
-        struct stat st {};
-        is_link = fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-      }
-      if (entry->d_type == DT_UNKNOWN || is_link) {
-        struct stat st {};
-        is_directory = fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-      }
-      names_.push_back({Upper(name), std::string(name), is_directory, is_link});
+      names_.push_back({Upper(name), std::string(name), entry->d_type, false, false});
     }
   }
   close(fd);
@@ -422,7 +439,10 @@ const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bo
   }
   auto cached = subdirectories_.find(found->spelling);
   if (cached == subdirectories_.end()) {
-    cached = subdirectories_.emplace(found->spelling, std::make_unique<DirectoryNames>(ChildPath(found->spelling))).first;
+    cached = subdirectories_
+                 .emplace(found->spelling, std::make_unique<DirectoryNames>(ChildPath(found->spelling),
+                                                                           through_link_ || found->is_link))
+                 .first;
   }
   if (!cached->second->Complete()) return nullptr;
   return rest.empty() ? cached->second.get() : cached->second->Subdirectory(rest, missing);
@@ -439,7 +459,7 @@ std::vector<std::string> DirectoryNames::SubdirectoriesToWalk() const {
 
 std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::string& spelling) {
   const auto cached = subdirectories_.find(spelling);
-  if (cached == subdirectories_.end()) return std::make_unique<DirectoryNames>(ChildPath(spelling));
+  if (cached == subdirectories_.end()) return std::make_unique<DirectoryNames>(ChildPath(spelling), through_link_);
   std::unique_ptr<DirectoryNames> taken = std::move(cached->second);
   subdirectories_.erase(cached);
   return taken;

@@ -37,8 +37,9 @@ struct ScanEntry {
 // read when first asked for, and handed to the walk when it gets there.
 class DirectoryNames {
  public:
-  // Reads the entries of the directory at `posix_directory`.
-  explicit DirectoryNames(std::string posix_directory);
+  // Reads the entries of the directory at `posix_directory` (`through_link`: a path that goes
+  // through a symbolic link).
+  explicit DirectoryNames(std::string posix_directory, bool through_link = false);
   DirectoryNames(const DirectoryNames&) = delete;
   DirectoryNames& operator=(const DirectoryNames&) = delete;
   ~DirectoryNames();
@@ -68,12 +69,16 @@ class DirectoryNames {
   struct Name {
     std::string upper;
     std::string spelling;
-    bool is_directory;  // following a symbolic link
+    unsigned char type;  // DT_* as listed
+    bool is_directory;   // following a symbolic link
     bool is_link;
   };
+  // Reads the names with a descriptor of the directory alone.
+  void ReadFromDisk();
   std::string ChildPath(const std::string& spelling) const;
 
   std::string directory_;
+  bool through_link_ = false;
   bool complete_ = false;
   std::vector<Name> names_;
   // By spelling.

@@ -10,6 +10,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/fs/attributes.h"
+#include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
@@ -51,6 +52,16 @@ int ReadEntries(int fd, std::vector<RawEntry>& entries) {
 }
 
 }  // namespace
+
+int ListPosixDirectory(const std::string& posixDirectory, bool throughLink,
+                       const std::function<void(std::string_view diskName, unsigned char type)>& visit) {
+  bool openFailed = false;
+  return detail::VisitDirectory(posixDirectory, throughLink, false,
+                                [&](std::string_view diskName, unsigned char type) {
+                                  if (diskName != "." && diskName != "..") visit(diskName, type);
+                                },
+                                &openFailed);
+}
 
 DirectoryHandle::~DirectoryHandle() {
   if (m_fd >= 0) sys::Close(m_fd);

@@ -9,6 +9,7 @@
 // The path-based calls report a directory link as a directory with the reparse-point attribute
 // (0x400, FILE_ATTRIBUTE_REPARSE_POINT); crt::_rmdir removes such a link itself, never its target.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,15 @@ DTESK_API void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatu
 // crt::remove does (setting the last error and errno as it does). 0 or the error of the removal; a
 // writable file takes one open.
 DTESK_API DWORD RemoveFileMadeWritable(std::string_view path);
+
+// Hands every entry of the directory at the POSIX path `posixDirectory` (without "." and "..") to
+// `visit`: its spelling on disk and its DT_* type (DT_UNKNOWN where not known). The entries come
+// from the listing that name resolution keeps of the directory, taken now when there is none, so a
+// walk that reads a directory this way and then resolves paths in it reads it once. `throughLink`:
+// the path goes through a symbolic link. 0, or the errno of reading (nothing visited then).
+// `visit` runs while the listing is held: it must not look at paths through this library.
+DTESK_API int ListPosixDirectory(const std::string& posixDirectory, bool throughLink,
+                                 const std::function<void(std::string_view diskName, unsigned char type)>& visit);
 
 enum class EntryType { file, directory, directoryLink, fileLink, other };
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,35 @@ TEST(TreeWalkTest, RemovingAFileMadeWritableEqualsChmodThenRemove) {
     }
     EXPECT_EQ(tree.Mode(d + "/target/ro.txt"), 0444u) << "a link's target keeps its attributes";
   }
+}
+
+// The listing of a POSIX directory: every entry but "." and "..", with its type as listed, and in
+// step with the disk when the directory is listed again after a change.
+TEST(TreeWalkTest, ListsAPosixDirectoryInStepWithTheDisk) {
+  TempTree tree;
+  tree.WriteFile("Dir/a.txt");
+  tree.MakeDir("Dir/Sub");
+  ASSERT_EQ(::symlink("a.txt", tree.Posix("Dir/link").c_str()), 0);
+  auto list = [&](const std::string& directory, std::map<std::string, unsigned char>& entries) {
+    entries.clear();
+    return dtesk::platform::ListPosixDirectory(directory, false, [&](std::string_view name, unsigned char type) {
+      entries.emplace(std::string(name), type);
+    });
+  };
+  std::map<std::string, unsigned char> entries;
+  ASSERT_EQ(list(tree.Posix("Dir"), entries), 0);
+  const std::map<std::string, unsigned char> listed{{"Sub", DT_DIR}, {"a.txt", DT_REG}, {"link", DT_LNK}};
+  EXPECT_EQ(entries, listed);
+
+  tree.WriteFile("Dir/b.txt");
+  ASSERT_EQ(::unlink(tree.Posix("Dir/a.txt").c_str()), 0);
+  ASSERT_EQ(list(tree.Posix("Dir"), entries), 0);
+  EXPECT_EQ(entries.count("a.txt"), 0u);
+  EXPECT_EQ(entries.count("b.txt"), 1u);
+
+  EXPECT_EQ(list(tree.Posix("missing"), entries), ENOENT);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(list(tree.Posix("Dir/b.txt"), entries), ENOTDIR);
 }
 
 }  // namespace
