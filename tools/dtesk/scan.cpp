@@ -13,6 +13,7 @@
 #include "output.h"
 #include "platform/fs/drive_map.h"
 #include "scan_layouts.h"
+#include "scan_prefetch.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -48,6 +49,7 @@ class Progress {
 
 struct Walk {
   LayoutScanner& scanner;
+  DirectoryPrefetch& prefetch;
   int max_depth;
   Progress progress;
   std::vector<ScanEntry> entries;
@@ -60,6 +62,7 @@ struct Walk {
 // for the walk and the layouts alike.
 void Visit(Walk& walk, DirectoryNames& names, int depth) {
   ++walk.directories;
+  walk.prefetch.Reached();
   if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(names.Path())) {
     const CString directory(std::move(*windows));
     const std::size_t first = walk.entries.size();
@@ -192,7 +195,8 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
   GCDataTeskerManager manager;
   manager.SetLanguage(ToHandlerText(options.language, "--language"));
   LayoutScanner scanner(manager);
-  Walk walk{scanner, args.max_depth, {}, {}, 0, 0};
+  DirectoryPrefetch prefetch(root.string(), args.max_depth);
+  Walk walk{scanner, prefetch, args.max_depth, {}, {}, 0, 0};
   DirectoryNames names(root.string());
   Visit(walk, names, 0);
   walk.progress.Finish();

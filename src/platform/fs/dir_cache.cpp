@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -201,6 +202,25 @@ struct Listing {
   }
 };
 
+// The cache's lock. Its holders keep it for a lookup, a few microseconds: a thread that finds it
+// held spins briefly before it sleeps, since falling asleep and being woken costs more than the
+// wait.
+class CacheLock {
+ public:
+  void lock() {
+    for (int spin = 0; spin < kSpins; ++spin) {
+      if (m_mutex.try_lock()) return;
+      __builtin_ia32_pause();
+    }
+    m_mutex.lock();
+  }
+  void unlock() { m_mutex.unlock(); }
+
+ private:
+  static constexpr int kSpins = 2000;
+  std::mutex m_mutex;
+};
+
 // The listings of the last few directories looked into (the lookups of a path go down the same few
 // levels over and over): found by comparing paths, without hashing them.
 class RecentListings {
@@ -299,15 +319,55 @@ class DirectoryCache {
   int Visit(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
             bool* openFailed) {
     std::lock_guard lock(m_mutex);
-    Drain();
+    return VisitHeld(directory, verify, reread, visit, openFailed);
+  }
+
+  // As Visit, but a directory without a watched listing is read while the cache serves others. The
+  // watch is set before the reading, so the changes queued while reading are applied to the listing
+  // once it is kept; only when a drain met one of them before that is the reading dropped and the
+  // directory read again the ordinary way. `drain`: apply the changes queued so far first (without,
+  // a listing already kept is handed as it stands).
+  int List(const std::string& directory, bool verify, bool drain, const EntryVisitor& visit,
+           bool* openFailed) {
     *openFailed = false;
-    Listing* listing = reread ? nullptr : WatchedListing(directory, verify);
-    if (!listing) {
-      if (const int error = Scan(directory, listing, openFailed)) return error;
+    if (drain) {
+      std::lock_guard lock(m_mutex);
+      Drain();
+      if (const Listing* listing = WatchedListing(directory, verify)) {
+        VisitListing(*listing, visit);
+        return 0;
+      }
     }
-    if (listing->dot) visit(".", DT_DIR);
-    if (listing->dotDot) visit("..", DT_DIR);
-    listing->ForEachEntry(visit);
+    const int fd = sys::OpenAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+      *openFailed = true;
+      return errno;
+    }
+    Listing listing;
+    if (const int error = Stamp(fd, listing)) return error;
+    std::list<Reading>::iterator reading;
+    {
+      std::lock_guard lock(m_mutex);
+      const Listing* known = WatchedListing(directory, verify);
+      if (known || IsRemote(fd, listing.device) || Inotify() < 0) {
+        sys::Close(fd);
+        if (!known) return VisitHeld(directory, verify, false, visit, openFailed);
+        VisitListing(*known, visit);
+        return 0;
+      }
+      listing.watch = sys::InotifyAddWatch(m_inotify, directory.c_str(), kWatchMask);
+      reading = m_readings.insert(m_readings.end(), Reading{directory, listing.watch, false});
+    }
+    const int error = ReadEntries(fd, listing);
+    std::lock_guard lock(m_mutex);
+    const bool changed = reading->changed;
+    m_readings.erase(reading);
+    const bool keep = !error && !changed && listing.watch >= 0 && m_listings.count(directory) == 0 &&
+                      m_listings.size() < kMaxListings;
+    if (!keep && !changed) ReleaseWatch(listing.watch);
+    if (error) return error;
+    if (!keep) return VisitHeld(directory, verify, false, visit, openFailed);
+    VisitListing(Install(directory, std::move(listing)), visit);
     return 0;
   }
 
@@ -317,6 +377,85 @@ class DirectoryCache {
   }
 
  private:
+  // A directory being read by List without the cache held: what its watch reported meanwhile.
+  struct Reading {
+    std::string directory;
+    int watch;
+    bool changed;  // a change to the directory was queued, or the cache started again
+  };
+
+  int VisitHeld(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
+                bool* openFailed) {
+    Drain();
+    *openFailed = false;
+    Listing* listing = reread ? nullptr : WatchedListing(directory, verify);
+    if (!listing) {
+      if (const int error = Scan(directory, listing, openFailed)) return error;
+    }
+    VisitListing(*listing, visit);
+    return 0;
+  }
+
+  static void VisitListing(const Listing& listing, const EntryVisitor& visit) {
+    if (listing.dot) visit(".", DT_DIR);
+    if (listing.dotDot) visit("..", DT_DIR);
+    listing.ForEachEntry(visit);
+  }
+
+  // The identity and time stamps of the directory open as `fd` (closed on failure): 0 or the errno.
+  static int Stamp(int fd, Listing& listing) {
+    struct stat st {};
+    if (sys::Fstat(fd, &st) != 0) {
+      const int error = errno;
+      sys::Close(fd);
+      return error;
+    }
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
+    listing.mtime = st.st_mtim;
+    listing.ctime = st.st_ctim;
+    listing.scannedAt = std::time(nullptr);
+    return 0;
+  }
+
+  // Reads the entries of the directory open as `fd` into `listing` and closes `fd`: 0 or the errno.
+  static int ReadEntries(int fd, Listing& listing) {
+    DIR* dir = sys::OpenDirectoryStream(fd);
+    if (!dir) {
+      const int error = errno;
+      sys::Close(fd);
+      return error;
+    }
+    while (struct dirent* entry = sys::ReadDirectory(dir)) {
+      const char* name = entry->d_name;
+      if (name[0] == '.' && name[1] == '\0') {
+        listing.dot = true;
+        continue;
+      }
+      if (name[0] == '.' && name[1] == '.' && name[2] == '\0') {
+        listing.dotDot = true;
+        continue;
+      }
+      listing.Add(name, entry->d_type);
+    }
+    const int readError = errno;
+    sys::CloseDirectory(dir);
+    return readError;
+  }
+
+  Listing& Install(const std::string& directory, Listing&& listing) {
+    if (listing.watch >= 0) m_watches[listing.watch].push_back(directory);
+    Listing& installed = m_listings[directory] = std::move(listing);
+    m_recent.Remember(directory, &installed);
+    return installed;
+  }
+
+  void MarkReadingsChanged(int watch) {
+    for (Reading& reading : m_readings) {
+      if (reading.watch == watch) reading.changed = true;
+    }
+  }
+
   // The exact spelling first, else the smallest spelling with the same folded name. An exact
   // ASCII spelling always lies in the bucket of its folded name, so one lookup serves both there;
   // other names can convert back to another byte form, so their spelling is looked up on its own.
@@ -366,6 +505,10 @@ class DirectoryCache {
   void Reset() {
     ++m_generation;
     m_recent.Clear();
+    for (Reading& reading : m_readings) {
+      reading.changed = true;
+      reading.watch = -1;
+    }
     if (m_inotify >= 0) ::close(m_inotify);
     m_inotify = -2;
     m_listings.clear();
@@ -394,49 +537,17 @@ class DirectoryCache {
       if (openFailed) *openFailed = true;
       return errno;
     }
-    struct stat st {};
-    if (sys::Fstat(fd, &st) != 0) {
-      const int error = errno;
-      sys::Close(fd);
-      return error;
-    }
     Listing listing;
-    listing.device = st.st_dev;
-    listing.inode = st.st_ino;
-    listing.mtime = st.st_mtim;
-    listing.ctime = st.st_ctim;
-    listing.scannedAt = std::time(nullptr);
+    if (const int error = Stamp(fd, listing)) return error;
     // The watch comes before the reading, so a change made while reading is also queued.
-    if (!IsRemote(fd, st.st_dev) && Inotify() >= 0) {
+    if (!IsRemote(fd, listing.device) && Inotify() >= 0) {
       listing.watch = sys::InotifyAddWatch(m_inotify, directory.c_str(), kWatchMask);
     }
-    DIR* dir = sys::OpenDirectoryStream(fd);
-    if (!dir) {
-      const int error = errno;
+    if (const int error = ReadEntries(fd, listing)) {
       ForgetWatch(listing.watch, directory);
       return error;
     }
-    while (struct dirent* entry = sys::ReadDirectory(dir)) {
-      const char* name = entry->d_name;
-      if (name[0] == '.' && name[1] == '\0') {
-        listing.dot = true;
-        continue;
-      }
-      if (name[0] == '.' && name[1] == '.' && name[2] == '\0') {
-        listing.dotDot = true;
-        continue;
-      }
-      listing.Add(name, entry->d_type);
-    }
-    const int readError = errno;
-    sys::CloseDirectory(dir);
-    if (readError != 0) {
-      ForgetWatch(listing.watch, directory);
-      return readError;
-    }
-    if (listing.watch >= 0) m_watches[listing.watch].push_back(directory);
-    result = &(m_listings[directory] = std::move(listing));
-    m_recent.Remember(directory, result);
+    result = &Install(directory, std::move(listing));
     return 0;
   }
 
@@ -447,6 +558,16 @@ class DirectoryCache {
       std::erase(it->second, directory);
       if (!it->second.empty()) return;
       m_watches.erase(it);
+    }
+    ReleaseWatch(watch);
+  }
+
+  // Gives the watch back unless a listing or a reading still uses it (the kernel hands out one
+  // watch per directory, however many paths lead there).
+  void ReleaseWatch(int watch) {
+    if (watch < 0 || m_watches.count(watch) != 0) return;
+    for (const Reading& reading : m_readings) {
+      if (reading.watch == watch) return;
     }
     sys::InotifyRemoveWatch(m_inotify, watch);
   }
@@ -466,13 +587,12 @@ class DirectoryCache {
   void DropSubtree(const std::string& directory) {
     std::vector<std::string> doomed;
     for (const auto& [path, listing] : m_listings) {
-      if (path.size() >= directory.size() && path.compare(0, directory.size(), directory) == 0 &&
-          (path.size() == directory.size() || path[directory.size()] == '/' ||
-           directory.back() == '/')) {
-        doomed.push_back(path);
-      }
+      if (IsWithin(path, directory)) doomed.push_back(path);
     }
     for (const std::string& path : doomed) DropListing(path);
+    for (Reading& reading : m_readings) {
+      if (IsWithin(reading.directory, directory)) reading.changed = true;
+    }
   }
 
   void Drain() {
@@ -494,6 +614,7 @@ class DirectoryCache {
   }
 
   void Apply(const struct inotify_event& event) {
+    MarkReadingsChanged(event.wd);
     auto watched = m_watches.find(event.wd);
     if (watched == m_watches.end()) return;
     ++m_generation;
@@ -519,17 +640,24 @@ class DirectoryCache {
     }
   }
 
+  // Whether `path` is `directory` or lies below it.
+  static bool IsWithin(const std::string& path, const std::string& directory) {
+    return path.size() >= directory.size() && path.compare(0, directory.size(), directory) == 0 &&
+           (path.size() == directory.size() || path[directory.size()] == '/' || directory.back() == '/');
+  }
+
   static std::string JoinPath(const std::string& directory, const std::string& name) {
     return directory.back() == '/' ? directory + name : directory + "/" + name;
   }
 
-  std::mutex m_mutex;
+  CacheLock m_mutex;
   std::uint64_t m_generation = 1;  // counts the changes applied and listings dropped
   int m_inotify = -2;  // -2: not yet opened; -1: unavailable
   std::unordered_map<std::string, Listing> m_listings;
   std::unordered_map<int, std::vector<std::string>> m_watches;
   std::unordered_map<dev_t, bool> m_remoteDevices;
   RecentListings m_recent;
+  std::list<Reading> m_readings;
 };
 
 DirectoryCache& Cache() {
@@ -547,6 +675,11 @@ int FindEntry(const std::string& directory, const std::string_view* exact, const
 int VisitDirectory(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
                    bool* openFailed) {
   return Cache().Visit(directory, verify, reread, visit, openFailed);
+}
+
+int ListDirectory(const std::string& directory, bool verify, bool drain, const EntryVisitor& visit,
+                  bool* openFailed) {
+  return Cache().List(directory, verify, drain, visit, openFailed);
 }
 
 bool CacheUnchangedSince(std::uint64_t generation) { return Cache().UnchangedSince(generation); }

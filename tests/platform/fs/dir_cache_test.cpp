@@ -4,11 +4,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/last_error.h"
 #include "platform/fs/file.h"
+#include "platform/fs/tree_walk.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -90,6 +95,52 @@ TEST(DirectoryCacheTest, AnOpenSeesTheChangeMadeJustBeforeIt) {
   char buffer[8] = {};
   EXPECT_EQ(file.Read(buffer, sizeof buffer), 3u);
   EXPECT_EQ(std::string(buffer), "new");
+}
+
+// Directories read by two walks at once (one reading ahead, one in step) while a third thread
+// keeps changing them: once the changes stop, every listing kept answers as the disk stands.
+TEST(DirectoryCacheTest, ListingsReadWhileTheDirectoriesChangeEndInStep) {
+  TempTree tree;
+  constexpr int kDirectories = 40;
+  constexpr int kFiles = 30;
+  for (int d = 0; d < kDirectories; ++d) {
+    for (int f = 0; f < kFiles; ++f) tree.WriteFile(Numbered("d%02d/", d) + Numbered("f%03d", f));
+  }
+  const auto listed = [&](int d, bool prefetch) {
+    std::vector<std::string> names;
+    const auto keep = [&](std::string_view name, unsigned char) { names.emplace_back(name); };
+    const std::string directory = tree.Posix(Numbered("d%02d", d));
+    const int error = prefetch ? dtesk::platform::PrefetchPosixDirectory(directory, keep)
+                               : dtesk::platform::ListPosixDirectory(directory, false, keep);
+    std::sort(names.begin(), names.end());
+    return error == 0 ? names : std::vector<std::string>{"(failed)"};
+  };
+
+  std::atomic<bool> changing{true};
+  std::thread changer([&] {
+    for (int round = 0; changing; ++round) {
+      const std::string from = Numbered("d%02d/", round % kDirectories) + Numbered("f%03d", round % kFiles);
+      const std::string to = Numbered("d%02d/", round % kDirectories) + Numbered("g%03d", round % kFiles);
+      if (::rename(tree.Posix(from).c_str(), tree.Posix(to).c_str()) != 0) {
+        ::rename(tree.Posix(to).c_str(), tree.Posix(from).c_str());
+      }
+      tree.WriteFile(Numbered("d%02d/", (round * 7) % kDirectories) + Numbered("n%05d", round));
+    }
+  });
+  for (int round = 0; round < 30; ++round) {
+    dtesk::platform::detail::DropDirectoryCache();
+    std::thread ahead([&] {
+      for (int d = 0; d < kDirectories; ++d) listed(d, true);
+    });
+    for (int d = 0; d < kDirectories; ++d) listed(d, false);
+    ahead.join();
+  }
+  changing = false;
+  changer.join();
+  for (int d = 0; d < kDirectories; ++d) {
+    EXPECT_EQ(listed(d, false), tree.List(Numbered("d%02d", d))) << d;
+    EXPECT_EQ(listed(d, true), tree.List(Numbered("d%02d", d))) << d;
+  }
 }
 
 }  // namespace
