@@ -202,6 +202,15 @@ struct Listing {
   }
 };
 
+// Tells the processor that this thread is waiting in a loop (and lets its sibling thread run).
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // The cache's lock. Its holders keep it for a lookup, a few microseconds: a thread that finds it
 // held spins briefly before it sleeps, since falling asleep and being woken costs more than the
 // wait.
@@ -210,7 +219,7 @@ class CacheLock {
   void lock() {
     for (int spin = 0; spin < kSpins; ++spin) {
       if (m_mutex.try_lock()) return;
-      __builtin_ia32_pause();
+      CpuRelax();
     }
     m_mutex.lock();
   }
@@ -346,6 +355,7 @@ class DirectoryCache {
     Listing listing;
     if (const int error = Stamp(fd, listing)) return error;
     std::list<Reading>::iterator reading;
+    int inotify = -1;
     {
       std::lock_guard lock(m_mutex);
       const Listing* known = WatchedListing(directory, verify);
@@ -355,9 +365,12 @@ class DirectoryCache {
         VisitListing(*known, visit);
         return 0;
       }
-      listing.watch = sys::InotifyAddWatch(m_inotify, directory.c_str(), kWatchMask);
-      reading = m_readings.insert(m_readings.end(), Reading{directory, listing.watch, false});
+      reading = m_readings.insert(m_readings.end(), Reading{directory, false});
+      inotify = m_inotify;
     }
+    // Until the reading is kept, nothing knows its watch: every change applied meanwhile counts
+    // as one to this directory.
+    listing.watch = sys::InotifyAddWatch(inotify, directory.c_str(), kWatchMask);
     const int error = ReadEntries(fd, listing);
     std::lock_guard lock(m_mutex);
     const bool changed = reading->changed;
@@ -380,8 +393,7 @@ class DirectoryCache {
   // A directory being read by List without the cache held: what its watch reported meanwhile.
   struct Reading {
     std::string directory;
-    int watch;
-    bool changed;  // a change to the directory was queued, or the cache started again
+    bool changed;  // a change that may concern the directory was applied, or the cache started again
   };
 
   int VisitHeld(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
@@ -450,10 +462,8 @@ class DirectoryCache {
     return installed;
   }
 
-  void MarkReadingsChanged(int watch) {
-    for (Reading& reading : m_readings) {
-      if (reading.watch == watch) reading.changed = true;
-    }
+  void MarkReadingsChanged() {
+    for (Reading& reading : m_readings) reading.changed = true;
   }
 
   // The exact spelling first, else the smallest spelling with the same folded name. An exact
@@ -505,10 +515,7 @@ class DirectoryCache {
   void Reset() {
     ++m_generation;
     m_recent.Clear();
-    for (Reading& reading : m_readings) {
-      reading.changed = true;
-      reading.watch = -1;
-    }
+    MarkReadingsChanged();
     if (m_inotify >= 0) ::close(m_inotify);
     m_inotify = -2;
     m_listings.clear();
@@ -562,13 +569,10 @@ class DirectoryCache {
     ReleaseWatch(watch);
   }
 
-  // Gives the watch back unless a listing or a reading still uses it (the kernel hands out one
-  // watch per directory, however many paths lead there).
+  // Gives the watch back unless a listing uses it or a reading may (the kernel hands out one watch
+  // per directory, however many paths lead there).
   void ReleaseWatch(int watch) {
-    if (watch < 0 || m_watches.count(watch) != 0) return;
-    for (const Reading& reading : m_readings) {
-      if (reading.watch == watch) return;
-    }
+    if (watch < 0 || m_watches.count(watch) != 0 || !m_readings.empty()) return;
     sys::InotifyRemoveWatch(m_inotify, watch);
   }
 
@@ -590,9 +594,6 @@ class DirectoryCache {
       if (IsWithin(path, directory)) doomed.push_back(path);
     }
     for (const std::string& path : doomed) DropListing(path);
-    for (Reading& reading : m_readings) {
-      if (IsWithin(reading.directory, directory)) reading.changed = true;
-    }
   }
 
   void Drain() {
@@ -614,7 +615,7 @@ class DirectoryCache {
   }
 
   void Apply(const struct inotify_event& event) {
-    MarkReadingsChanged(event.wd);
+    MarkReadingsChanged();
     auto watched = m_watches.find(event.wd);
     if (watched == m_watches.end()) return;
     ++m_generation;
