@@ -1,9 +1,6 @@
 #include "scan.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -12,8 +9,7 @@
 #include "host/manager.h"
 #include "output.h"
 #include "platform/fs/drive_map.h"
-#include "scan_layouts.h"
-#include "scan_prefetch.h"
+#include "scan_walk.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -21,68 +17,6 @@ namespace dtesk::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Shows how far a long walk has come on standard error, when that is a terminal.
-class Progress {
- public:
-  Progress() : enabled_(isatty(STDERR_FILENO) == 1) {}
-  ~Progress() { Finish(); }
-  // Takes the progress line away before the result is printed.
-  void Finish() {
-    if (shown_) std::cerr << "\r\033[K" << std::flush;
-    shown_ = false;
-  }
-  void Update(std::size_t directories, std::size_t projects) {
-    if (!enabled_) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(200)) return;
-    last_ = now;
-    shown_ = true;
-    std::cerr << "\rscanning: " << directories << " directories, " << projects << " projects" << std::flush;
-  }
-
- private:
-  bool enabled_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
-
-struct Walk {
-  LayoutScanner& scanner;
-  DirectoryPrefetch& prefetch;
-  int max_depth;
-  Progress progress;
-  std::vector<ScanEntry> entries;
-  std::size_t directories = 0;
-  std::size_t unreachable = 0;  // directories that cannot be read or have no Windows path
-};
-
-// Visits the directory, then its subdirectories in name order; symbolic links are not followed,
-// so the walk ends and visits every directory once. `names`: the directory's entries, read once
-// for the walk and the layouts alike.
-void Visit(Walk& walk, DirectoryNames& names, int depth) {
-  ++walk.directories;
-  walk.prefetch.Reached();
-  if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(names.Path())) {
-    const CString directory(std::move(*windows));
-    const std::size_t first = walk.entries.size();
-    walk.scanner.ScanDirectory(directory, names.Complete() ? &names : nullptr, walk.entries);
-    // A plain path maps back to the directory it came from: no need to resolve it again.
-    if (IsPlainWindowsPath(directory)) {
-      for (std::size_t i = first; i < walk.entries.size(); ++i) {
-        if (walk.entries[i].path == directory) walk.entries[i].posix_path = names.Path();
-      }
-    }
-  } else {
-    ++walk.unreachable;
-  }
-  walk.progress.Update(walk.directories, walk.entries.size());
-  if (depth >= walk.max_depth) return;
-  if (!names.Complete()) ++walk.unreachable;
-  for (const std::string& child : names.SubdirectoriesToWalk()) {
-    Visit(walk, *names.TakeSubdirectory(child), depth + 1);
-  }
-}
 
 std::string PosixPathOf(const ScanEntry& entry) {
   return entry.posix_path.empty() ? ToPosixPath(entry.path) : entry.posix_path;
@@ -128,7 +62,7 @@ std::string_view PathKindWord(LONG path_kind) {
 
 // The readable tree: each entry below the entries whose paths contain it, one line of facts and
 // one of file counts.
-void PrintTree(const std::vector<ScanEntry>& entries, const fs::path& root, const Walk& walk) {
+void PrintTree(const std::vector<ScanEntry>& entries, const fs::path& root, const WalkResult& walk) {
   const std::string root_text = root.string();
   const std::string below_root = root_text.ends_with('/') ? root_text : root_text + "/";
   std::vector<std::string> open;  // POSIX paths of the entries that enclose the current one
@@ -194,12 +128,7 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
 
   GCDataTeskerManager manager;
   manager.SetLanguage(ToHandlerText(options.language, "--language"));
-  LayoutScanner scanner(manager);
-  DirectoryPrefetch prefetch(root.string(), args.max_depth);
-  Walk walk{scanner, prefetch, args.max_depth, {}, {}, 0, 0};
-  DirectoryNames names(root.string());
-  Visit(walk, names, 0);
-  walk.progress.Finish();
+  const WalkResult walk = WalkTree(manager, root.string(), args.max_depth);
 
   if (options.json) {
     Json projects = Json::array();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <optional>
 
 #include "formats/zaqe/file_list.h"
@@ -45,6 +46,11 @@ bool CanEnter(const CString& directory, const DirectoryNames* names) {
 Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classification how,
                     bool entered = false) {
   if (how == Classification::kExact && entered) how = Classification::kExactInPlace;
+  // GetProjectAttr makes the directory the process's current one while it looks: the threads of
+  // a walk take turns at it.
+  static std::mutex current_directory;
+  std::unique_lock<std::mutex> turn;
+  if (how == Classification::kExact) turn = std::unique_lock(current_directory);
   Attributes result;
   ScanEntry& e = result.entry;
   CString examined = path;

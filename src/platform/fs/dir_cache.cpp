@@ -334,12 +334,10 @@ class DirectoryCache {
   // As Visit, but a directory without a watched listing is read while the cache serves others. The
   // watch is set before the reading, so the changes queued while reading are applied to the listing
   // once it is kept; only when a drain met one of them before that is the reading dropped and the
-  // directory read again the ordinary way. `drain`: apply the changes queued so far first (without,
-  // a listing already kept is handed as it stands).
-  int List(const std::string& directory, bool verify, bool drain, const EntryVisitor& visit,
-           bool* openFailed) {
+  // directory read again the ordinary way.
+  int List(const std::string& directory, bool verify, const EntryVisitor& visit, bool* openFailed) {
     *openFailed = false;
-    if (drain) {
+    {
       std::lock_guard lock(m_mutex);
       Drain();
       if (const Listing* listing = WatchedListing(directory, verify)) {
@@ -678,9 +676,8 @@ int VisitDirectory(const std::string& directory, bool verify, bool reread, const
   return Cache().Visit(directory, verify, reread, visit, openFailed);
 }
 
-int ListDirectory(const std::string& directory, bool verify, bool drain, const EntryVisitor& visit,
-                  bool* openFailed) {
-  return Cache().List(directory, verify, drain, visit, openFailed);
+int ListDirectory(const std::string& directory, bool verify, const EntryVisitor& visit, bool* openFailed) {
+  return Cache().List(directory, verify, visit, openFailed);
 }
 
 bool CacheUnchangedSince(std::uint64_t generation) { return Cache().UnchangedSince(generation); }

@@ -53,10 +53,7 @@ int VisitDirectory(const std::string& directory, bool verify, bool reread, const
 // As VisitDirectory without `reread`, for walks that read many directories while other threads
 // look up names: a directory without a watched listing is read without holding the cache, and the
 // reading becomes its cached listing (unless a change to it was applied before it could be kept).
-// `drain`: apply the changes queued so far first; without, a listing already kept is handed as it
-// stands (a walk that only reads ahead for another one).
-int ListDirectory(const std::string& directory, bool verify, bool drain, const EntryVisitor& visit,
-                  bool* openFailed);
+int ListDirectory(const std::string& directory, bool verify, const EntryVisitor& visit, bool* openFailed);
 
 // Forgets everything cached (tests; a changed code page).
 void DropDirectoryCache();

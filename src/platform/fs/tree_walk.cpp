@@ -51,26 +51,16 @@ int ReadEntries(int fd, std::vector<RawEntry>& entries) {
   return error;
 }
 
-int ListWithoutDots(const std::string& posixDirectory, bool throughLink, bool drain,
-                    const std::function<void(std::string_view diskName, unsigned char type)>& visit) {
-  bool openFailed = false;
-  return detail::ListDirectory(posixDirectory, throughLink, drain,
-                               [&](std::string_view diskName, unsigned char type) {
-                                 if (diskName != "." && diskName != "..") visit(diskName, type);
-                               },
-                               &openFailed);
-}
-
 }  // namespace
 
 int ListPosixDirectory(const std::string& posixDirectory, bool throughLink,
                        const std::function<void(std::string_view diskName, unsigned char type)>& visit) {
-  return ListWithoutDots(posixDirectory, throughLink, true, visit);
-}
-
-int PrefetchPosixDirectory(const std::string& posixDirectory,
-                           const std::function<void(std::string_view diskName, unsigned char type)>& visit) {
-  return ListWithoutDots(posixDirectory, false, false, visit);
+  bool openFailed = false;
+  return detail::ListDirectory(posixDirectory, throughLink,
+                               [&](std::string_view diskName, unsigned char type) {
+                                 if (diskName != "." && diskName != "..") visit(diskName, type);
+                               },
+                               &openFailed);
 }
 
 DirectoryHandle::~DirectoryHandle() {

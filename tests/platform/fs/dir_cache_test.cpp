@@ -97,8 +97,8 @@ TEST(DirectoryCacheTest, AnOpenSeesTheChangeMadeJustBeforeIt) {
   EXPECT_EQ(std::string(buffer), "new");
 }
 
-// Directories read by two walks at once (one reading ahead, one in step) while a third thread
-// keeps changing them: once the changes stop, every listing kept answers as the disk stands.
+// Directories read by two walks at once while a third thread keeps changing them: once the
+// changes stop, every listing kept answers as the disk stands.
 TEST(DirectoryCacheTest, ListingsReadWhileTheDirectoriesChangeEndInStep) {
   TempTree tree;
   constexpr int kDirectories = 40;
@@ -106,12 +106,11 @@ TEST(DirectoryCacheTest, ListingsReadWhileTheDirectoriesChangeEndInStep) {
   for (int d = 0; d < kDirectories; ++d) {
     for (int f = 0; f < kFiles; ++f) tree.WriteFile(Numbered("d%02d/", d) + Numbered("f%03d", f));
   }
-  const auto listed = [&](int d, bool prefetch) {
+  const auto listed = [&](int d) {
     std::vector<std::string> names;
     const auto keep = [&](std::string_view name, unsigned char) { names.emplace_back(name); };
     const std::string directory = tree.Posix(Numbered("d%02d", d));
-    const int error = prefetch ? dtesk::platform::PrefetchPosixDirectory(directory, keep)
-                               : dtesk::platform::ListPosixDirectory(directory, false, keep);
+    const int error = dtesk::platform::ListPosixDirectory(directory, false, keep);
     std::sort(names.begin(), names.end());
     return error == 0 ? names : std::vector<std::string>{"(failed)"};
   };
@@ -129,18 +128,15 @@ TEST(DirectoryCacheTest, ListingsReadWhileTheDirectoriesChangeEndInStep) {
   });
   for (int round = 0; round < 30; ++round) {
     dtesk::platform::detail::DropDirectoryCache();
-    std::thread ahead([&] {
-      for (int d = 0; d < kDirectories; ++d) listed(d, true);
+    std::thread other([&] {
+      for (int d = kDirectories - 1; d >= 0; --d) listed(d);
     });
-    for (int d = 0; d < kDirectories; ++d) listed(d, false);
-    ahead.join();
+    for (int d = 0; d < kDirectories; ++d) listed(d);
+    other.join();
   }
   changing = false;
   changer.join();
-  for (int d = 0; d < kDirectories; ++d) {
-    EXPECT_EQ(listed(d, false), tree.List(Numbered("d%02d", d))) << d;
-    EXPECT_EQ(listed(d, true), tree.List(Numbered("d%02d", d))) << d;
-  }
+  for (int d = 0; d < kDirectories; ++d) EXPECT_EQ(listed(d), tree.List(Numbered("d%02d", d))) << d;
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+#include "scan_walk.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/fs/drive_map.h"
+
+namespace dtesk::cli {
+
+namespace {
+
+// The most threads that walk at once: beyond this the directory cache they share is the limit.
+constexpr unsigned kMostWalkers = 4;
+
+// How far all the threads have come, for the progress line.
+struct Totals {
+  std::atomic<std::size_t> directories{0};
+  std::atomic<std::size_t> projects{0};
+};
+
+// Shows how far a long walk has come on standard error, when that is a terminal.
+class Progress {
+ public:
+  explicit Progress(const Totals& totals) : totals_(totals), enabled_(isatty(STDERR_FILENO) == 1) {}
+  ~Progress() { Finish(); }
+  // Takes the progress line away before the result is printed.
+  void Finish() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+  void Update() {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    shown_ = true;
+    std::cerr << "\rscanning: " << totals_.directories << " directories, " << totals_.projects << " projects"
+              << std::flush;
+  }
+
+ private:
+  const Totals& totals_;
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// One thread's walk.
+struct Walker {
+  LayoutScanner& scanner;
+  int max_depth;
+  Totals& totals;
+  Progress* progress;  // the first thread's, which shows the totals
+  WalkResult result;
+};
+
+// Asks every layout about the directory whose entries are `names`.
+void ScanOne(Walker& walker, DirectoryNames& names) {
+  ++walker.result.directories;
+  ++walker.totals.directories;
+  std::vector<ScanEntry>& entries = walker.result.entries;
+  if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(names.Path())) {
+    const CString directory(std::move(*windows));
+    const std::size_t first = entries.size();
+    walker.scanner.ScanDirectory(directory, names.Complete() ? &names : nullptr, entries);
+    walker.totals.projects += entries.size() - first;
+    // A plain path maps back to the directory it came from: no need to resolve it again.
+    if (IsPlainWindowsPath(directory)) {
+      for (std::size_t i = first; i < entries.size(); ++i) {
+        if (entries[i].path == directory) entries[i].posix_path = names.Path();
+      }
+    }
+  } else {
+    ++walker.result.unreachable;
+  }
+  if (walker.progress != nullptr) walker.progress->Update();
+}
+
+// Whether the walk goes on below the directory just scanned, at `depth`.
+bool Descends(Walker& walker, const DirectoryNames& names, int depth) {
+  if (depth >= walker.max_depth) return false;
+  if (!names.Complete()) ++walker.result.unreachable;
+  return true;
+}
+
+void Visit(Walker& walker, DirectoryNames& names, int depth) {
+  ScanOne(walker, names);
+  if (!Descends(walker, names, depth)) return;
+  for (const std::string& child : names.SubdirectoriesToWalk()) {
+    Visit(walker, *names.TakeSubdirectory(child), depth + 1);
+  }
+}
+
+void Append(WalkResult& into, WalkResult&& part) {
+  into.entries.insert(into.entries.end(), std::make_move_iterator(part.entries.begin()),
+                      std::make_move_iterator(part.entries.end()));
+  into.directories += part.directories;
+  into.unreachable += part.unreachable;
+}
+
+// The subtrees below the root, each walked whole by whichever thread takes it next.
+class Subtrees {
+ public:
+  explicit Subtrees(std::vector<std::unique_ptr<DirectoryNames>> roots)
+      : roots_(std::move(roots)), found_(roots_.size()) {}
+
+  std::size_t Count() const { return roots_.size(); }
+
+  // Walks subtrees until none is left. An exception is kept for the caller (the other threads
+  // finish their subtrees).
+  void Work(Walker& walker) {
+    try {
+      for (std::size_t i = next_++; i < roots_.size(); i = next_++) {
+        Visit(walker, *roots_[i], 1);
+        found_[i] = std::exchange(walker.result, {});
+        roots_[i].reset();
+      }
+    } catch (...) {
+      std::lock_guard lock(failure_mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      next_ = roots_.size();
+    }
+  }
+
+  // The subtrees' findings in walk order, after every thread has finished.
+  void CollectInto(WalkResult& result) {
+    if (failure_) std::rethrow_exception(failure_);
+    for (WalkResult& part : found_) Append(result, std::move(part));
+  }
+
+ private:
+  std::vector<std::unique_ptr<DirectoryNames>> roots_;
+  std::vector<WalkResult> found_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex failure_mutex_;
+  std::exception_ptr failure_;
+};
+
+unsigned WalkerCount(std::size_t subtrees) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::size_t>({cores, kMostWalkers, std::max<std::size_t>(subtrees, 1)}));
+}
+
+}  // namespace
+
+WalkResult WalkTree(GCDataTeskerManager& manager, const std::string& root, int max_depth) {
+  Totals totals;
+  Progress progress(totals);
+  LayoutScanner scanner(manager);
+  Walker first{scanner, max_depth, totals, &progress, {}};
+  DirectoryNames names(root);
+  ScanOne(first, names);
+  if (!Descends(first, names, 0)) return std::move(first.result);
+  WalkResult result = std::exchange(first.result, {});
+
+  std::vector<std::unique_ptr<DirectoryNames>> roots;
+  for (const std::string& child : names.SubdirectoriesToWalk()) roots.push_back(names.TakeSubdirectory(child));
+  Subtrees subtrees(std::move(roots));
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < WalkerCount(subtrees.Count()); ++i) {
+    helpers.emplace_back([&] {
+      LayoutScanner own(manager);
+      Walker walker{own, max_depth, totals, nullptr, {}};
+      subtrees.Work(walker);
+    });
+  }
+  subtrees.Work(first);
+  for (std::thread& helper : helpers) helper.join();
+  progress.Finish();
+  subtrees.CollectInto(result);
+  return result;
+}
+
+}  // namespace dtesk::cli
