@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -86,6 +87,15 @@ TEST_F(ScanTree, ReportsEveryLayoutAndChangesNothing) {
   std::map<std::string, nlohmann::json> by_place;  // "format name/sub" -> entry
   std::set<std::string> formats;
   const nlohmann::json scan = run.Json();
+  // Walk order: a directory before what lies below it, subdirectories in name order, however the
+  // walk is shared out.
+  std::vector<std::vector<std::string>> walked;
+  for (const auto& entry : scan["projects"]) {
+    fs::path directory = entry["posixPath"].get<std::string>();
+    if (!fs::is_directory(directory)) directory = directory.parent_path();
+    walked.emplace_back(directory.begin(), directory.end());
+  }
+  EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end())) << scan["projects"];
   for (const auto& entry : scan["projects"]) {
     formats.insert(entry["format"].get<std::string>());
     by_place[entry["format"].get<std::string>() + " " + entry["projectName"].get<std::string>() +
