@@ -101,8 +101,8 @@ TEST(DirectoryCacheTest, AnOpenSeesTheChangeMadeJustBeforeIt) {
 // changes stop, every listing kept answers as the disk stands.
 TEST(DirectoryCacheTest, ListingsReadWhileTheDirectoriesChangeEndInStep) {
   TempTree tree;
-  constexpr int kDirectories = 40;
-  constexpr int kFiles = 30;
+  constexpr int kDirectories = 8;
+  constexpr int kFiles = 200;
   for (int d = 0; d < kDirectories; ++d) {
     for (int f = 0; f < kFiles; ++f) tree.WriteFile(Numbered("d%02d/", d) + Numbered("f%03d", f));
   }
@@ -123,10 +123,11 @@ TEST(DirectoryCacheTest, ListingsReadWhileTheDirectoriesChangeEndInStep) {
       if (::rename(tree.Posix(from).c_str(), tree.Posix(to).c_str()) != 0) {
         ::rename(tree.Posix(to).c_str(), tree.Posix(from).c_str());
       }
-      tree.WriteFile(Numbered("d%02d/", (round * 7) % kDirectories) + Numbered("n%05d", round));
+      const std::string extra = Numbered("d%02d/", (round * 7) % kDirectories) + Numbered("n%03d", round % kFiles);
+      if (::unlink(tree.Posix(extra).c_str()) != 0) tree.WriteFile(extra);
     }
   });
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 100; ++round) {
     dtesk::platform::detail::DropDirectoryCache();
     std::thread other([&] {
       for (int d = kDirectories - 1; d >= 0; --d) listed(d);
