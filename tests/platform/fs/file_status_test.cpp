@@ -9,10 +9,12 @@
 #include "platform/fs/file.h"
 #include "platform/fs/tree_walk.h"
 #include "support/temp_tree.h"
+#include "support/thrown_error.h"
 
 namespace {
 
 using dtesk::test::TempTree;
+using dtesk::test::ThrownError;
 
 constexpr UINT kCopyMode = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
 
@@ -23,19 +25,6 @@ void ExpectSameStatus(const CFileStatus& a, const CFileStatus& b, const std::str
   EXPECT_EQ(a.m_size, b.m_size) << label;
   EXPECT_EQ(a.m_attribute, b.m_attribute) << label;
   EXPECT_STREQ(a.m_szFullName, b.m_szFullName) << label;
-}
-
-// Runs `call`; the OS error of the CFileException* it throws, 0 when it throws nothing.
-template <typename Call>
-LONG ErrorOf(Call call) {
-  try {
-    call();
-  } catch (CFileException* e) {
-    const LONG error = e->m_lOsError;
-    e->Delete();
-    return error;
-  }
-  return 0;
 }
 
 struct Source {
@@ -101,11 +90,11 @@ TEST(FileStatusTest, AnOpenCopyTakesTheStatusSetStatusGivesItsName) {
         }
         const std::string name = tree.Win(copy);
         if (copy == byFd) {
-          errors[0] = ErrorOf([&] { dtesk::platform::SetOpenFileStatus(file, name.c_str(), status); });
+          errors[0] = ThrownError([&] { dtesk::platform::SetOpenFileStatus(file, name.c_str(), status); });
           file.Close();
         } else {
           file.Close();
-          errors[1] = ErrorOf([&] { CFile::SetStatus(name.c_str(), status); });
+          errors[1] = ThrownError([&] { CFile::SetStatus(name.c_str(), status); });
         }
       }
       EXPECT_EQ(errors[0], errors[1]) << label;

@@ -8,10 +8,12 @@
 
 #include "platform/core/last_error.h"
 #include "support/temp_tree.h"
+#include "support/thrown_error.h"
 
 namespace {
 
 using dtesk::test::TempTree;
+using dtesk::test::ThrownError;
 
 // Opens `path` and returns the Windows error (0 on success), leaving the file open in `file`.
 DWORD OpenError(CFile& file, const std::string& path, UINT flags) {
@@ -20,20 +22,6 @@ DWORD OpenError(CFile& file, const std::string& path, UINT flags) {
   EXPECT_EQ(error.m_strFileName, CString(path.c_str()));
   EXPECT_EQ(error.m_cause, CFileException::OsErrorToException(error.m_lOsError));
   return static_cast<DWORD>(error.m_lOsError);
-}
-
-// Runs `call`, expecting it to throw a CFileException*; returns its OS error.
-template <typename Call>
-LONG ThrownError(Call call) {
-  try {
-    call();
-  } catch (CFileException* e) {
-    const LONG error = e->m_lOsError;
-    e->Delete();
-    return error;
-  }
-  ADD_FAILURE() << "no exception";
-  return 0;
 }
 
 TEST(CFileTest, CreateWriteReadSeekAndLength) {
