@@ -1,5 +1,6 @@
 #include "scan_walk.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,8 +146,16 @@ class Subtrees {
   std::exception_ptr failure_;
 };
 
+// The processors this process may run on.
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned WalkerCount(std::size_t subtrees) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = UsableCores();
   return static_cast<unsigned>(std::min<std::size_t>({cores, kMostWalkers, std::max<std::size_t>(subtrees, 1)}));
 }
 
