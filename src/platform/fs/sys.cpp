@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -75,7 +76,14 @@ int StatAt(int dirFd, const char* path, struct stat* st, int flags) {
 
 int Fstat(int fd, struct stat* st) {
   if (Faulted(FaultKind::stat)) return -1;
+#if (defined(__x86_64__) && defined(__LP64__)) || defined(__aarch64__)
+  // The C library asks fstatat for an empty path relative to the descriptor, which costs the
+  // kernel a path copy and check; the descriptor's own call (whose struct stat is the C library's
+  // on these 64-bit systems) skips that, once per open that reports a length.
+  return static_cast<int>(::syscall(SYS_fstat, fd, st));
+#else
   return ::fstat(fd, st);
+#endif
 }
 
 int StatxAt(int dirFd, const char* path, int flags, unsigned mask, struct statx* st) {
