@@ -41,7 +41,7 @@ def opening_rows(results):
             _, count, flags = run["run_name"].split("/")
             medians[(int(flags), int(count))] = run
     rows = []
-    for flags, mode in ((0, "modeRead"), (0x40, "modeRead | shareDenyNone")):
+    for flags, mode in ((0, "modeRead"), (0x40, "modeRead + shareDenyNone")):
         counts = sorted(count for f, count in medians if f == flags)
         linear = (medians[(flags, counts[-1])]["ours_ns"] / medians[(flags, counts[0])]["ours_ns"])
         for count in counts:
