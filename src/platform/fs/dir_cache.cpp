@@ -52,68 +52,82 @@ bool SameTime(const timespec& a, const timespec& b) {
 std::uint64_t HashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
 // An open-addressing index from a name's hash to item numbers (several items may share a hash or a
-// name): one probe of a flat array per lookup, where node-based maps chase three or four pointers.
+// name). A probe reads one byte per slot, a few bits of the hash: the bytes of a whole directory's
+// index stay in the processor's cache, so a lookup costs one trip to memory, for the entry itself.
 class HashIndex {
  public:
-  // Calls `visit(item)` for every item stored under `hash` until it returns true.
+  // Calls `visit(item)` for every item whose hash may be `hash` (the caller compares the names)
+  // until it returns true.
   template <typename Visit>
   void ForEach(std::uint64_t hash, Visit visit) const {
-    if (m_slots.empty()) return;
+    if (m_tags.empty()) return;
+    const std::uint8_t tag = TagOf(hash);
     for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-      const Slot& slot = m_slots[i];
-      if (slot.item == kEmpty) return;
-      if (slot.hash == hash && visit(slot.item)) return;
+      if (m_tags[i] == kEmpty) return;
+      if (m_tags[i] == tag && visit(m_items[i])) return;
     }
   }
 
   void Insert(std::uint64_t hash, std::uint32_t item) {
-    if ((m_count + 1) * 2 > m_slots.size()) Grow();
+    if ((m_count + 1) * 2 > m_tags.size()) Grow();
     std::size_t i = hash & m_mask;
-    while (m_slots[i].item != kEmpty) i = (i + 1) & m_mask;
-    m_slots[i] = {hash, item};
+    while (m_tags[i] != kEmpty) i = (i + 1) & m_mask;
+    Put(i, hash, item);
     ++m_count;
   }
 
   // Removes `item` stored under `hash`, moving later slots of its run back so that no probe stops
   // short of them.
   void Erase(std::uint64_t hash, std::uint32_t item) {
-    if (m_slots.empty()) return;
+    if (m_tags.empty()) return;
     std::size_t hole = hash & m_mask;
-    while (m_slots[hole].item != item) {
-      if (m_slots[hole].item == kEmpty) return;
+    while (m_tags[hole] == kEmpty || m_items[hole] != item) {
+      if (m_tags[hole] == kEmpty) return;
       hole = (hole + 1) & m_mask;
     }
     --m_count;
-    for (std::size_t next = (hole + 1) & m_mask; m_slots[next].item != kEmpty;
-         next = (next + 1) & m_mask) {
-      const std::size_t home = m_slots[next].hash & m_mask;
+    for (std::size_t next = (hole + 1) & m_mask; m_tags[next] != kEmpty; next = (next + 1) & m_mask) {
+      const std::size_t home = m_hashes[next] & m_mask;
       // The slot may move into the hole unless its home lies after the hole, up to it.
       const bool homeBetween = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
       if (homeBetween) continue;
-      m_slots[hole] = m_slots[next];
+      Put(hole, m_hashes[next], m_items[next]);
       hole = next;
     }
-    m_slots[hole] = Slot{};
+    m_tags[hole] = kEmpty;
   }
 
  private:
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::uint32_t item = kEmpty;
-  };
+  static constexpr std::uint8_t kEmpty = 0;
+
+  // The top bits of the hash (the bottom ones choose the slot), never kEmpty.
+  static std::uint8_t TagOf(std::uint64_t hash) { return static_cast<std::uint8_t>((hash >> 57) | 0x80); }
+
+  void Put(std::size_t slot, std::uint64_t hash, std::uint32_t item) {
+    m_tags[slot] = TagOf(hash);
+    m_items[slot] = item;
+    m_hashes[slot] = hash;
+  }
 
   void Grow() {
-    std::vector<Slot> old = std::move(m_slots);
-    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-    m_mask = m_slots.size() - 1;
+    const std::vector<std::uint8_t> tags = std::move(m_tags);
+    const std::vector<std::uint32_t> items = std::move(m_items);
+    const std::vector<std::uint64_t> hashes = std::move(m_hashes);
+    const std::size_t size = tags.empty() ? 16 : tags.size() * 2;
+    m_tags.assign(size, kEmpty);
+    m_items.assign(size, 0);
+    m_hashes.assign(size, 0);
+    m_mask = size - 1;
     m_count = 0;
-    for (const Slot& slot : old) {
-      if (slot.item != kEmpty) Insert(slot.hash, slot.item);
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      if (tags[i] != kEmpty) Insert(hashes[i], items[i]);
     }
   }
 
-  std::vector<Slot> m_slots;
+  // One slot is the same index in the three arrays; only the tags are read by every probe.
+  std::vector<std::uint8_t> m_tags;
+  std::vector<std::uint32_t> m_items;
+  std::vector<std::uint64_t> m_hashes;  // the whole hash: where a slot belongs when others move
   std::size_t m_mask = 0;
   std::size_t m_count = 0;
 };
