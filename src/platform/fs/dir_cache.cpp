@@ -141,13 +141,14 @@ struct Listing {
   int watch = -1;  // -1: not watched, checked by time stamps
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
 
-  struct Entry {
-    std::string name;    // spelling on disk ("" for a free item)
+  // The two names a lookup compares share one cache line (short names are held inside the
+  // strings); the type is kept beside, in `types`.
+  struct alignas(64) Entry {
     std::string folded;  // folded code-page name; "" when the name cannot be opened by it
-    unsigned char type = 0;  // DT_*
-    std::uint64_t nameHash = 0, foldedHash = 0;
+    std::string name;    // spelling on disk ("" for a free item)
   };
   std::vector<Entry> entries;       // by item number; free items are reused
+  std::vector<unsigned char> types; // DT_* of each item
   std::vector<std::uint32_t> free;  // item numbers of free items
   HashIndex byName;                 // spelling on disk -> item
   HashIndex byFolded;               // folded name -> items (several when spellings differ in case)
@@ -168,7 +169,7 @@ struct Listing {
   void Add(const std::string& name, unsigned char type) {
     const std::uint64_t hash = HashName(name);
     if (const std::uint32_t known = ItemNamed(name, hash); known != kNoItem) {
-      entries[known].type = type;
+      types[known] = type;
       return;
     }
     std::uint32_t item;
@@ -178,34 +179,34 @@ struct Listing {
     } else {
       item = static_cast<std::uint32_t>(entries.size());
       entries.emplace_back();
+      types.emplace_back();
     }
     Entry& entry = entries[item];
     entry.name = name;
-    entry.type = type;
-    entry.nameHash = hash;
+    types[item] = type;
     entry.folded.clear();
     byName.Insert(hash, item);
     WindowsName windows = NameFromDisk(name);
     if (!windows.openable) return;
     FoldNameInto(windows.name, entry.folded);
-    entry.foldedHash = HashName(entry.folded);
-    byFolded.Insert(entry.foldedHash, item);
+    byFolded.Insert(HashName(entry.folded), item);
   }
 
   void Remove(const std::string& name) {
     const std::uint32_t item = ItemNamed(name, HashName(name));
     if (item == kNoItem) return;
     Entry& entry = entries[item];
-    if (!entry.folded.empty()) byFolded.Erase(entry.foldedHash, item);
-    byName.Erase(entry.nameHash, item);
+    if (!entry.folded.empty()) byFolded.Erase(HashName(entry.folded), item);
+    byName.Erase(HashName(entry.name), item);
     entry = Entry{};
+    types[item] = 0;
     free.push_back(item);
   }
 
   template <typename Visit>
   void ForEachEntry(Visit visit) const {
-    for (const Entry& entry : entries) {
-      if (!entry.name.empty()) visit(entry.name, entry.type);
+    for (std::size_t item = 0; item < entries.size(); ++item) {
+      if (!entries[item].name.empty()) visit(entries[item].name, types[item]);
     }
   }
 
@@ -483,29 +484,29 @@ class DirectoryCache {
   // other names can convert back to another byte form, so their spelling is looked up on its own.
   static bool Lookup(const Listing& listing, const std::string_view* exact, const std::string& folded,
                      EntryAnswer& answer) {
-    auto answerWith = [&](const Listing::Entry* entry) {
-      answer.diskName = entry->name;
-      answer.type = entry->type;
+    auto answerWith = [&](std::uint32_t item) {
+      answer.diskName = listing.entries[item].name;
+      answer.type = listing.types[item];
       return true;
     };
-    const Listing::Entry* spelt = nullptr;
-    const Listing::Entry* smallest = nullptr;
+    std::uint32_t spelt = Listing::kNoItem;
+    std::uint32_t smallest = Listing::kNoItem;
     listing.byFolded.ForEach(HashName(folded), [&](std::uint32_t item) {
       const Listing::Entry& entry = listing.entries[item];
       if (entry.folded != folded) return false;
       if (exact && entry.name == *exact) {
-        spelt = &entry;
+        spelt = item;
         return true;
       }
-      if (!smallest || entry.name < smallest->name) smallest = &entry;
+      if (smallest == Listing::kNoItem || entry.name < listing.entries[smallest].name) smallest = item;
       return false;
     });
-    if (spelt) return answerWith(spelt);
+    if (spelt != Listing::kNoItem) return answerWith(spelt);
     if (exact && !AllAscii(*exact)) {
       const std::uint32_t item = listing.ItemNamed(*exact, HashName(*exact));
-      if (item != Listing::kNoItem) return answerWith(&listing.entries[item]);
+      if (item != Listing::kNoItem) return answerWith(item);
     }
-    if (!smallest) return false;
+    if (smallest == Listing::kNoItem) return false;
     return answerWith(smallest);
   }
 
