@@ -86,7 +86,8 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
   if (walker.progress != nullptr) walker.progress->Update();
 }
 
-// Whether the walk goes on below the directory just scanned, at `depth`.
+// Whether the walk goes on below the directory just scanned, at `depth`; going on below a directory
+// that could not be read to its end counts it as unreachable.
 bool Descends(Walker& walker, const DirectoryNames& names, int depth) {
   if (depth >= walker.max_depth) return false;
   if (!names.Complete()) ++walker.result.unreachable;

@@ -243,7 +243,12 @@ DWORD Status(std::string_view path, EntryStatus& out) {
   return StatusAt(r.posix, r.diskName, isLink && IsDirectoryEntry(r.posix), out);
 }
 
-DWORD SetAttributes(std::string_view path, DWORD attributes) {
+namespace {
+
+// Resolves `path` to an existing entry, opens it and hands `change(fd, st, diskName)` the open
+// entry and its status; `change` answers 0 or an errno.
+template <typename Change>
+DWORD ChangeEntry(std::string_view path, Change change) {
   Resolved r;
   if (const DWORD error = ResolveForFile(path, r)) return error;
   if (!r.exists) return ERROR_FILE_NOT_FOUND;
@@ -251,30 +256,26 @@ DWORD SetAttributes(std::string_view path, DWORD attributes) {
   if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
   struct stat st {};
   int error = sys::Fstat(fd, &st) == 0 ? 0 : errno;
-  if (!error) error = ChangeAttributes(fd, st, r.diskName, attributes);
+  if (!error) error = change(fd, st, r.diskName);
   CloseQuietly(fd);
   return error ? ErrorFromErrno(error) : ERROR_SUCCESS;
 }
 
+}  // namespace
+
+DWORD SetAttributes(std::string_view path, DWORD attributes) {
+  return ChangeEntry(path, [&](int fd, const struct stat& st, const std::string& diskName) {
+    return ChangeAttributes(fd, st, diskName, attributes);
+  });
+}
+
 DWORD SetReadOnly(std::string_view path, bool readOnly) {
-  Resolved r;
-  if (const DWORD error = ResolveForFile(path, r)) return error;
-  if (!r.exists) return ERROR_FILE_NOT_FOUND;
-  const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
-  struct stat st {};
-  int error = sys::Fstat(fd, &st) == 0 ? 0 : errno;
-  if (!error) {
+  return ChangeEntry(path, [&](int fd, const struct stat& st, const std::string& diskName) {
     const StoredAttributes stored = ReadStored(fd, st.st_dev);
-    error = stored.error;
-    if (!error) {
-      const DWORD settable = AttributesOf(st, r.diskName, stored) & kSettable;
-      error = ChangeAttributes(fd, st, r.diskName,
-                               readOnly ? settable | kReadOnly : settable & ~kReadOnly);
-    }
-  }
-  CloseQuietly(fd);
-  return error ? ErrorFromErrno(error) : ERROR_SUCCESS;
+    if (stored.error) return stored.error;
+    const DWORD settable = AttributesOf(st, diskName, stored) & kSettable;
+    return ChangeAttributes(fd, st, diskName, readOnly ? settable | kReadOnly : settable & ~kReadOnly);
+  });
 }
 
 }  // namespace dtesk::platform::detail
