@@ -502,7 +502,7 @@ class DirectoryCache {
       return false;
     });
     if (spelt != Listing::kNoItem) return answerWith(spelt);
-    if (exact && !AllAscii(*exact)) {
+    if (exact && !IsAscii(*exact)) {
       const std::uint32_t item = listing.ItemNamed(*exact, HashName(*exact));
       if (item != Listing::kNoItem) return answerWith(item);
     }

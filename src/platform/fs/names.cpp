@@ -1,7 +1,5 @@
 #include "platform/fs/names.h"
 
-#include <array>
-
 #include "platform/core/last_error.h"
 #include "platform/text/codepage.h"
 
@@ -9,14 +7,7 @@ namespace dtesk::platform::detail {
 namespace {
 
 // The characters Windows forbids in names: controls and \ / : * ? " < > |.
-constexpr auto kForbidden = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (unsigned char c : std::string_view("\\/:*?\"<>|")) table[c] = true;
-  return table;
-}();
-
-bool IsForbiddenInName(unsigned char c) { return kForbidden[c]; }
+bool IsForbiddenInName(unsigned char c) { return c < 0x80 && kPathBytes[c] != PathByte::kName; }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view s) {
@@ -70,14 +61,14 @@ DWORD CheckComponent(std::string_view component, bool allowWildcards) {
 }
 
 std::optional<std::string> NameToDisk(std::string_view component) {
-  if (AllAscii(component)) return std::string(component);
+  if (IsAscii(component)) return std::string(component);
   if (!IsWellFormed(component)) return std::nullopt;
   return TryToUtf8(component);
 }
 
 WindowsName NameFromDisk(std::string_view diskName) {
   WindowsName result;
-  if (AllAscii(diskName)) {
+  if (IsAscii(diskName)) {
     // ASCII: the same bytes; only the characters Windows forbids need replacing.
     result.name = diskName;
     result.openable = true;
@@ -127,12 +118,12 @@ std::string FoldName(std::string_view name) {
 }
 
 void FoldNameInto(std::string_view name, std::string& folded) {
-  const CodePageInfo& cp = ActiveCodePage();
   folded.assign(name);
-  if (AllAscii(name)) {
-    for (char& c : folded) c = static_cast<char>(cp.upper[static_cast<unsigned char>(c)]);
+  if (IsAscii(name)) {  // every code page upper-cases ASCII as ASCII does
+    for (char& c : folded) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
     return;
   }
+  const CodePageInfo& cp = ActiveCodePage();
   for (std::size_t i = 0; i < folded.size();) {
     const auto c = static_cast<unsigned char>(folded[i]);
     const std::size_t size = CharSizeAt(cp, folded.data(), i, folded.size());
@@ -149,7 +140,7 @@ void FoldNameInto(std::string_view name, std::string& folded) {
 }
 
 std::size_t LastSeparator(std::string_view path) {
-  if (AllAscii(path)) {
+  if (IsAscii(path)) {
     for (std::size_t i = path.size(); i-- > 0;) {
       if (IsSeparator(path[i])) return i;
     }

@@ -4,11 +4,13 @@
 // raw bytes of a tree copied without conversion). Names are compared in code-page form, folded to
 // upper case.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/core/types.h"
+#include "platform/text/codepage.h"
 
 namespace dtesk::platform::detail {
 
@@ -16,6 +18,19 @@ namespace dtesk::platform::detail {
 // (searched character by character, so a trail byte never counts); `allowWildcards` lets * and ?
 // through (search patterns).
 DWORD CheckComponent(std::string_view component, bool allowWildcards = false);
+
+// What an ASCII byte is to a path: part of a name, a separator, a wildcard (* ?), or a character
+// Windows forbids in names (" < > | : and controls).
+enum class PathByte : unsigned char { kName, kSeparator, kWildcard, kForbidden };
+
+inline constexpr std::array<PathByte, 128> kPathBytes = [] {
+  std::array<PathByte, 128> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = PathByte::kForbidden;
+  for (unsigned char c : std::string_view("\"<>|:")) table[c] = PathByte::kForbidden;
+  table['*'] = table['?'] = PathByte::kWildcard;
+  table['\\'] = table['/'] = PathByte::kSeparator;
+  return table;
+}();
 
 // The on-disk form of a Windows name: UTF-8 (ASCII unchanged, no conversion). nullopt when the bytes
 // are not valid text of the code page (such a name can only match an entry stored as raw bytes).
@@ -40,12 +55,6 @@ std::string FoldName(std::string_view name);
 // The same into `folded`, reusing its storage.
 void FoldNameInto(std::string_view name, std::string& folded);
 
-// True when every byte is below 0x80 (the common case: such names need no conversion).
-inline bool AllAscii(std::string_view text) {
-  unsigned char bits = 0;
-  for (char c : text) bits |= static_cast<unsigned char>(c);
-  return bits < 0x80;
-}
 
 // Byte positions: splits a Windows path at '\' and '/' that are whole characters.
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }

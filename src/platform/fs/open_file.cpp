@@ -39,7 +39,8 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStat
   const bool create = (flags & kModeCreate) != 0;
   const bool truncate = create && !(flags & kModeNoTruncate);
   for (int attempt = 0; attempt < kRaceAttempts; ++attempt) {
-    out = OpenedFile{};
+    out.fd = -1;
+    out.created = false;
     // Only the first attempt of a read defers the drain; it is settled before anything is decided.
     bool settled = !(attempt == 0 && access == 0 && !create);
     DWORD error = ResolveForFile(path, out.resolved, settled);

@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <atomic>
+#include <list>
 #include <mutex>
-#include <shared_mutex>
 
 #include "platform/core/last_error.h"
 #include "platform/fs/drive_map.h"
@@ -18,8 +19,24 @@
 namespace dtesk::platform {
 namespace {
 
-std::shared_mutex g_driveMutex;
-std::optional<std::string> g_drives[26] = {std::nullopt, std::nullopt, std::string("/")};
+// Each letter points at the POSIX directory it stands for, or is null. Every path that was ever
+// mapped is kept (once) until the process ends, so a reader needs no lock: it takes the pointer and
+// reads a string that never changes.
+std::mutex g_mapMutex;
+std::list<std::string> g_mappedRoots;  // guarded by g_mapMutex
+const std::string g_systemRoot = "/";
+std::atomic<const std::string*> g_drives[26] = {nullptr, nullptr, &g_systemRoot};
+
+const std::string* Drive(int index) { return g_drives[index].load(std::memory_order_acquire); }
+
+const std::string* Interned(std::string root) {
+  std::lock_guard lock(g_mapMutex);
+  if (root == g_systemRoot) return &g_systemRoot;
+  for (const std::string& known : g_mappedRoots) {
+    if (known == root) return &known;
+  }
+  return &g_mappedRoots.emplace_back(std::move(root));
+}
 
 // Drive letters are ASCII letters of either case.
 int DriveIndex(char letter) {
@@ -50,6 +67,40 @@ void SplitInto(std::string_view text, Parts& parts) {
   if (text.size() > start) parts.push_back(text.substr(start));
 }
 
+// SplitInto and CheckComponent for ASCII text, in one pass: 123 for a forbidden character, or for
+// a wildcard anywhere but in the last part when `pattern` allows them there.
+DWORD SplitAsciiInto(std::string_view text, detail::PathParts& parts, bool pattern) {
+  std::size_t start = 0;
+  bool wildcard = false;          // in the part being read
+  bool earlierWildcard = false;   // in a part that turned out not to be the last
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (detail::kPathBytes[static_cast<unsigned char>(text[i])]) {
+      case detail::PathByte::kName:
+        break;
+      case detail::PathByte::kSeparator:
+        if (i > start) {
+          if (earlierWildcard) return ERROR_INVALID_NAME;
+          parts.push_back(text.substr(start, i - start));
+          earlierWildcard = wildcard;
+          wildcard = false;
+        }
+        start = i + 1;
+        break;
+      case detail::PathByte::kWildcard:
+        if (!pattern) return ERROR_INVALID_NAME;
+        wildcard = true;
+        break;
+      case detail::PathByte::kForbidden:
+        return ERROR_INVALID_NAME;
+    }
+  }
+  if (text.size() > start) {
+    if (earlierWildcard) return ERROR_INVALID_NAME;
+    parts.push_back(text.substr(start));
+  }
+  return ERROR_SUCCESS;
+}
+
 std::vector<std::string_view> SplitComponents(std::string_view text) {
   std::vector<std::string_view> parts;
   parts.reserve(8);
@@ -61,10 +112,10 @@ std::vector<std::string_view> SplitComponents(std::string_view text) {
 bool CopyDriveRoot(char letter, std::string& root, std::size_t room) {
   const int index = DriveIndex(letter);
   if (index < 0) return false;
-  std::shared_lock lock(g_driveMutex);
-  if (!g_drives[index]) return false;
-  root.reserve(g_drives[index]->size() + room);
-  root = *g_drives[index];
+  const std::string* drive = Drive(index);
+  if (!drive) return false;
+  root.reserve(drive->size() + room);
+  root = *drive;
   return true;
 }
 
@@ -85,25 +136,22 @@ bool MapDrive(char letter, std::string_view posixDirectory) {
   if (index < 0 || posixDirectory.empty() || posixDirectory[0] != '/') return false;
   std::string root(posixDirectory);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  std::unique_lock lock(g_driveMutex);
-  g_drives[index] = std::move(root);
+  g_drives[index].store(Interned(std::move(root)), std::memory_order_release);
   return true;
 }
 
 bool UnmapDrive(char letter) {
   const int index = DriveIndex(letter);
   if (index < 0) return false;
-  std::unique_lock lock(g_driveMutex);
-  const bool was = g_drives[index].has_value();
-  g_drives[index].reset();
-  return was;
+  return g_drives[index].exchange(nullptr, std::memory_order_acq_rel) != nullptr;
 }
 
 std::optional<std::string> MappedDrive(char letter) {
   const int index = DriveIndex(letter);
   if (index < 0) return std::nullopt;
-  std::shared_lock lock(g_driveMutex);
-  return g_drives[index];
+  const std::string* drive = Drive(index);
+  if (!drive) return std::nullopt;
+  return *drive;
 }
 
 std::optional<std::string> WindowsToPosixPath(std::string_view windowsPath) {
@@ -123,26 +171,22 @@ std::optional<std::string> WindowsToPosixPath(std::string_view windowsPath) {
 std::optional<std::string> PosixToWindowsPath(std::string_view posixPath) {
   if (posixPath.empty() || posixPath[0] != '/') return std::nullopt;
   int best = -1;
-  std::size_t bestLength = 0;
-  std::string bestRoot;
-  {
-    std::shared_lock lock(g_driveMutex);
-    for (int i = 0; i < 26; ++i) {
-      if (!g_drives[i]) continue;
-      const std::string& root = *g_drives[i];
-      const bool matches =
-          root == "/" || (posixPath.substr(0, root.size()) == root &&
-                          (posixPath.size() == root.size() || posixPath[root.size()] == '/'));
-      if (matches && (best < 0 || root.size() > bestLength)) {
-        best = i;
-        bestLength = root.size();
-        bestRoot = root;
-      }
+  const std::string* bestRoot = nullptr;
+  for (int i = 0; i < 26; ++i) {
+    const std::string* drive = Drive(i);
+    if (!drive) continue;
+    const std::string& root = *drive;
+    const bool matches =
+        root == "/" || (posixPath.substr(0, root.size()) == root &&
+                        (posixPath.size() == root.size() || posixPath[root.size()] == '/'));
+    if (matches && (best < 0 || root.size() > bestRoot->size())) {
+      best = i;
+      bestRoot = drive;
     }
   }
   if (best < 0) return std::nullopt;
   std::string windows{static_cast<char>('A' + best), ':', '\\'};
-  std::string_view rest = posixPath.substr(bestRoot == "/" ? 0 : bestRoot.size());
+  std::string_view rest = posixPath.substr(*bestRoot == "/" ? 0 : bestRoot->size());
   bool first = true;
   while (!rest.empty()) {
     const std::size_t start = rest.find_first_not_of('/');
@@ -266,15 +310,20 @@ DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern) {
   if (fullPath.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   if (!HasDrive(fullPath)) return ERROR_PATH_NOT_FOUND;
   if (!CopyDriveRoot(fullPath[0], out.driveRoot, 2 * fullPath.size() + 8)) return ERROR_PATH_NOT_FOUND;
-  SplitInto(fullPath.substr(2), out.components);
+  const std::string_view rest = fullPath.substr(2);
+  if (IsAscii(rest)) {
+    if (const DWORD error = SplitAsciiInto(rest, out.components, pattern)) return error;
+  } else {
+    SplitInto(rest, out.components);
+    for (std::size_t i = 0; i < out.components.size(); ++i) {
+      const bool last = i + 1 == out.components.size();
+      if (const DWORD error = CheckComponent(out.components[i], pattern && last)) return error;
+    }
+  }
   // The parts end where their text does: anything after the last one is a separator run.
   out.trailingSeparator = !out.components.empty() &&
                           out.components.back().data() + out.components.back().size() !=
                               fullPath.data() + fullPath.size();
-  for (std::size_t i = 0; i < out.components.size(); ++i) {
-    const bool last = i + 1 == out.components.size();
-    if (const DWORD error = CheckComponent(out.components[i], pattern && last)) return error;
-  }
   return ERROR_SUCCESS;
 }
 

@@ -78,7 +78,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
   for (std::size_t i = 0; i < split.components.size(); ++i) {
     const std::string_view component = split.components[i];
     const bool last = i + 1 == split.components.size();
-    const bool ascii = AllAscii(component);
+    const bool ascii = IsAscii(component);
     std::optional<std::string> converted;  // the on-disk form of a name that is not ASCII
     if (!ascii) converted = NameToDisk(component);
     const bool convertible = ascii || converted.has_value();
@@ -121,7 +121,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       out.windows.resize(prefixLength);
       out.nameOffset = prefixLength;
       if (!found) out.windows += out.givenName;
-      else if (AllAscii(out.diskName)) out.windows += out.diskName;
+      else if (IsAscii(out.diskName)) out.windows += out.diskName;
       else out.windows += NameFromDisk(out.diskName).name;
       return ERROR_SUCCESS;
     }

@@ -9,7 +9,7 @@ namespace {
 // Character boundaries of `s` (start offsets, then s.size()) into `starts`.
 void Characters(std::string_view s, std::vector<std::size_t>& starts) {
   starts.clear();
-  if (AllAscii(s)) {
+  if (IsAscii(s)) {
     for (std::size_t i = 0; i <= s.size(); ++i) starts.push_back(i);
     return;
   }
@@ -19,7 +19,7 @@ void Characters(std::string_view s, std::vector<std::size_t>& starts) {
 }
 
 bool HasDot(std::string_view name) {
-  if (AllAscii(name)) return name.find('.') != std::string_view::npos;
+  if (IsAscii(name)) return name.find('.') != std::string_view::npos;
   const CodePageInfo& cp = ActiveCodePage();
   for (std::size_t i = 0; i < name.size(); i += CharSizeAt(cp, name.data(), i, name.size())) {
     if (name[i] == '.') return true;
@@ -81,7 +81,7 @@ bool WildcardMatcher::MatchesFolded(std::string_view folded) {
 }
 
 bool WildcardMatcher::MatchName(std::string_view folded) {
-  if (!m_simple || !AllAscii(folded)) return MatchTable(folded);
+  if (!m_simple || !IsAscii(folded)) return MatchTable(folded);
   // The common shapes: "*", "*.EXT" and a plain name.
   const bool leadingStar = !m_elements.empty() && m_elements.front().op == Op::star;
   const std::string_view rest = std::string_view(m_pattern).substr(leadingStar ? 1 : 0);

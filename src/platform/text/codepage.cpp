@@ -306,12 +306,6 @@ bool SetCodePage(UINT number) {
   return true;
 }
 
-bool IsAscii(std::string_view bytes) noexcept {
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 bool IsWellFormed(std::string_view bytes, const CodePageInfo& cp) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);

@@ -7,6 +7,8 @@
 // process-wide; change it before the library is in use (a change is seen by every thread at its next
 // call, but strings built under the old page keep their bytes).
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +52,19 @@ inline std::size_t CharSizeAt(const CodePageInfo& cp, const char* s, std::size_t
 }
 
 // True when every byte is below 0x80 (nothing to convert in any supported page).
-DTESK_API bool IsAscii(std::string_view bytes) noexcept;
+// Eight bytes at a time: names are checked on every lookup.
+inline bool IsAscii(std::string_view bytes) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    bits |= word;
+  }
+  for (; i < bytes.size(); ++i) bits |= static_cast<unsigned char>(bytes[i]);
+  return (bits & kHighBits) == 0;
+}
 
 // True when `bytes` is well-formed text of the code page: every lead byte followed by a valid trail
 // byte, every other byte a valid single-byte character, no zero byte. An ASCII string is well-formed.

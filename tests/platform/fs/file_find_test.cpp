@@ -285,6 +285,7 @@ TEST(FindFirstTest, CrtSearch) {
     int errnoValue;
   } failures[] = {
       {"d\\*.none", 2, ENOENT}, {"none\\*", 3, ENOENT}, {"d\\A.TXT\\*", 267, EINVAL}, {"d\\<*", 123, EINVAL},
+      {"d*\\*", 123, EINVAL},
   };
   for (const auto& f : failures) {
     EXPECT_EQ(crt::_findfirst(tree.Win(f.pattern).c_str(), &data), -1) << f.pattern;

@@ -120,6 +120,8 @@ TEST(CFileTest, OpenFailures) {
       {"bad|name.txt", CFile::modeCreate | CFile::modeWrite, 123},
       {"bad*.txt", CFile::modeRead, 123},
       {"bad\"name", CFile::modeRead, 123},
+      {"d*r\\file.txt", CFile::modeRead, 123},  // a wildcard on the way
+      {"bad\x01dir\\file.txt", CFile::modeRead, 123},
       {tooLong, CFile::modeCreate | CFile::modeWrite, 206},
   };
   for (const auto& c : cases) {
