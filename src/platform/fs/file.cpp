@@ -44,7 +44,8 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
 BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* error,
                            ULONGLONG* length) {
   Abort();
-  detail::OpenedFile opened;
+  // One per thread: the POSIX path it holds keeps its storage from one open to the next.
+  thread_local detail::OpenedFile opened;
   const DWORD result = fileName ? detail::OpenFile(fileName, openFlags, opened, length != nullptr)
                                 : ERROR_INVALID_PARAMETER;
   if (result != ERROR_SUCCESS) {

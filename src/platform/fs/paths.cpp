@@ -74,7 +74,9 @@ DWORD SplitAsciiInto(std::string_view text, detail::PathParts& parts, bool patte
   bool wildcard = false;          // in the part being read
   bool earlierWildcard = false;   // in a part that turned out not to be the last
   for (std::size_t i = 0; i < text.size(); ++i) {
-    switch (detail::kPathBytes[static_cast<unsigned char>(text[i])]) {
+    const detail::PathByte kind = detail::kPathBytes[static_cast<unsigned char>(text[i])];
+    if (kind == detail::PathByte::kName) [[likely]] continue;
+    switch (kind) {
       case detail::PathByte::kName:
         break;
       case detail::PathByte::kSeparator:

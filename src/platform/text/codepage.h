@@ -52,18 +52,24 @@ inline std::size_t CharSizeAt(const CodePageInfo& cp, const char* s, std::size_t
 }
 
 // True when every byte is below 0x80 (nothing to convert in any supported page).
-// Eight bytes at a time: names are checked on every lookup.
+// A word at a time (the last word may overlap the one before): names are checked on every lookup.
 inline bool IsAscii(std::string_view bytes) noexcept {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  const auto load = [&bytes]<typename Word>(Word, std::size_t at) {
+    Word word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    return std::uint64_t{word};
+  };
+  const std::size_t n = bytes.size();
   std::uint64_t bits = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, sizeof word);
-    bits |= word;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) bits |= load(std::uint64_t{}, i);
+    bits |= load(std::uint64_t{}, n - 8);
+  } else if (n >= 4) {
+    bits = load(std::uint32_t{}, 0) | load(std::uint32_t{}, n - 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(bytes[i]);
   }
-  for (; i < bytes.size(); ++i) bits |= static_cast<unsigned char>(bytes[i]);
-  return (bits & kHighBits) == 0;
+  return (bits & 0x8080808080808080u) == 0;
 }
 
 // True when `bytes` is well-formed text of the code page: every lead byte followed by a valid trail
