@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <list>
 #include <mutex>
@@ -49,7 +51,36 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-std::uint64_t HashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
+// A hash of a name, a word at a time (the last word may overlap the one before). The final mix
+// spreads every byte over all the bits: the index takes its slot from the low ones and its tags
+// from the high ones.
+std::uint64_t HashName(std::string_view name) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  const auto load = [&name]<typename Word>(Word, std::size_t at) {
+    Word word;
+    std::memcpy(&word, name.data() + at, sizeof word);
+    return std::uint64_t{word};
+  };
+  const auto mix = [](std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * kMultiplier;
+    return h ^ (h >> 32);
+  };
+  const std::size_t n = name.size();
+  std::uint64_t h = n * kMultiplier;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) h = mix(h, load(std::uint64_t{}, i));
+    if (n % 8) h = mix(h, load(std::uint64_t{}, n - 8));
+  } else if (n >= 4) {
+    h = mix(h, load(std::uint32_t{}, 0) | (load(std::uint32_t{}, n - 4) << 32));
+  } else {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < n; ++i) word = (word << 8) | static_cast<unsigned char>(name[i]);
+    h = mix(h, word);
+  }
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9u;
+  return h ^ (h >> 32);
+}
 
 // An open-addressing index from a name's hash to item numbers (several items may share a hash or a
 // name). A probe reads one byte per slot, a few bits of the hash: the bytes of a whole directory's
@@ -228,21 +259,31 @@ inline void CpuRelax() {
 
 // The cache's lock. Its holders keep it for a lookup, a few microseconds: a thread that finds it
 // held spins briefly before it sleeps, since falling asleep and being woken costs more than the
-// wait.
+// wait. Its state: 0 free, 1 held, 2 held with a thread asleep or about to sleep on it; taking and
+// giving back a free lock is one atomic operation each.
 class CacheLock {
  public:
   void lock() {
+    int expected = kFree;
+    if (m_state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire)) return;
     for (int spin = 0; spin < kSpins; ++spin) {
-      if (m_mutex.try_lock()) return;
       CpuRelax();
+      expected = kFree;
+      if (m_state.load(std::memory_order_relaxed) == kFree &&
+          m_state.compare_exchange_weak(expected, kHeld, std::memory_order_acquire)) {
+        return;
+      }
     }
-    m_mutex.lock();
+    while (m_state.exchange(kContended, std::memory_order_acquire) != kFree) m_state.wait(kContended);
   }
-  void unlock() { m_mutex.unlock(); }
+  void unlock() {
+    if (m_state.exchange(kFree, std::memory_order_release) == kContended) m_state.notify_one();
+  }
 
  private:
+  static constexpr int kFree = 0, kHeld = 1, kContended = 2;
   static constexpr int kSpins = 2000;
-  std::mutex m_mutex;
+  std::atomic<int> m_state{kFree};
 };
 
 // The listings of the last few directories looked into (the lookups of a path go down the same few
