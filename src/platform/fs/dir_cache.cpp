@@ -652,12 +652,11 @@ class DirectoryCache {
 
   void Drain() {
     if (m_inotify < 0) return;
-    alignas(struct inotify_event) char buffer[65536];
     for (;;) {
-      const ssize_t length = sys::InotifyRead(m_inotify, buffer, sizeof buffer);
+      const ssize_t length = sys::InotifyRead(m_inotify, m_events, sizeof m_events);
       if (length <= 0) return;
       for (ssize_t offset = 0; offset < length;) {
-        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+        const auto* event = reinterpret_cast<const struct inotify_event*>(m_events + offset);
         offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
         if (event->mask & IN_Q_OVERFLOW) {
           Reset();
@@ -713,6 +712,9 @@ class DirectoryCache {
   std::unordered_map<dev_t, bool> m_remoteDevices;
   RecentListings m_recent;
   std::list<Reading> m_readings;
+  // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
+  // usual pages).
+  alignas(struct inotify_event) char m_events[65536];
 };
 
 DirectoryCache& Cache() {
