@@ -312,7 +312,7 @@ class RecentListings {
   }
 
  private:
-  static constexpr std::size_t kSlots = 4;
+  static constexpr std::size_t kSlots = 16;
   struct Slot {
     std::string directory;
     Listing* listing = nullptr;
@@ -707,7 +707,10 @@ class DirectoryCache {
   CacheLock m_mutex;
   std::uint64_t m_generation = 1;  // counts the changes applied and listings dropped
   int m_inotify = -2;  // -2: not yet opened; -1: unavailable
-  std::unordered_map<std::string, Listing> m_listings;
+  struct PathHash {
+    std::size_t operator()(const std::string& path) const { return HashName(path); }
+  };
+  std::unordered_map<std::string, Listing, PathHash> m_listings;
   std::unordered_map<int, std::vector<std::string>> m_watches;
   std::unordered_map<dev_t, bool> m_remoteDevices;
   RecentListings m_recent;

@@ -1,5 +1,8 @@
 #include "platform/fs/names.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/core/last_error.h"
 #include "platform/text/codepage.h"
 
@@ -117,10 +120,38 @@ std::string FoldName(std::string_view name) {
   return folded;
 }
 
+namespace {
+
+// a-z to A-Z in ASCII text, eight bytes at a time: a byte's high bit marks it as a lower-case
+// letter (no byte below 0x80 carries into the next), and clearing 0x20 there upper-cases it.
+void UpperCaseAscii(std::string& text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  const auto upper = [](std::uint64_t word) {
+    const std::uint64_t fromA = word + (0x80 - 'a') * kOnes;
+    const std::uint64_t pastZ = word + (0x80 - 'z' - 1) * kOnes;
+    return word ^ (((fromA & ~pastZ) & (0x80 * kOnes)) >> 2);
+  };
+  const auto upperAt = [&](std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    word = upper(word);
+    std::memcpy(text.data() + at, &word, sizeof word);
+  };
+  const std::size_t n = text.size();
+  if (n < 8) {
+    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    return;
+  }
+  for (std::size_t i = 0; i + 8 <= n; i += 8) upperAt(i);
+  if (n % 8) upperAt(n - 8);  // the last word again, in part: upper-casing twice changes nothing
+}
+
+}  // namespace
+
 void FoldNameInto(std::string_view name, std::string& folded) {
   folded.assign(name);
   if (IsAscii(name)) {  // every code page upper-cases ASCII as ASCII does
-    for (char& c : folded) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    UpperCaseAscii(folded);
     return;
   }
   const CodePageInfo& cp = ActiveCodePage();

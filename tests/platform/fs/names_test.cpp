@@ -10,6 +10,7 @@
 #include "platform/fs/crt.h"
 #include "platform/fs/file.h"
 #include "platform/fs/file_find.h"
+#include "platform/fs/names.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -35,6 +36,30 @@ DWORD OpenError(const std::string& path, UINT flags) {
   CFile file;
   CFileException error;
   return file.Open(path.c_str(), flags, &error) ? 0 : static_cast<DWORD>(error.m_lOsError);
+}
+
+// Folding and the ASCII test work a word at a time: every ASCII byte, at every place of names
+// shorter than, as long as and longer than a word, folds as it would one byte at a time.
+TEST(NamesTest, FoldingAndTheAsciiTestAgreeWithByteAtATimeAtEveryLength) {
+  using dtesk::platform::IsAscii;
+  using dtesk::platform::detail::FoldName;
+  for (std::size_t length : {1u, 3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 23u}) {
+    for (int first = 1; first < 0x80; ++first) {
+      std::string name, expected;
+      for (std::size_t i = 0; i < length; ++i) {
+        const char c = static_cast<char>(1 + (first + static_cast<int>(i) * 37) % 0x7F);
+        name += c;
+        expected += static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+      }
+      ASSERT_EQ(FoldName(name), expected) << name;
+      ASSERT_TRUE(IsAscii(name)) << name;
+      for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+        std::string marked = name;
+        marked[at] = static_cast<char>(0x81);
+        ASSERT_FALSE(IsAscii(marked)) << length << " " << at;
+      }
+    }
+  }
 }
 
 TEST(NamesTest, DoubleByteNamesWhoseTrailByteIsABackslash) {
