@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -664,6 +665,9 @@ class DirectoryCache {
         }
         Apply(*event);
       }
+      // A read that left room for another event emptied the queue: every change completed
+      // before it began is applied, and the next read would find nothing.
+      if (static_cast<std::size_t>(length) + kLargestEvent <= sizeof m_events) return;
     }
   }
 
@@ -718,6 +722,7 @@ class DirectoryCache {
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
   alignas(struct inotify_event) char m_events[65536];
+  static constexpr std::size_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
 };
 
 DirectoryCache& Cache() {
