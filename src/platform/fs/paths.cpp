@@ -1,6 +1,7 @@
 #include "platform/fs/paths.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -285,16 +286,26 @@ std::optional<std::string> CurrentWindowsDirectory() {
 // no "." or ".." and no trailing dots or spaces in any component.
 bool IsFullAlready(std::string_view path) {
   if (path.size() < 3 || path[1] != ':' || path[2] != '\\' || DriveIndex(path[0]) < 0) return false;
-  char previous = '\\';
+  // What each byte is to that test: part of a name, a backslash, a dot or a space (which may not
+  // end a component), or a byte that needs the full treatment ('/' and everything above ASCII).
+  enum : unsigned char { kName, kBackslash, kDotOrSpace, kOther };
+  static constexpr auto kKinds = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (std::size_t c = 0x80; c < kinds.size(); ++c) kinds[c] = kOther;
+    kinds['/'] = kOther;
+    kinds['\\'] = kBackslash;
+    kinds['.'] = kinds[' '] = kDotOrSpace;
+    return kinds;
+  }();
+  unsigned char previous = kBackslash;
   for (std::size_t i = 3; i < path.size(); ++i) {
-    const char c = path[i];
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '/') return false;
-    // A separator may not follow a separator, a dot or a space (runs, "." and "..", trailing
+    const unsigned char kind = kKinds[static_cast<unsigned char>(path[i])];
+    // A backslash may not follow a backslash, a dot or a space (runs, "." and "..", trailing
     // dots and spaces of a component).
-    if (c == '\\' && (previous == '\\' || previous == '.' || previous == ' ')) return false;
-    previous = c;
+    if (kind == kOther || (kind == kBackslash && previous != kName)) return false;
+    previous = kind;
   }
-  return previous != '.' && previous != ' ';
+  return previous != kDotOrSpace;
 }
 
 std::optional<std::string> FullPath(std::string_view path) {

@@ -57,11 +57,10 @@ DWORD Resolve(std::string_view path, Resolved& out, bool pattern, bool drain) {
 }
 
 DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
-  std::string posix = std::move(out.posix);  // an earlier resolution's storage, if any
-  out = Resolved{};
+  out.Reset();
   const std::string_view fullPath = full;  // `split` refers into it until it becomes `windows`
   SplitPath split;
-  split.driveRoot = std::move(posix);
+  split.driveRoot = std::move(out.posix);  // an earlier resolution's storage, if any
   if (const DWORD error = SplitFullPath(fullPath, split, pattern)) return error;
   out.trailingSeparator = split.trailingSeparator;
   std::string& current = out.posix;  // grows component by component

@@ -36,6 +36,19 @@ struct Resolved {
   std::uint64_t generation = 0;
   bool watched = false;
   unsigned char type = 0;
+
+  // As a fresh Resolved, keeping the strings' storage for the next resolution.
+  void Reset() {
+    windows.clear();
+    givenName.clear();
+    posix.clear();
+    diskName.clear();
+    nameOffset = parentLength = 0;
+    exists = isRoot = throughLink = trailingSeparator = false;
+    generation = 0;
+    watched = false;
+    type = 0;
+  }
 };
 
 // Resolves `path` (any form; made full first). Returns 0 with `out` filled (the last component may
