@@ -44,7 +44,8 @@ bool IsPlainName(const char* name) {
   const std::size_t n = std::strlen(name);
   for (std::size_t i = 0; i < n;) {
     const std::size_t size = platform::CharSizeAt(cp, name, i, n);
-    if (size == 1 && std::strchr("\\/:", name[i]) != nullptr) return false;
+    const char c = name[i];
+    if (size == 1 && (c == '\\' || c == '/' || c == ':')) return false;
     i += size;
   }
   return true;
