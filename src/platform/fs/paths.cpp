@@ -111,15 +111,16 @@ std::vector<std::string_view> SplitComponents(std::string_view text) {
   return parts;
 }
 
-// The POSIX directory of a mapped drive, copied into `root` with room for a path below it.
-bool CopyDriveRoot(char letter, std::string& root, std::size_t room) {
+// The POSIX directory of a mapped drive, copied into `root` with room for a path below it; the
+// mapping's own string (which never changes), or null when the drive is not mapped.
+const std::string* CopyDriveRoot(char letter, std::string& root, std::size_t room) {
   const int index = DriveIndex(letter);
-  if (index < 0) return false;
+  if (index < 0) return nullptr;
   const std::string* drive = Drive(index);
-  if (!drive) return false;
+  if (!drive) return nullptr;
   root.reserve(drive->size() + room);
   root = *drive;
-  return true;
+  return drive;
 }
 
 bool EndsWithSeparator(std::string_view text) {
@@ -322,7 +323,8 @@ DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern) {
   out.trailingSeparator = false;
   if (fullPath.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   if (!HasDrive(fullPath)) return ERROR_PATH_NOT_FOUND;
-  if (!CopyDriveRoot(fullPath[0], out.driveRoot, 2 * fullPath.size() + 8)) return ERROR_PATH_NOT_FOUND;
+  out.mapping = CopyDriveRoot(fullPath[0], out.driveRoot, 2 * fullPath.size() + 8);
+  if (!out.mapping) return ERROR_PATH_NOT_FOUND;
   const std::string_view rest = fullPath.substr(2);
   if (IsAscii(rest)) {
     if (const DWORD error = SplitAsciiInto(rest, out.components, pattern)) return error;

@@ -51,6 +51,7 @@ class PathParts {
 // A full Windows path taken apart: the POSIX directory of its drive and its components (code page).
 struct SplitPath {
   std::string driveRoot;   // POSIX directory of the drive ("/" for C: by default), with room to grow
+  const std::string* mapping = nullptr;  // the drive map's string for it (the same while mapped)
   PathParts components;     // into the path taken apart; empty for a drive root
   bool trailingSeparator = false;
 };

@@ -34,6 +34,33 @@ DWORD CheckDirectory(const std::string& posix, unsigned char listed, bool* isLin
   return S_ISDIR(st.st_mode) ? ERROR_SUCCESS : ERROR_DIRECTORY;
 }
 
+// The directory holding the last entry a thread resolved, when every component on the way was a
+// directory found in a listing that inotify keeps in step, all at one generation of the cache.
+// While the cache stays at that generation (no change applied, no listing dropped), every one of
+// those lookups would answer the same, so a path into the same directory starts from there.
+struct DirectoryMemo {
+  std::uint64_t generation = 0;  // 0: nothing remembered
+  const CodePageInfo* codePage = nullptr;
+  const std::string* mapping = nullptr;  // the drive map's string for the drive
+  std::string windowsPrefix;  // the full Windows path up to the last component, as given
+  std::string posix;          // the directory's POSIX path
+};
+
+thread_local DirectoryMemo t_memo;
+
+void Remember(std::string_view windowsPrefix, const std::string* mapping, const Resolved& out) {
+  t_memo.generation = out.generation;
+  t_memo.codePage = &ActiveCodePage();
+  t_memo.mapping = mapping;
+  t_memo.windowsPrefix = windowsPrefix;
+  t_memo.posix.assign(out.posix, 0, out.parentLength);
+}
+
+bool MemoFits(std::string_view windowsPrefix, const SplitPath& split) {
+  return t_memo.generation != 0 && t_memo.mapping == split.mapping &&
+         t_memo.codePage == &ActiveCodePage() && t_memo.windowsPrefix == windowsPrefix;
+}
+
 }  // namespace
 
 bool IsDirectoryEntry(const std::string& posix, bool* isLink) {
@@ -76,9 +103,21 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
   // The full path up to its last component, which takes its spelling on disk.
   const std::string_view windowsPrefix =
       fullPath.substr(0, static_cast<std::size_t>(split.components.back().data() - fullPath.data()));
-  for (std::size_t i = 0; i < split.components.size(); ++i) {
+  const std::size_t lastIndex = split.components.size() - 1;
+  // Through the remembered directory, the one lookup made must find the cache at the remembered
+  // generation; otherwise the walk starts again from the drive.
+  bool viaMemo = !pattern && lastIndex > 0 && MemoFits(windowsPrefix, split);
+  bool memorable = !pattern && lastIndex > 0;
+  std::size_t i = 0;
+  if (viaMemo) {
+    current = t_memo.posix;
+    out.generation = t_memo.generation;
+    out.watched = true;
+    i = lastIndex;
+  }
+  for (; i <= lastIndex; ++i) {
     const std::string_view component = split.components[i];
-    const bool last = i + 1 == split.components.size();
+    const bool last = i == lastIndex;
     const bool ascii = IsAscii(component);
     std::optional<std::string> converted;  // the on-disk form of a name that is not ASCII
     if (!ascii) converted = NameToDisk(component);
@@ -92,13 +131,24 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       bool listFailed = false;
       const bool verify = out.throughLink;
       const int error = FindEntry(current, convertible ? &disk : nullptr, FoldName(component),
-                                  verify, drain && i == 0, answer, &listFailed);
+                                  verify, drain && (i == 0 || viaMemo), answer, &listFailed);
+      const bool failed = error != 0 && (listFailed || error != ENOENT);
+      if (viaMemo && (failed || answer.generation != t_memo.generation)) {
+        t_memo.generation = 0;
+        viaMemo = false;
+        current = *split.mapping;
+        out.generation = 0;
+        out.watched = false;
+        i = static_cast<std::size_t>(-1);  // the loop's step makes it 0
+        continue;
+      }
       if (out.generation == 0) {
         out.generation = answer.generation;
         out.watched = true;
       }
       out.watched = out.watched && answer.watched && !verify;
-      if (error != 0 && (listFailed || error != ENOENT)) {
+      memorable = memorable && answer.watched && !verify && answer.generation == out.generation;
+      if (failed) {
         if (error == ENOENT) return ERROR_PATH_NOT_FOUND;
         if (error == ENOTDIR) return ERROR_DIRECTORY;
         return WindowsErrorFromErrno(error);
@@ -116,6 +166,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       if (found) out.diskName = std::move(answer.diskName);
       else if (convertible) out.diskName = disk;
       out.givenName = component;
+      if (memorable && !viaMemo) Remember(windowsPrefix, split.mapping, out);
       // The full path's own buffer becomes `windows`, its last component in the spelling on disk.
       const std::size_t prefixLength = windowsPrefix.size();
       out.windows = std::move(full);
@@ -127,6 +178,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       return ERROR_SUCCESS;
     }
     if (!found) return ERROR_PATH_NOT_FOUND;
+    memorable = memorable && answer.type == DT_DIR;
     bool isLink = false;
     if (const DWORD error = CheckDirectory(current, answer.type, &isLink)) return error;
     out.throughLink = out.throughLink || isLink;

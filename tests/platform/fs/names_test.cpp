@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/core/last_error.h"
 #include "platform/fs/crt.h"
+#include "platform/fs/drive_map.h"
 #include "platform/fs/file.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/names.h"
@@ -143,6 +145,45 @@ TEST(NamesTest, ResolutionFollowsChangesMadeBehindItsBack) {
   ASSERT_TRUE(file.Open(tree.Win("sub\\x.txt").c_str(), CFile::modeRead));
   file.Read(buffer, 5);
   EXPECT_EQ(std::string(buffer, 5), "exact");
+}
+
+// A path into the directory of the previous one starts from that directory while the cache has
+// seen no change: every change to the directories on the way, and a new mapping of the drive, must
+// still be seen by the next open of the very same path.
+TEST(NamesTest, APathThroughTheSameDirectoryAgainSeesEveryChangeOnTheWay) {
+  TempTree tree;
+  const auto read = [](const std::string& path) {
+    CFile file;
+    if (!file.Open(path.c_str(), CFile::modeRead)) return "error " + std::to_string(GetLastError());
+    char buffer[16] = {};
+    return std::string(buffer, file.Read(buffer, sizeof buffer));
+  };
+  const std::string path = tree.Win("DIR\\SUB\\A.TXT");
+  tree.WriteFile("dir/sub/a.txt", "one");
+  EXPECT_EQ(read(path), "one");
+  EXPECT_EQ(read(path), "one");
+  ASSERT_EQ(::rename(tree.Posix("dir").c_str(), tree.Posix("old").c_str()), 0);
+  tree.WriteFile("dir/sub/a.txt", "two");
+  EXPECT_EQ(read(path), "two");
+  tree.WriteFile("dir/SUB/A.TXT", "three");  // exact spelling, inner directory
+  EXPECT_EQ(read(path), "three");
+  tree.WriteFile("DIR/SUB/A.TXT", "four");  // exact spelling, outer directory
+  EXPECT_EQ(read(path), "four");
+  std::filesystem::remove_all(tree.Posix("DIR"));
+  EXPECT_EQ(read(path), "three");
+  ASSERT_EQ(::rename(tree.Posix("dir/SUB").c_str(), tree.Posix("dir/sub2").c_str()), 0);
+  EXPECT_EQ(read(path), "two");
+  std::filesystem::remove_all(tree.Posix("dir"));
+  EXPECT_EQ(read(path), "error 3");
+
+  TempTree other('U');
+  other.WriteFile("dir/sub/a.txt", "five");
+  tree.WriteFile("dir/sub/a.txt", "six");
+  EXPECT_EQ(read(path), "six");
+  ASSERT_TRUE(dtesk::platform::MapDrive(tree.Drive(), other.PosixRoot()));
+  EXPECT_EQ(read(path), "five");
+  ASSERT_TRUE(dtesk::platform::MapDrive(tree.Drive(), tree.PosixRoot()));
+  EXPECT_EQ(read(path), "six");
 }
 
 TEST(NamesTest, ManyCreatesInOneDirectoryStayDistinct) {
