@@ -198,7 +198,17 @@ struct Listing {
     return found;
   }
 
-  void Add(const std::string& name, unsigned char type) {
+  // The folded form a listing files `name` under; "" when the name cannot be opened by it.
+  static std::string FoldedForm(const std::string& name) {
+    std::string folded;
+    WindowsName windows = NameFromDisk(name);
+    if (windows.openable) FoldNameInto(windows.name, folded);
+    return folded;
+  }
+
+  void Add(const std::string& name, unsigned char type) { Add(std::string(name), FoldedForm(name), type); }
+
+  void Add(std::string name, std::string folded, unsigned char type) {
     const std::uint64_t hash = HashName(name);
     if (const std::uint32_t known = ItemNamed(name, hash); known != kNoItem) {
       types[known] = type;
@@ -214,14 +224,11 @@ struct Listing {
       types.emplace_back();
     }
     Entry& entry = entries[item];
-    entry.name = name;
+    entry.name = std::move(name);
+    entry.folded = std::move(folded);
     types[item] = type;
-    entry.folded.clear();
     byName.Insert(hash, item);
-    WindowsName windows = NameFromDisk(name);
-    if (!windows.openable) return;
-    FoldNameInto(windows.name, entry.folded);
-    byFolded.Insert(HashName(entry.folded), item);
+    if (!entry.folded.empty()) byFolded.Insert(HashName(entry.folded), item);
   }
 
   void Remove(const std::string& name) {
@@ -486,6 +493,9 @@ class DirectoryCache {
   }
 
   // Reads the entries of the directory open as `fd` into `listing` and closes `fd`: 0 or the errno.
+  // Reads the directory's entries into `listing` in the order of their folded names: the order in
+  // which searches hand them out and a caller then opens them, so that those lookups go through the
+  // entries in the order they lie in memory.
   static int ReadEntries(int fd, Listing& listing) {
     DIR* dir = sys::OpenDirectoryStream(fd);
     if (!dir) {
@@ -493,6 +503,11 @@ class DirectoryCache {
       sys::Close(fd);
       return error;
     }
+    struct Read {
+      std::string folded, name;
+      unsigned char type;
+    };
+    std::vector<Read> read;
     while (struct dirent* entry = sys::ReadDirectory(dir)) {
       const char* name = entry->d_name;
       if (name[0] == '.' && name[1] == '\0') {
@@ -503,10 +518,16 @@ class DirectoryCache {
         listing.dotDot = true;
         continue;
       }
-      listing.Add(name, entry->d_type);
+      std::string spelling(name);
+      std::string folded = Listing::FoldedForm(spelling);
+      read.push_back({std::move(folded), std::move(spelling), entry->d_type});
     }
     const int readError = errno;
     sys::CloseDirectory(dir);
+    std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) {
+      return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+    });
+    for (Read& entry : read) listing.Add(std::move(entry.name), std::move(entry.folded), entry.type);
     return readError;
   }
 
