@@ -172,6 +172,7 @@ struct Listing {
   std::time_t scannedAt = 0;
   int watch = -1;  // -1: not watched, checked by time stamps
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
+  std::uint64_t changes = 0;  // entries added, removed or retyped since it was read
 
   // The two names a lookup compares share one cache line (short names are held inside the
   // strings); the type is kept beside, in `types`.
@@ -210,6 +211,7 @@ struct Listing {
 
   void Add(std::string name, std::string folded, unsigned char type) {
     const std::uint64_t hash = HashName(name);
+    ++changes;
     if (const std::uint32_t known = ItemNamed(name, hash); known != kNoItem) {
       types[known] = type;
       return;
@@ -234,6 +236,7 @@ struct Listing {
   void Remove(const std::string& name) {
     const std::uint32_t item = ItemNamed(name, HashName(name));
     if (item == kNoItem) return;
+    ++changes;
     Entry& entry = entries[item];
     if (!entry.folded.empty()) byFolded.Erase(HashName(entry.folded), item);
     byName.Erase(HashName(entry.name), item);
@@ -335,52 +338,21 @@ class DirectoryCache {
            bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
     std::lock_guard lock(m_mutex);
     if (drain) Drain();
+    return FindHeld(directory, exact, folded, verify, answer, listFailed);
+  }
+
+  int FindIfStanding(std::span<const ListingStamp> stand, std::uint64_t drops,
+                     const std::string& directory, const std::string_view* exact,
+                     const std::string& folded, bool drain, EntryAnswer& answer, bool* listFailed) {
+    std::lock_guard lock(m_mutex);
+    if (drain) Drain();
     *listFailed = false;
-    answer.generation = m_generation;
-    Listing* listing = nullptr;
-    bool fresh = false;
-    Listing* known = m_recent.Find(directory);
-    if (!known) {
-      auto it = m_listings.find(directory);
-      if (it != m_listings.end()) {
-        known = &it->second;
-        m_recent.Remember(directory, known);
-      }
+    // With nothing dropped since, every stamped listing is still where it was.
+    if (m_drops != drops) return ESTALE;
+    for (const ListingStamp& stamp : stand) {
+      if (static_cast<const Listing*>(stamp.listing)->changes != stamp.changes) return ESTALE;
     }
-    if (known) {
-      listing = known;
-      if (listing->watch < 0 || verify) {
-        struct stat st {};
-        if (sys::StatAt(AT_FDCWD, directory.c_str(), &st, 0) != 0) {
-          *listFailed = true;
-          const int error = errno;
-          DropListing(directory);
-          return error;
-        }
-        const bool same = st.st_dev == listing->device && st.st_ino == listing->inode;
-        const bool unchanged = same && (listing->watch >= 0 ||
-                                        (SameTime(st.st_mtim, listing->mtime) &&
-                                         SameTime(st.st_ctim, listing->ctime)));
-        if (!unchanged) listing = nullptr;
-      }
-    }
-    if (!listing) {
-      if (const int error = Scan(directory, listing)) {
-        *listFailed = true;
-        return error;
-      }
-      fresh = true;
-    }
-    answer.watched = listing->watch >= 0;
-    if (Lookup(*listing, exact, folded, answer)) return 0;
-    if (!fresh && listing->watch < 0 && listing->Racy()) {
-      if (const int error = Scan(directory, listing)) {
-        *listFailed = true;
-        return error;
-      }
-      if (Lookup(*listing, exact, folded, answer)) return 0;
-    }
-    return ENOENT;
+    return FindHeld(directory, exact, folded, false, answer, listFailed);
   }
 
   bool UnchangedSince(std::uint64_t generation) {
@@ -388,6 +360,7 @@ class DirectoryCache {
     Drain();
     return m_generation == generation;
   }
+
 
   int Visit(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
             bool* openFailed) {
@@ -452,6 +425,60 @@ class DirectoryCache {
   }
 
  private:
+  int FindHeld(const std::string& directory, const std::string_view* exact, const std::string& folded,
+               bool verify, EntryAnswer& answer, bool* listFailed) {
+    *listFailed = false;
+    answer.generation = m_generation;
+    Listing* listing = nullptr;
+    bool fresh = false;
+    Listing* known = m_recent.Find(directory);
+    if (!known) {
+      auto it = m_listings.find(directory);
+      if (it != m_listings.end()) {
+        known = &it->second;
+        m_recent.Remember(directory, known);
+      }
+    }
+    if (known) {
+      listing = known;
+      if (listing->watch < 0 || verify) {
+        struct stat st {};
+        if (sys::StatAt(AT_FDCWD, directory.c_str(), &st, 0) != 0) {
+          *listFailed = true;
+          const int error = errno;
+          DropListing(directory);
+          return error;
+        }
+        const bool same = st.st_dev == listing->device && st.st_ino == listing->inode;
+        const bool unchanged = same && (listing->watch >= 0 ||
+                                        (SameTime(st.st_mtim, listing->mtime) &&
+                                         SameTime(st.st_ctim, listing->ctime)));
+        if (!unchanged) listing = nullptr;
+      }
+    }
+    if (!listing) {
+      if (const int error = Scan(directory, listing)) {
+        *listFailed = true;
+        return error;
+      }
+      fresh = true;
+    }
+    answer.watched = listing->watch >= 0;
+    answer.stamp = {listing, listing->changes};
+    answer.drops = m_drops;
+    if (Lookup(*listing, exact, folded, answer)) return 0;
+    if (!fresh && listing->watch < 0 && listing->Racy()) {
+      if (const int error = Scan(directory, listing)) {
+        *listFailed = true;
+        return error;
+      }
+      answer.stamp = {listing, listing->changes};
+      answer.drops = m_drops;
+      if (Lookup(*listing, exact, folded, answer)) return 0;
+    }
+    return ENOENT;
+  }
+
   // A directory being read by List without the cache held: what its watch reported meanwhile.
   struct Reading {
     std::string directory;
@@ -533,7 +560,9 @@ class DirectoryCache {
 
   Listing& Install(const std::string& directory, Listing&& listing) {
     if (listing.watch >= 0) m_watches[listing.watch].push_back(directory);
-    Listing& installed = m_listings[directory] = std::move(listing);
+    auto [place, added] = m_listings.try_emplace(directory);
+    if (!added) ++m_drops;  // the listing kept there before is gone
+    Listing& installed = place->second = std::move(listing);
     m_recent.Remember(directory, &installed);
     return installed;
   }
@@ -590,6 +619,7 @@ class DirectoryCache {
 
   void Reset() {
     ++m_generation;
+    ++m_drops;
     m_recent.Clear();
     MarkReadingsChanged();
     if (m_inotify >= 0) ::close(m_inotify);
@@ -656,6 +686,7 @@ class DirectoryCache {
     auto it = m_listings.find(directory);
     if (it == m_listings.end()) return;
     ++m_generation;
+    ++m_drops;
     m_recent.Forget(&it->second);
     const int watch = it->second.watch;
     m_listings.erase(it);
@@ -731,6 +762,7 @@ class DirectoryCache {
 
   CacheLock m_mutex;
   std::uint64_t m_generation = 1;  // counts the changes applied and listings dropped
+  std::uint64_t m_drops = 0;       // counts the listings dropped or replaced
   int m_inotify = -2;  // -2: not yet opened; -1: unavailable
   struct PathHash {
     std::size_t operator()(const std::string& path) const { return HashName(path); }
@@ -756,6 +788,12 @@ DirectoryCache& Cache() {
 int FindEntry(const std::string& directory, const std::string_view* exact, const std::string& folded,
               bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
   return Cache().Find(directory, exact, folded, verify, drain, answer, listFailed);
+}
+
+int FindEntryIfStanding(std::span<const ListingStamp> stand, std::uint64_t drops,
+                        const std::string& directory, const std::string_view* exact,
+                        const std::string& folded, bool drain, EntryAnswer& answer, bool* listFailed) {
+  return Cache().FindIfStanding(stand, drops, directory, exact, folded, drain, answer, listFailed);
 }
 
 int VisitDirectory(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,

@@ -12,16 +12,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace dtesk::platform::detail {
+
+// The listing that gave an answer (its identity only) and how many changes had been applied to it
+// then. While no listing is dropped, a listing still at that count gives the same answers.
+struct ListingStamp {
+  const void* listing = nullptr;
+  std::uint64_t changes = 0;
+};
 
 struct EntryAnswer {
   std::string diskName;   // spelling on disk
   unsigned char type = 0; // DT_* from the listing (DT_UNKNOWN when not known)
   bool watched = false;   // the listing that answered is kept in step by inotify
   std::uint64_t generation = 0;  // the cache's generation when it answered (see CacheUnchangedSince)
+  ListingStamp stamp;            // of the listing that answered
+  std::uint64_t drops = 0;       // how many times the cache had dropped a listing then
 };
 
 // Looks up a name in the directory at `directory` (a POSIX path): the entry spelt `exact` if there is
@@ -33,6 +43,13 @@ struct EntryAnswer {
 // first (a resolution asks for it at its first lookup; its later lookups answer as of then).
 int FindEntry(const std::string& directory, const std::string_view* exact, const std::string& folded,
               bool verify, bool drain, EntryAnswer& answer, bool* listFailed);
+
+// FindEntry once, under the same hold of the cache, it is sure that no listing was dropped since
+// `drops` and that every listing of `stand` is still at its stamp; ESTALE, without a lookup, when
+// one is not.
+int FindEntryIfStanding(std::span<const ListingStamp> stand, std::uint64_t drops,
+                        const std::string& directory, const std::string_view* exact,
+                        const std::string& folded, bool drain, EntryAnswer& answer, bool* listFailed);
 
 // Applies the changes queued so far and tells whether the cache is as it was at `generation` (an
 // answer's): no change applied, no listing dropped since. An answer of a watched listing given

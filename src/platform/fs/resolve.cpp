@@ -34,31 +34,44 @@ DWORD CheckDirectory(const std::string& posix, unsigned char listed, bool* isLin
   return S_ISDIR(st.st_mode) ? ERROR_SUCCESS : ERROR_DIRECTORY;
 }
 
-// The directory holding the last entry a thread resolved, when every component on the way was a
-// directory found in a listing that inotify keeps in step, all at one generation of the cache.
-// While the cache stays at that generation (no change applied, no listing dropped), every one of
-// those lookups would answer the same, so a path into the same directory starts from there.
+// A directory that a thread resolved lately, every component on the way a directory found in a
+// listing that inotify keeps in step. While none of those listings has changed (and none was
+// dropped), every one of those lookups would answer the same, so a path into that directory starts
+// from there.
 struct DirectoryMemo {
-  std::uint64_t generation = 0;  // 0: nothing remembered
-  const CodePageInfo* codePage = nullptr;
-  const std::string* mapping = nullptr;  // the drive map's string for the drive
-  std::string windowsPrefix;  // the full Windows path up to the last component, as given
-  std::string posix;          // the directory's POSIX path
+  const CodePageInfo* codePage = nullptr;  // null: nothing remembered
+  const std::string* mapping = nullptr;    // the drive map's string for the drive
+  std::string windowsPrefix;               // the full Windows path up to the last component, as given
+  std::string posix;                       // the directory's POSIX path
+  std::vector<ListingStamp> stamps;        // of the lookups of its components
+  std::uint64_t drops = 0;
 };
 
-thread_local DirectoryMemo t_memo;
+// A copy goes back and forth between two directories, a table walk among a few more.
+constexpr std::size_t kMemos = 4;
+thread_local DirectoryMemo t_memos[kMemos];
+thread_local std::size_t t_nextMemo = 0;
 
-void Remember(std::string_view windowsPrefix, const std::string* mapping, const Resolved& out) {
-  t_memo.generation = out.generation;
-  t_memo.codePage = &ActiveCodePage();
-  t_memo.mapping = mapping;
-  t_memo.windowsPrefix = windowsPrefix;
-  t_memo.posix.assign(out.posix, 0, out.parentLength);
+DirectoryMemo* MemoFor(std::string_view windowsPrefix, const SplitPath& split) {
+  for (DirectoryMemo& memo : t_memos) {
+    if (memo.codePage == &ActiveCodePage() && memo.mapping == split.mapping &&
+        memo.windowsPrefix == windowsPrefix) {
+      return &memo;
+    }
+  }
+  return nullptr;
 }
 
-bool MemoFits(std::string_view windowsPrefix, const SplitPath& split) {
-  return t_memo.generation != 0 && t_memo.mapping == split.mapping &&
-         t_memo.codePage == &ActiveCodePage() && t_memo.windowsPrefix == windowsPrefix;
+void Remember(std::string_view windowsPrefix, const std::string* mapping, const Resolved& out,
+              const std::vector<ListingStamp>& stamps, std::uint64_t drops) {
+  DirectoryMemo& memo = t_memos[t_nextMemo];
+  t_nextMemo = (t_nextMemo + 1) % kMemos;
+  memo.codePage = &ActiveCodePage();
+  memo.mapping = mapping;
+  memo.windowsPrefix = windowsPrefix;
+  memo.posix.assign(out.posix, 0, out.parentLength);
+  memo.stamps = stamps;
+  memo.drops = drops;
 }
 
 }  // namespace
@@ -104,15 +117,16 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
   const std::string_view windowsPrefix =
       fullPath.substr(0, static_cast<std::size_t>(split.components.back().data() - fullPath.data()));
   const std::size_t lastIndex = split.components.size() - 1;
-  // Through the remembered directory, the one lookup made must find the cache at the remembered
-  // generation; otherwise the walk starts again from the drive.
-  bool viaMemo = !pattern && lastIndex > 0 && MemoFits(windowsPrefix, split);
+  // Through a remembered directory, the one lookup made must find its listings as stamped;
+  // otherwise the walk starts again from the drive.
+  DirectoryMemo* memo = !pattern && lastIndex > 0 ? MemoFor(windowsPrefix, split) : nullptr;
   bool memorable = !pattern && lastIndex > 0;
+  thread_local std::vector<ListingStamp> stamps;  // of this walk's lookups on the way
+  stamps.clear();
+  std::uint64_t drops = 0;
   std::size_t i = 0;
-  if (viaMemo) {
-    current = t_memo.posix;
-    out.generation = t_memo.generation;
-    out.watched = true;
+  if (memo) {
+    current = memo->posix;
     i = lastIndex;
   }
   for (; i <= lastIndex; ++i) {
@@ -130,15 +144,17 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
     if (!(last && pattern)) {
       bool listFailed = false;
       const bool verify = out.throughLink;
-      const int error = FindEntry(current, convertible ? &disk : nullptr, FoldName(component),
-                                  verify, drain && (i == 0 || viaMemo), answer, &listFailed);
+      const std::string folded = FoldName(component);
+      const std::string_view* exact = convertible ? &disk : nullptr;
+      const int error =
+          memo ? FindEntryIfStanding(memo->stamps, memo->drops, current, exact, folded, drain, answer,
+                                     &listFailed)
+               : FindEntry(current, exact, folded, verify, drain && i == 0, answer, &listFailed);
       const bool failed = error != 0 && (listFailed || error != ENOENT);
-      if (viaMemo && (failed || answer.generation != t_memo.generation)) {
-        t_memo.generation = 0;
-        viaMemo = false;
+      if (memo && failed) {
+        memo->codePage = nullptr;
+        memo = nullptr;
         current = *split.mapping;
-        out.generation = 0;
-        out.watched = false;
         i = static_cast<std::size_t>(-1);  // the loop's step makes it 0
         continue;
       }
@@ -147,7 +163,9 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
         out.watched = true;
       }
       out.watched = out.watched && answer.watched && !verify;
-      memorable = memorable && answer.watched && !verify && answer.generation == out.generation;
+      if (i == 0) drops = answer.drops;
+      memorable = memorable && answer.watched && !verify && answer.drops == drops;
+      if (!last) stamps.push_back(answer.stamp);
       if (failed) {
         if (error == ENOENT) return ERROR_PATH_NOT_FOUND;
         if (error == ENOTDIR) return ERROR_DIRECTORY;
@@ -166,7 +184,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       if (found) out.diskName = std::move(answer.diskName);
       else if (convertible) out.diskName = disk;
       out.givenName = component;
-      if (memorable && !viaMemo) Remember(windowsPrefix, split.mapping, out);
+      if (memorable && !memo) Remember(windowsPrefix, split.mapping, out, stamps, drops);
       // The full path's own buffer becomes `windows`, its last component in the spelling on disk.
       const std::size_t prefixLength = windowsPrefix.size();
       out.windows = std::move(full);

@@ -9,6 +9,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/fs/crt.h"
+#include "platform/fs/dir_cache.h"
 #include "platform/fs/drive_map.h"
 #include "platform/fs/file.h"
 #include "platform/fs/file_find.h"
@@ -161,6 +162,8 @@ TEST(NamesTest, APathThroughTheSameDirectoryAgainSeesEveryChangeOnTheWay) {
   const std::string path = tree.Win("DIR\\SUB\\A.TXT");
   tree.WriteFile("dir/sub/a.txt", "one");
   EXPECT_EQ(read(path), "one");
+  EXPECT_EQ(read(path), "one");
+  dtesk::platform::detail::DropDirectoryCache();  // the listings it went through are gone
   EXPECT_EQ(read(path), "one");
   ASSERT_EQ(::rename(tree.Posix("dir").c_str(), tree.Posix("old").c_str()), 0);
   tree.WriteFile("dir/sub/a.txt", "two");
