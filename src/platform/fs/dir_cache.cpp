@@ -248,7 +248,7 @@ struct Listing {
   template <typename Visit>
   void ForEachEntry(Visit visit) const {
     for (std::size_t item = 0; item < entries.size(); ++item) {
-      if (!entries[item].name.empty()) visit(entries[item].name, types[item]);
+      if (!entries[item].name.empty()) visit(entries[item].name, types[item], entries[item].folded);
     }
   }
 
@@ -498,8 +498,8 @@ class DirectoryCache {
   }
 
   static void VisitListing(const Listing& listing, const EntryVisitor& visit) {
-    if (listing.dot) visit(".", DT_DIR);
-    if (listing.dotDot) visit("..", DT_DIR);
+    if (listing.dot) visit(".", DT_DIR, ".");
+    if (listing.dotDot) visit("..", DT_DIR, "..");
     listing.ForEachEntry(visit);
   }
 

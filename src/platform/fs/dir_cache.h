@@ -56,8 +56,10 @@ int FindEntryIfStanding(std::span<const ListingStamp> stand, std::uint64_t drops
 // without draining first then still stands: nothing on the disk changed its names since it was given.
 bool CacheUnchangedSince(std::uint64_t generation);
 
-// Receives each entry of a listing: its spelling on disk and its DT_* type.
-using EntryVisitor = std::function<void(std::string_view diskName, unsigned char type)>;
+// Receives each entry of a listing: its spelling on disk, its DT_* type and the folded form of its
+// Windows name ("" for a name that cannot be opened: its Windows form is shown with '?').
+using EntryVisitor =
+    std::function<void(std::string_view diskName, unsigned char type, std::string_view folded)>;
 
 // Hands every entry of the directory at `directory` to `visit` ("." and ".." too, as DT_DIR, where
 // the directory lists them), after applying the changes queued so far. A watched listing serves as

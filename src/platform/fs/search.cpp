@@ -96,14 +96,15 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
   std::vector<unsigned char> types;  // as listed, by the index of `found`
   std::vector<std::string> keys;     // folded names, by the index of `found`
   std::string folded;
-  auto keep = [&](std::string_view diskName, unsigned char type) {
+  auto keep = [&](std::string_view diskName, unsigned char type, std::string_view listedFolded) {
     if (IsDots(diskName) && isRoot) return;
     // Most names need no conversion: they are matched as they are, and copied only when kept.
     std::string converted;
     const bool plain = IsPlainDiskName(diskName);
     if (!plain) converted = NameFromDisk(diskName).name;
     const std::string_view windowsName = plain ? diskName : std::string_view(converted);
-    FoldNameInto(windowsName, folded);
+    if (!listedFolded.empty()) folded.assign(listedFolded);
+    else FoldNameInto(windowsName, folded);
     if (!matcher.MatchesFolded(folded)) return;
     Entry entry;
     entry.name = plain ? std::string(diskName) : std::move(converted);

@@ -57,7 +57,7 @@ int ListPosixDirectory(const std::string& posixDirectory, bool throughLink,
                        const std::function<void(std::string_view diskName, unsigned char type)>& visit) {
   bool openFailed = false;
   return detail::ListDirectory(posixDirectory, throughLink,
-                               [&](std::string_view diskName, unsigned char type) {
+                               [&](std::string_view diskName, unsigned char type, std::string_view) {
                                  if (diskName != "." && diskName != "..") visit(diskName, type);
                                },
                                &openFailed);
