@@ -520,6 +520,15 @@ class DirectoryCache {
   }
 
   // Reads the entries of the directory open as `fd` into `listing` and closes `fd`: 0 or the errno.
+  // The first eight bytes of `text` (zeros past its end) as a number that orders as they do.
+  static std::uint64_t LeadingBytes(std::string_view text) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+    return key;
+  }
+
   // Reads the directory's entries into `listing` in the order of their folded names: the order in
   // which searches hand them out and a caller then opens them, so that those lookups go through the
   // entries in the order they lie in memory.
@@ -551,10 +560,21 @@ class DirectoryCache {
     }
     const int readError = errno;
     sys::CloseDirectory(dir);
-    std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) {
-      return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+    // An index sorted by the first eight bytes of each folded name, taken as one number, settles
+    // most comparisons without comparing strings.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      order[i] = {LeadingBytes(read[i].folded), static_cast<std::uint32_t>(i)};
+    }
+    std::sort(order.begin(), order.end(), [&read](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      const Read& x = read[a.second];
+      const Read& y = read[b.second];
+      return x.folded != y.folded ? x.folded < y.folded : x.name < y.name;
     });
-    for (Read& entry : read) listing.Add(std::move(entry.name), std::move(entry.folded), entry.type);
+    for (const auto& [key, i] : order) {
+      listing.Add(std::move(read[i].name), std::move(read[i].folded), read[i].type);
+    }
     return readError;
   }
 
