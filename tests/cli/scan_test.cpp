@@ -45,6 +45,16 @@ std::vector<std::string> Changes(const std::map<std::string, std::string>& befor
   return changed;
 }
 
+// The scan's projects by "format projectName/subProjectName".
+std::map<std::string, nlohmann::json> ByPlace(const nlohmann::json& scan) {
+  std::map<std::string, nlohmann::json> byPlace;
+  for (const auto& entry : scan["projects"]) {
+    byPlace[entry["format"].get<std::string>() + " " + entry["projectName"].get<std::string>() + "/" +
+            entry["subProjectName"].get<std::string>()] = entry;
+  }
+  return byPlace;
+}
+
 void Dtesk(const std::vector<std::string>& args, const std::string& input = {}) {
   const RunResult run = RunDtesk(args, input);
   ASSERT_EQ(run.status, 0) << args[1] << " " << args[2] << ": " << run.err;
@@ -84,9 +94,9 @@ TEST_F(ScanTree, ReportsEveryLayoutAndChangesNothing) {
   EXPECT_EQ(Changes(before, Fingerprint(tree_.path())), std::vector<std::string>{});
   EXPECT_TRUE(run.err.empty()) << "progress is only shown on a terminal: " << run.err;
 
-  std::map<std::string, nlohmann::json> by_place;  // "format name/sub" -> entry
   std::set<std::string> formats;
   const nlohmann::json scan = run.Json();
+  std::map<std::string, nlohmann::json> by_place = ByPlace(scan);
   // Walk order: a directory before what lies below it, subdirectories in name order, however the
   // walk is shared out.
   std::vector<std::vector<std::string>> walked;
@@ -98,8 +108,6 @@ TEST_F(ScanTree, ReportsEveryLayoutAndChangesNothing) {
   EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end())) << scan["projects"];
   for (const auto& entry : scan["projects"]) {
     formats.insert(entry["format"].get<std::string>());
-    by_place[entry["format"].get<std::string>() + " " + entry["projectName"].get<std::string>() +
-             "/" + entry["subProjectName"].get<std::string>()] = entry;
     EXPECT_TRUE(fs::exists(entry["posixPath"].get<std::string>()) ||
                 fs::exists(entry["posixPath"].get<std::string>() + ".RZT") ||
                 fs::exists(entry["posixPath"].get<std::string>() + ".RZM"))
@@ -150,12 +158,7 @@ TEST(ScanNames, EntriesInAnyCaseAreCountedAsTheHandlersListThem) {
   tree.Write("oven/SPARE.cuv", "s");
   const RunResult run = RunDtesk({"scan", root, "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const nlohmann::json scan = run.Json();
-  std::map<std::string, nlohmann::json> by_place;  // "format name/sub" -> entry
-  for (const auto& entry : scan["projects"]) {
-    by_place[entry["format"].get<std::string>() + " " + entry["projectName"].get<std::string>() +
-             "/" + entry["subProjectName"].get<std::string>()] = entry;
-  }
+  std::map<std::string, nlohmann::json> by_place = ByPlace(run.Json());
   EXPECT_EQ(by_place["zaqr PLANT1/"]["pathKind"], 3) << run.out;
   EXPECT_EQ(by_place["zaqm line/"]["files"]["5"], 2) << run.out;
   EXPECT_EQ(by_place["univ cabinets/"]["files"]["121"], 1) << run.out;
