@@ -6,6 +6,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "host/error_handler.h"
 #include "host/manager.h"
 #include "output.h"
 #include "platform/core/exceptions.h"
@@ -51,13 +52,14 @@ Json EntryToJson(const ScanEntry& entry) {
   return item;
 }
 
-// The MFC message of a file error of the Windows code `os_error` on `file`.
+// The message a handler's error state gives for a file error of the Windows code `os_error` on
+// `file`.
 std::string FileErrorMessage(DWORD os_error, const CString& file) {
-  const CFileException exception(CFileException::OsErrorToException(static_cast<LONG>(os_error)),
-                                 static_cast<LONG>(os_error), file);
-  char message[512];
-  exception.GetErrorMessage(message, sizeof message);
-  return ToUtf8(CString(message));
+  CFileException exception(CFileException::OsErrorToException(static_cast<LONG>(os_error)),
+                           static_cast<LONG>(os_error), file);
+  VEZTeskErrorHandler state;
+  state.SetMfcFileException(&exception, 0, 0, 5);
+  return ToUtf8(state.GetErrorMessage());
 }
 
 Json UnreadableToJson(const UnreadableDirectory& directory) {
@@ -128,8 +130,8 @@ void PrintTree(const std::vector<ScanEntry>& entries, const fs::path& root, cons
     open.push_back(posix);
   }
   for (const UnreadableDirectory& directory : walk.unreadable) {
-    std::cout << "could not be read: " << directory.posix_path << " (error " << directory.os_error << ": "
-              << FileErrorMessage(directory.os_error, directory.path.value_or(CString())) << ")\n";
+    std::cout << "could not be read: " << directory.posix_path << "\n    "
+              << FileErrorMessage(directory.os_error, directory.path.value_or(CString())) << "\n";
   }
   std::cout << entries.size() << " projects and sub-projects in " << walk.directories << " directories";
   if (!walk.unreadable.empty()) std::cout << " (" << walk.unreadable.size() << " could not be read)";
