@@ -436,6 +436,23 @@ TEST(ScanDamage, AFifoInPlaceOfAFileIsReportedAsDamaged) {
   EXPECT_TRUE(found.contains("zaqkyn " + root + "/press/LIFT")) << run.out;
 }
 
+// A directory whose Windows path is too long for the handlers' listings: the project files and
+// cabinets its names show are not lost with the listing's failure.
+TEST(ScanDamage, FilesAListingFailsOverAreReportedWithTheFailure) {
+  TempDir tree;
+  const std::string deep = std::string(200, 'l') + "/" + std::string(60, 'm');
+  for (const char* name : {"/P.RZT", "/A.CAB", "/ProjectDB.mdb"}) tree.Write(deep + name, "x");
+  const RunResult run = RunDtesk({"scan", tree.path().string(), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, nlohmann::json> found = ByPosixPath(run.Json());
+  const std::string place = (tree.path() / deep).string();
+  for (const std::string format : {"zaqkyn", "univ", "zaqm"}) {
+    ASSERT_TRUE(found.contains(format + " " + place)) << format << "\n" << run.out;
+  }
+  EXPECT_FALSE(found["zaqkyn " + place]["error"].is_null()) << found["zaqkyn " + place];
+  EXPECT_EQ(found["univ " + place]["error"]["osError"], 206) << found["univ " + place];
+}
+
 // Makes `levels` nested directories named `name` below `parent`, each opened relative to the one
 // above, so the deepest paths may be longer than a path the system takes.
 void MakeChain(int parent, const std::string& name, int levels) {
