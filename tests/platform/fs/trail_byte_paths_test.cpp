@@ -12,20 +12,11 @@
 #include "platform/fs/names.h"
 #include "platform/text/codepage.h"
 #include "support/temp_tree.h"
+#include "support/trail_byte_characters.h"
 
 namespace {
 
 using dtesk::test::TempTree;
-
-// Every double-byte character of code page 932 whose trail byte is '\' (0x5C) or '|' (0x7C).
-std::vector<std::string> TrailByteCharacters() {
-  std::vector<std::string> characters;
-  for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (lead > 0x9F && lead < 0xE0) continue;
-    for (char trail : {'\x5C', '\x7C'}) characters.push_back({static_cast<char>(lead), trail});
-  }
-  return characters;
-}
 
 std::string Describe(const std::string& ch) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -37,7 +28,7 @@ std::string Describe(const std::string& ch) {
 // A name is refused (123) for a forbidden character, never for a trail byte that equals one.
 TEST(TrailBytePaths, NamesHoldingATrailByteAreValidAnywhere) {
   using dtesk::platform::detail::CheckComponent;
-  for (const std::string& ch : TrailByteCharacters()) {
+  for (const std::string& ch : dtesk::test::TrailByteCharacters()) {
     SCOPED_TRACE(Describe(ch));
     for (const std::string& name : {ch, "A" + ch, ch + "A", "A" + ch + "B.cuv", ch + ch}) {
       EXPECT_EQ(CheckComponent(name), 0u);
@@ -63,7 +54,7 @@ std::vector<std::string> FoundPaths(const std::string& pattern) {
 // name that lost its separator would name a sibling of the directory instead.
 TEST(TrailBytePaths, ALayerRoundTripInsideTheDirectoryTouchesNothingOutsideIt) {
   TempTree tree;
-  for (const std::string& ch : TrailByteCharacters()) {
+  for (const std::string& ch : dtesk::test::TrailByteCharacters()) {
     SCOPED_TRACE(Describe(ch));
     const std::string directory = tree.Win("A" + ch);
     if (!dtesk::platform::TryToUtf8(ch)) {

@@ -5,23 +5,13 @@
 
 #include "platform/text/codepage.h"
 #include "platform/text/separators.h"
+#include "support/trail_byte_characters.h"
 
 namespace {
 
 using namespace dtesk::platform;
 
 constexpr std::size_t kNone = kNoSeparator;
-
-// Every double-byte character of code page 932 whose trail byte is '\' (0x5C) or '|' (0x7C): one per
-// lead byte (0x81-0x9F, 0xE0-0xFC) and trail byte.
-std::vector<std::string> TrailByteCharacters() {
-  std::vector<std::string> characters;
-  for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (lead > 0x9F && lead < 0xE0) continue;
-    for (char trail : {'\x5C', '\x7C'}) characters.push_back({static_cast<char>(lead), trail});
-  }
-  return characters;
-}
 
 // The same character at each place of a path where a byte test of the last byte, or a backward
 // search, mistakes its trail byte for a separator.
@@ -36,7 +26,7 @@ TEST(Separators, ATrailByteIsNeverASeparatorAnywhereInAPath) {
     std::size_t lastPathSeparator;
     std::size_t nextBackslashAfterDrive;  // the first '\' from index 3 on
   };
-  const std::vector<std::string> characters = TrailByteCharacters();
+  const std::vector<std::string> characters = dtesk::test::TrailByteCharacters();
   ASSERT_EQ(characters.size(), 120u);
   for (const std::string& ch : characters) {
     const Case cases[] = {
