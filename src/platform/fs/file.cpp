@@ -105,7 +105,7 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
   // One per thread: the POSIX path it holds keeps its storage from one open to the next.
   thread_local detail::OpenedFile opened;
   DWORD result = fileName ? detail::OpenFile(fileName, openFlags, opened, length != nullptr)
-                                : ERROR_INVALID_PARAMETER;
+                          : ERROR_INVALID_PARAMETER;
   std::unique_ptr<Replacement> replacement;
   if (result == ERROR_SUCCESS && opened.replaceWhole) {
     replacement = std::make_unique<Replacement>();

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "platform/core/last_error.h"
 #include "platform/fs/attributes.h"
