@@ -1,0 +1,66 @@
+#pragma once
+
+// The private file that holds a file's new content until it is put in place whole, for the writes
+// that must leave either the old content or the whole new one (a create-and-write open that shares
+// nothing, FileReplacement).
+//
+// The private file lies in the directory of the entry it is for, so that one rename puts it in
+// place, and is created exclusively (mode 0600 until it takes the old file's) under a private name
+// that the directory cache, searches and tree walks never show. A crash before the commit leaves
+// the entry as it was (and a private file nobody lists); after it, the whole new content.
+// Unnamed files (O_TMPFILE) are not used: on ext4 each costs about six times a named create
+// (0.76 ms against 0.13 ms measured), which a copy of many small files would pay per file.
+// Nor is an empty entry made ahead of a new file's content: removing or replacing it frees an
+// inode per file, after which ext4's next creates cost about 0.9 ms each instead of 0.04 ms.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+namespace dtesk::platform::detail {
+
+// True for the names of private files.
+bool IsPrivateName(std::string_view diskName);
+
+class PrivateContent {
+ public:
+  PrivateContent() = default;
+  ~PrivateContent();  // discards what was not committed
+  PrivateContent(const PrivateContent&) = delete;
+  PrivateContent& operator=(const PrivateContent&) = delete;
+
+  // Makes the private file for the entry at `posix` (in the directory `parent`, named `diskName`).
+  // `entryFd` is the entry it replaces, open, and `entry` its status, or -1 and nullptr where no
+  // entry exists: the private file takes the entry's owner, group, mode and extended attributes
+  // (its DOS attributes with archive set); a file for a new entry gets the mode a create gives.
+  // 0 or an errno.
+  int Create(const std::string& parent, const std::string& posix, const std::string& diskName,
+             int entryFd, const struct stat* entry);
+
+  // The private file's descriptor (read-write), -1 before Create and after Commit or Discard.
+  int Descriptor() const { return m_fd; }
+
+  // Where the content goes at the commit.
+  enum class Placement {
+    replace,   // over the existing entry, in one rename
+    newEntry,  // where no entry exists: renamed without replacing anything
+  };
+
+  // Puts the content in place and closes the private file; with `flush` (the entry held data a
+  // crash must not lose), the content is flushed to the disk first and the directory after. A new
+  // entry fails with EEXIST when one appeared meanwhile. 0 or an errno; on failure nothing is in
+  // place and the private file is gone.
+  int Commit(Placement placement, bool flush);
+
+  // Closes and removes the private file; nothing when committed or never created.
+  void Discard();
+
+ private:
+  std::string m_parent;
+  std::string m_target;   // the entry's POSIX path
+  std::string m_private;  // the private file's POSIX path
+  int m_fd = -1;
+};
+
+}  // namespace dtesk::platform::detail
