@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/text/separators.h"
+
 namespace dtesk::host {
 namespace {
 
@@ -12,28 +14,11 @@ bool IsForbiddenInName(unsigned char c) {
 }  // namespace
 
 const char* FindLastSeparator(const char* path) {
-  const platform::CodePageInfo& cp = platform::ActiveCodePage();
-  const std::size_t n = std::strlen(path);
-  const char* last = nullptr;
-  for (std::size_t i = 0; i < n;) {
-    const std::size_t size = platform::CharSizeAt(cp, path, i, n);
-    if (size == 1 && (path[i] == '\\' || path[i] == '/')) last = path + i;
-    i += size;
-  }
-  return last;
+  const std::size_t last = platform::LastPathSeparator(path);
+  return last == platform::kNoSeparator ? nullptr : path + last;
 }
 
-bool EndsWithBackslash(const char* path) {
-  const platform::CodePageInfo& cp = platform::ActiveCodePage();
-  const std::size_t n = std::strlen(path);
-  bool backslash = false;
-  for (std::size_t i = 0; i < n;) {
-    const std::size_t size = platform::CharSizeAt(cp, path, i, n);
-    backslash = size == 1 && path[i] == '\\';
-    i += size;
-  }
-  return backslash;
-}
+bool EndsWithBackslash(const char* path) { return platform::EndsWithBackslash(path); }
 
 bool IsPlainName(const char* name) {
   // Windows drops trailing dots and spaces, so "..", ". " and "..." all name a directory above or

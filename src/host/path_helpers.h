@@ -34,10 +34,11 @@ DTESK_API void TrimRightSpaceFromPathString(CString* path);
 namespace dtesk::host {
 
 // The last separator ('\' or '/') of a zero-terminated path, found by walking whole characters
-// from the start, or null.
+// from the start, or null (platform::LastPathSeparator).
 DTESK_API const char* FindLastSeparator(const char* path);
 
-// True when the path's last character is a '\' (a whole character, not a trail byte).
+// True when the path's last character is a '\' (a whole character, not a trail byte;
+// platform::EndsWithBackslash).
 DTESK_API bool EndsWithBackslash(const char* path);
 
 // True when a name appended to a directory can only name an entry of that directory: not made of

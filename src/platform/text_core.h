@@ -12,3 +12,4 @@
 #include "platform/text/cstring.h"
 #include "platform/text/cstring_array.h"
 #include "platform/text/mbcs.h"
+#include "platform/text/separators.h"

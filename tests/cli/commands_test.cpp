@@ -88,6 +88,25 @@ TEST_P(EveryFormat, SingleFileCommands) {
   EXPECT_EQ(Run({"rm", Project(), Kind(), "MAIN"}, 1)["error"]["type"], "file");
 }
 
+// ソ (83 5C in the code page, E3 82 BD on disk) ends the project's name with the byte of '\'. A
+// POSIX path with its trailing '/' keeps the separator in its Windows form, so every command acts
+// below the project and nothing is read from, written to or removed from its sibling "Pソ...".
+TEST_P(EveryFormat, FileCommandsStayInsideAProjectEndingInATrailBackslash) {
+  const FormatCase& f = GetParam();
+  const std::string name = "P\xE3\x82\xBD";
+  tree_.Write(name + "/" + f.file, kContent);
+  const fs::path decoy = tree_.Write(name + f.file, "sibling");
+  const std::string project = (tree_.path() / name).string() + "/";
+  std::vector<std::string> ls = {"ls", project, Kind()};
+  if (*f.ls_pattern) ls.insert(ls.end(), {"--pattern", f.ls_pattern});
+  EXPECT_EQ(Run(ls, 0)["list"], nlohmann::json({"MAIN"}));
+  EXPECT_EQ(Run({"put", project, Kind(), "MAIN"}, 0, "new content")["written"], 11);
+  EXPECT_EQ(ReadFile(tree_.path() / name / f.file), "new content");
+  Run({"rm", project, Kind(), "MAIN"}, 0);
+  EXPECT_FALSE(fs::exists(tree_.path() / name / f.file));
+  EXPECT_EQ(ReadFile(decoy), "sibling");
+}
+
 TEST_P(EveryFormat, HeaderCommands) {
   const FormatCase& f = GetParam();
   const int own = f.own_headers ? 0 : 1;

@@ -107,6 +107,42 @@ TEST_F(ProjectDirs, ClearScopesOfADirectory) {
   EXPECT_TRUE(tree.List("D").empty());
 }
 
+// 表 is 95 5C in the code page (E8 A1 A8 on disk): a directory whose name ends in it must keep a
+// separator before every name joined to it. The siblings "SUB表a.cuv" and "SUB表deep" are what a
+// lost separator would name instead.
+TEST_F(ProjectDirs, WholeTreeWalksStayInsideADirectoryEndingInATrailBackslash) {
+  const std::string onDisk = "S/SUB\xE8\xA1\xA8";
+  const std::string windows = tree.Win("S/SUB\x95\x5C");
+  tree.WriteFile(onDisk + "/a.cuv", "a");
+  tree.WriteFile(onDisk + "/deep/b.cuv", "b");
+  tree.WriteFile(onDisk + "a.cuv", "sibling file");
+  tree.WriteFile(onDisk + "deep/keep.cuv", "sibling directory");
+  const auto siblingsUntouched = [&] {
+    EXPECT_EQ(tree.ReadFile(onDisk + "a.cuv"), "sibling file");
+    EXPECT_EQ(tree.ReadFile(onDisk + "deep/keep.cuv"), "sibling directory");
+  };
+  const S_PrjFileWild* walk = kWildcards;
+
+  CString source(windows.c_str());
+  CString target(tree.Win("T/COPY\x95\x5C").c_str());
+  tree.MakeDir("T/COPY\xE8\xA1\xA8");
+  EXPECT_TRUE(handler.CopyProjectDir(&source, &target, 1, 3, &walk));
+  EXPECT_EQ(tree.ReadFile("T/COPY\xE8\xA1\xA8/a.cuv"), "a");
+  EXPECT_EQ(tree.ReadFile("T/COPY\xE8\xA1\xA8/deep/b.cuv"), "b");
+  EXPECT_EQ(tree.List("T"), Names{"COPY\xE8\xA1\xA8"});
+
+  CString cleared(windows.c_str());
+  EXPECT_TRUE(handler.ClearProjectDir(&cleared, 1, 3, &walk));
+  EXPECT_TRUE(tree.List(onDisk).empty());
+  siblingsUntouched();
+
+  tree.WriteFile(onDisk + "/deep/b.cuv", "b");
+  CString deleted(windows.c_str());
+  EXPECT_TRUE(handler.DeleteProjectDir(&deleted, 1, 3, &walk));
+  EXPECT_FALSE(tree.Exists(onDisk));
+  siblingsUntouched();
+}
+
 TEST_F(ProjectDirs, ClearsNeverFollowADirectoryLink) {
   tree.WriteFile("OUTSIDE/keep.vuf", "keep");
   tree.WriteFile("OUTSIDE/ro.txt", "ro", 0444);

@@ -60,6 +60,28 @@ TEST(PathHelpers, CheckDirCharValidityRejectsWhatNoNameMayHold) {
   }
 }
 
+// Every double-byte character whose trail byte is '\' or '|', as a name and at the end of a path:
+// the host's helpers see the character, never the byte.
+TEST(PathHelpers, TrailBytesAreNeitherSeparatorsNorForbiddenCharacters) {
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (char trail : {'\x5C', '\x7C'}) {
+      const std::string ch{static_cast<char>(lead), trail};
+      SCOPED_TRACE(lead * 256 + static_cast<unsigned char>(trail));
+      CString name(("A" + ch).c_str());
+      for (LONG format : {6, 7, 8}) EXPECT_TRUE(CheckDirCharValidity(&name, format));
+      EXPECT_TRUE(dtesk::host::IsPlainName(name));
+      const std::string path = "C:\\W\\A" + ch;
+      EXPECT_FALSE(dtesk::host::EndsWithBackslash(path.c_str()));
+      EXPECT_EQ(dtesk::host::FindLastSeparator(path.c_str()), path.c_str() + 4);
+      CString withSeparator(path.c_str());
+      AddBackSlashCString(&withSeparator);
+      EXPECT_EQ(withSeparator, (path + "\\").c_str());
+      EXPECT_TRUE(dtesk::host::EndsWithBackslash(withSeparator));
+    }
+  }
+}
+
 TEST(PathHelpers, PathDiagnosisClassifiesEntries) {
   dtesk::test::TempTree tree;
   tree.MakeDir("dir");

@@ -7,6 +7,7 @@
 #include "platform/fs/crt.h"
 #include "platform/fs/drive_map.h"
 #include "platform/text/codepage.h"
+#include "platform/text/separators.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -108,7 +109,7 @@ CString ToHandlerPath(std::string_view argument) {
     throw UsageError("'" + std::string(argument) +
                      "' lies on no mapped drive or cannot be written in the code page");
   }
-  if (trailing_separator && (windows->empty() || windows->back() != '\\')) windows->push_back('\\');
+  if (trailing_separator && !dtesk::platform::EndsWithBackslash(*windows)) windows->push_back('\\');
   return CString(std::move(*windows));
 }
 

@@ -14,6 +14,7 @@
 #include "host/manager.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/tree_walk.h"
+#include "platform/text/separators.h"
 #include "session.h"
 
 namespace dtesk::cli {
@@ -107,7 +108,7 @@ bool IsPlainChar(char c) {
 ListingSearch ParseSearch(std::string_view upper) {
   ListingSearch search;
   if (!IsAscii(upper)) return search;
-  const std::size_t cut = upper.rfind('\\');
+  const std::size_t cut = dtesk::platform::LastBackslash(upper);
   if (cut != std::string_view::npos) {
     const std::string_view directory = upper.substr(0, cut);
     for (std::size_t start = 0; start <= directory.size();) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/separators.h"
+
 namespace dtesk::zaqe {
 namespace {
 
@@ -24,9 +26,12 @@ constexpr Field kExCom{100, 4};
 constexpr Field kExNameKeyField{106, 7};
 constexpr Field kExName{113, 3};
 
-// Copies at most the field's width of value into the blank-filled image.
+// Copies the whole characters of value that fit in the field's width into the blank-filled image
+// (a double-byte character that would straddle the end of the field is left out, never half
+// written).
 void Lay(std::string& image, Field field, std::string_view value) {
-    image.replace(field.offset, std::min(value.size(), field.width), value.substr(0, field.width));
+    const std::size_t kept = platform::WholeCharPrefixLength(value, field.width);
+    image.replace(field.offset, kept, value.substr(0, kept));
 }
 
 void LayLine(std::string& image, std::size_t offset, std::string_view key, std::size_t width) {

@@ -33,9 +33,8 @@ bool HasFolderTag(const CString& folderTag, const char* tag) {
 
 // Position of the last backslash of path, -1 when it has none.
 int LastBackslash(const CString& path) {
-  const char* text = path.GetString();
-  const char* separator = crt::_mbsrchr(text, '\\');
-  return separator == nullptr ? -1 : static_cast<int>(separator - text);
+  const std::size_t separator = platform::LastBackslash(path.View());
+  return separator == platform::kNoSeparator ? -1 : static_cast<int>(separator);
 }
 
 CString Leaf(const CString& path) {
@@ -55,7 +54,7 @@ bool NamesProjectFile(const Layout& layout, const CString& folder) {
   for (const LPCSTR extension : layout.projectExtensions) {
     const int length = static_cast<int>(std::strlen(extension));
     const int start = folder.GetLength() - length - 1;
-    if (start >= 0 && folder[folder.GetLength() - 1] == '\\' &&
+    if (start >= 0 && platform::EndsWithBackslash(folder.View()) &&
         crt::_strnicmp(folder.GetString() + start, extension, static_cast<std::size_t>(length)) ==
             0) {
       return true;

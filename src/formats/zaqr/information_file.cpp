@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/zaqr/program_header.h"
+#include "platform/text/separators.h"
 
 namespace dtesk::zaqr {
 namespace {
@@ -16,11 +17,13 @@ constexpr std::size_t kCpuRecordOffset = 36;
 constexpr std::size_t kNameOffset = kHeaderLength + 3;
 constexpr std::size_t kNameLength = 5;
 
-// Spaces overlaid with at most `width` bytes of text.
+// Spaces overlaid with the whole characters of text that fit in `width` bytes (a double-byte
+// character that would straddle the end of the field is left out, never half written).
 void PutPadded(std::vector<BYTE>& image, std::size_t offset, std::size_t width, const char* text,
                std::size_t length) {
     std::memset(image.data() + offset, ' ', width);
-    std::memcpy(image.data() + offset, text, std::min(width, length));
+    std::memcpy(image.data() + offset, text,
+                platform::WholeCharPrefixLength(std::string_view(text, length), width));
 }
 
 void PutWord(std::vector<BYTE>& image, std::size_t offset, WORD value) {

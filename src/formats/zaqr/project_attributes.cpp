@@ -47,13 +47,8 @@ struct Attributes {
 
 // The index of the first '\' at or after `from`, walking whole characters; the length when none.
 int NextBackslash(const CString& text, int from) {
-    int index = from;
-    while (index < text.GetLength()) {
-        const auto byte = static_cast<unsigned char>(text.GetAt(index));
-        if (byte == '\\') return index;
-        index += crt::_ismbblead(byte) && index + 1 < text.GetLength() ? 2 : 1;
-    }
-    return text.GetLength();
+    const std::size_t found = dtesk::platform::NextBackslash(text.View(), static_cast<std::size_t>(from));
+    return found == dtesk::platform::kNoSeparator ? text.GetLength() : static_cast<int>(found);
 }
 
 // GetZaqrAttr takes the file name as a byte pointer.
@@ -268,7 +263,7 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
 
         if (walking) {
             CString statusPath = *full;
-            if (statusPath.GetLength() > 3 && statusPath.Right(1) == "\\") {
+            if (statusPath.GetLength() > 3 && dtesk::platform::EndsWithBackslash(statusPath.View())) {
                 statusPath = statusPath.Left(statusPath.GetLength() - 1);
             }
             CFileStatus status;

@@ -13,6 +13,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
 #include "platform/fs/sys.h"
+#include "platform/text/separators.h"
 
 namespace {
 
@@ -220,8 +221,8 @@ CString CFile::GetFilePath() const { return m_strFileName; }
 
 CString CFile::GetFileName() const {
   const std::string_view path(m_strFileName.GetString(), static_cast<std::size_t>(m_strFileName.GetLength()));
-  const std::size_t separator = detail::LastSeparator(path);
-  return CString(separator == std::string_view::npos ? path : path.substr(separator + 1));
+  const std::size_t separator = LastPathSeparator(path);
+  return CString(separator == kNoSeparator ? path : path.substr(separator + 1));
 }
 
 CString CFile::GetFileTitle() const {

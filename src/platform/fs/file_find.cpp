@@ -4,6 +4,7 @@
 #include "platform/fs/attributes.h"
 #include "platform/fs/names.h"
 #include "platform/fs/search.h"
+#include "platform/text/separators.h"
 
 using dtesk::platform::detail::SearchSnapshot;
 
@@ -77,9 +78,9 @@ CString CFileFind::GetFileName() const {
 
 CString CFileFind::GetFilePath() const {
   if (!m_search || m_current < 0) return CString();
-  CString path = GetRoot();
-  if (path.GetLength() == 0 || path[path.GetLength() - 1] != '\\') path += '\\';
-  return path + GetFileName();
+  const CString root = GetRoot();
+  const CString name = GetFileName();
+  return CString(dtesk::platform::JoinWithBackslash(root.View(), name.View()));
 }
 
 CString CFileFind::GetFileTitle() const {

@@ -11,6 +11,7 @@
 #include "platform/fs/names.h"
 #include "platform/fs/open_file.h"
 #include "platform/fs/sys.h"
+#include "platform/text/separators.h"
 
 // CFile's static calls on named files: status, times and attributes, removal and renaming.
 
@@ -55,8 +56,8 @@ using detail::OpenFileAccess;
 std::string_view NameOfOpen(const CFile& file) {
   const CString& path = OpenFileAccess::Name(file);
   const std::string_view full(path.GetString(), static_cast<std::size_t>(path.GetLength()));
-  const std::size_t separator = detail::LastSeparator(full);
-  return separator == std::string_view::npos ? full : full.substr(separator + 1);
+  const std::size_t separator = LastPathSeparator(full);
+  return separator == kNoSeparator ? full : full.substr(separator + 1);
 }
 
 // The steps of SetStatus, given the file's attribute byte now: for a read-only file whose

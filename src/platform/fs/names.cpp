@@ -170,23 +170,6 @@ void FoldNameInto(std::string_view name, std::string& folded) {
   }
 }
 
-std::size_t LastSeparator(std::string_view path) {
-  if (IsAscii(path)) {
-    for (std::size_t i = path.size(); i-- > 0;) {
-      if (IsSeparator(path[i])) return i;
-    }
-    return std::string_view::npos;
-  }
-  const CodePageInfo& cp = ActiveCodePage();
-  std::size_t last = std::string_view::npos;
-  for (std::size_t i = 0; i < path.size();) {
-    const std::size_t size = CharSizeAt(cp, path.data(), i, path.size());
-    if (size == 1 && IsSeparator(path[i])) last = i;
-    i += size;
-  }
-  return last;
-}
-
 std::string TitleOf(std::string_view name) {
   const CodePageInfo& cp = ActiveCodePage();
   std::size_t dot = std::string_view::npos;

@@ -56,10 +56,9 @@ std::string FoldName(std::string_view name);
 void FoldNameInto(std::string_view name, std::string& folded);
 
 
-// Byte positions: splits a Windows path at '\' and '/' that are whole characters.
+// A separator byte of a Windows path ('\' or '/'); it counts only where it is a whole character, which
+// the callers find by walking characters (platform/text/separators.h for the last one).
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-// Index of the last separator of `path` that is a whole character, or npos.
-std::size_t LastSeparator(std::string_view path);
 
 // "a.b.c" -> "a.b"; ".x" -> ""; "abc" -> "abc".
 std::string TitleOf(std::string_view name);

@@ -16,6 +16,7 @@
 #include "platform/fs/names.h"
 #include "platform/fs/sys.h"
 #include "platform/text/codepage.h"
+#include "platform/text/separators.h"
 
 namespace dtesk::platform {
 namespace {
@@ -121,11 +122,6 @@ const std::string* CopyDriveRoot(char letter, std::string& root, std::size_t roo
   root.reserve(drive->size() + room);
   root = *drive;
   return drive;
-}
-
-bool EndsWithSeparator(std::string_view text) {
-  const std::size_t last = detail::LastSeparator(text);
-  return last != std::string_view::npos && last + 1 == text.size();
 }
 
 // Drops trailing dots and spaces (the last component of a path).
@@ -263,7 +259,7 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
     if (i) result += '\\';
     result += components[i];
   }
-  if (!components.empty() && EndsWithSeparator(path)) result += '\\';
+  if (!components.empty() && EndsWithPathSeparator(path)) result += '\\';
   return result;
 }
 

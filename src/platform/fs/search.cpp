@@ -17,6 +17,7 @@
 #include "platform/fs/resolve.h"
 #include "platform/fs/sys.h"
 #include "platform/fs/wildcard.h"
+#include "platform/text/separators.h"
 
 namespace dtesk::platform::detail {
 namespace {
@@ -39,7 +40,7 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   if (given.empty()) return ERROR_PATH_NOT_FOUND;
   // The name part keeps its trailing dots and spaces (they mean something in a pattern); the
   // directory part is made full as any path.
-  std::size_t cut = LastSeparator(given);
+  std::size_t cut = LastPathSeparator(given);
   if (cut == std::string_view::npos && given.size() >= 2 && given[1] == ':') cut = 1;
   const std::string_view namePart = cut == std::string_view::npos ? given : given.substr(cut + 1);
   const bool wildcards = HasWildcards(namePart);
@@ -47,15 +48,15 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   if (wildcards) {
     const std::string_view directoryPart = cut == std::string_view::npos ? "." : given.substr(0, cut + 1);
     full = FullPath(directoryPart);
-    if (full && !full->empty() && full->back() != '\\') *full += '\\';
+    if (full && !full->empty() && !EndsWithBackslash(*full)) *full += '\\';
     if (full) *full += namePart;
   } else {
     full = FullPath(given);
   }
   if (!full) return GetLastError();
   Resolved resolved;
-  const std::size_t separator = LastSeparator(*full);
-  if (separator != std::string::npos && separator + 1 == full->size()) {
+  const std::size_t separator = LastPathSeparator(*full);
+  if (separator != kNoSeparator && separator + 1 == full->size()) {
     // A pattern ending in a separator names nothing: 2 when the directory exists, 3 when not.
     const DWORD error = ResolveFull(*full, resolved);
     if (error) return error == ERROR_DIRECTORY ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND;

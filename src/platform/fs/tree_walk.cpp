@@ -18,6 +18,7 @@
 #include "platform/fs/resolve.h"
 #include "platform/fs/sharing.h"
 #include "platform/fs/sys.h"
+#include "platform/text/separators.h"
 
 namespace dtesk::platform {
 namespace {
@@ -269,7 +270,7 @@ namespace {
 bool NamesEntryByNameAlone(std::string_view name, std::string_view fullPath) {
   if (name.empty() || name == "." || name == ".." || fullPath.size() >= MAX_PATH) return false;
   if (fullPath.size() <= name.size() || fullPath.substr(fullPath.size() - name.size()) != name ||
-      fullPath[fullPath.size() - name.size() - 1] != '\\') {
+      LastBackslash(fullPath) + 1 + name.size() != fullPath.size()) {
     return false;
   }
   return detail::IsPlainDiskName(name) && name.back() != '.' && name.back() != ' ';

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/last_error.h"
+#include "platform/fs/crt.h"
+#include "platform/fs/file.h"
+#include "platform/fs/file_find.h"
+#include "platform/fs/names.h"
+#include "platform/text/codepage.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using dtesk::test::TempTree;
+
+// Every double-byte character of code page 932 whose trail byte is '\' (0x5C) or '|' (0x7C).
+std::vector<std::string> TrailByteCharacters() {
+  std::vector<std::string> characters;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (char trail : {'\x5C', '\x7C'}) characters.push_back({static_cast<char>(lead), trail});
+  }
+  return characters;
+}
+
+std::string Describe(const std::string& ch) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned char c : ch) text += {kHex[c >> 4], kHex[c & 15]};
+  return text;
+}
+
+// A name is refused (123) for a forbidden character, never for a trail byte that equals one.
+TEST(TrailBytePaths, NamesHoldingATrailByteAreValidAnywhere) {
+  using dtesk::platform::detail::CheckComponent;
+  for (const std::string& ch : TrailByteCharacters()) {
+    SCOPED_TRACE(Describe(ch));
+    for (const std::string& name : {ch, "A" + ch, ch + "A", "A" + ch + "B.cuv", ch + ch}) {
+      EXPECT_EQ(CheckComponent(name), 0u);
+      EXPECT_EQ(CheckComponent(name + "*", true), 0u);
+      EXPECT_EQ(CheckComponent(name + "|"), 123u);
+    }
+  }
+}
+
+std::vector<std::string> FoundPaths(const std::string& pattern) {
+  std::vector<std::string> paths;
+  CFileFind find;
+  BOOL more = find.FindFile(pattern.c_str());
+  while (more) {
+    more = find.FindNextFile();
+    if (!find.IsDots()) paths.emplace_back(find.GetFilePath().GetString());
+  }
+  return paths;
+}
+
+// Inside a directory whose name ends in such a character, creating, listing, opening and removing
+// a file, and removing the directory, all act there and nowhere else: a path joined as directory +
+// name that lost its separator would name a sibling of the directory instead.
+TEST(TrailBytePaths, ALayerRoundTripInsideTheDirectoryTouchesNothingOutsideIt) {
+  TempTree tree;
+  for (const std::string& ch : TrailByteCharacters()) {
+    SCOPED_TRACE(Describe(ch));
+    const std::string directory = tree.Win("A" + ch);
+    if (!dtesk::platform::TryToUtf8(ch)) {
+      // No Linux name expresses the character: nothing is made at all.
+      EXPECT_NE(crt::_mkdir(directory.c_str()), 0);
+      EXPECT_TRUE(tree.List().empty());
+      continue;
+    }
+    ASSERT_EQ(crt::_mkdir(directory.c_str()), 0);
+    const std::string file = directory + "\\N" + ch + ".cuv";
+    {
+      CFile out;
+      ASSERT_TRUE(out.Open(file.c_str(), CFile::modeCreate | CFile::modeWrite));
+      out.Write("x", 1);
+      out.Close();
+    }
+    ASSERT_EQ(tree.List().size(), 1u) << "only the directory lies at the top";
+    // A listing spells a name as the disk gives it back: a character with a duplicate code (NEC and
+    // IBM extensions) comes back as the code the conversion prefers.
+    const std::string listed =
+        directory + "\\N" + dtesk::platform::FromUtf8(*dtesk::platform::TryToUtf8(ch)) + ".cuv";
+    EXPECT_EQ(FoundPaths(directory + "\\*.*"), std::vector<std::string>{listed});
+    EXPECT_EQ(FoundPaths(directory + "\\*"), std::vector<std::string>{listed});
+    {
+      CFile in;
+      char byte = 0;
+      ASSERT_TRUE(in.Open(listed.c_str(), CFile::modeRead));
+      EXPECT_EQ(in.Read(&byte, 1), 1u);
+      EXPECT_EQ(byte, 'x');
+    }
+    CFile::Remove(file.c_str());
+    EXPECT_EQ(crt::_rmdir(directory.c_str()), 0);
+    EXPECT_TRUE(tree.List().empty());
+  }
+}
+
+}  // namespace
