@@ -12,7 +12,9 @@
 //   result                             Windows error
 //   directory on the way missing       3
 //   file missing (no modeCreate)       2
-//   a directory; a read-only file      5
+//   a directory, FIFO, socket or       5
+//     device (refused at once, never
+//     waited on); a read-only file
 //     opened for writing or truncated;
 //     modeCreate (truncating) over a
 //     hidden or system file

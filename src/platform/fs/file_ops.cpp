@@ -252,10 +252,20 @@ DWORD ChangeEntry(std::string_view path, Change change) {
   Resolved r;
   if (const DWORD error = ResolveForFile(path, r)) return error;
   if (!r.exists) return ERROR_FILE_NOT_FOUND;
-  const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+  // Only files and directories carry attributes here; a FIFO, socket or device is refused (5)
+  // without opening it where the listing shows it, else on the descriptor of a non-blocking open.
+  if (ListedAsSpecial(r.type)) return ERROR_ACCESS_DENIED;
+  const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENXIO || errno == ENODEV) return ERROR_ACCESS_DENIED;
+    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+  }
   struct stat st {};
   int error = sys::Fstat(fd, &st) == 0 ? 0 : errno;
+  if (!error && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    CloseQuietly(fd);
+    return ERROR_ACCESS_DENIED;
+  }
   if (!error) error = change(fd, st, r.diskName);
   CloseQuietly(fd);
   return error ? ErrorFromErrno(error) : ERROR_SUCCESS;

@@ -31,7 +31,20 @@ bool ResolvesAgainTo(std::string_view path, const Resolved& before) {
   return ResolveForFile(path, now, false) == ERROR_SUCCESS && now.exists && now.posix == before.posix;
 }
 
+// Flags of every open of an existing entry. A FIFO or device that the listing could not tell
+// apart (reached through a link, or swapped in after the lookup) opens without waiting for a
+// partner or a carrier and without becoming the controlling terminal; the look at the descriptor
+// then refuses it. Regular files ignore O_NONBLOCK.
+constexpr int kExistingEntryFlags = O_NONBLOCK | O_NOCTTY;
+
+// Errors with which an open refuses what is no regular file (a socket; a device without driver).
+bool RefusedAsNoFile(int error) { return error == ENXIO || error == ENODEV; }
+
 }  // namespace
+
+bool ListedAsSpecial(unsigned char type) {
+  return type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
+}
 
 DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStatus) {
   const UINT access = flags & kAccessMask;
@@ -54,6 +67,10 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStat
     }
     if (error) return error;
     if (r.isRoot) return ERROR_ACCESS_DENIED;
+    if (r.exists && ListedAsSpecial(r.type)) {
+      if (settled || settle()) return ERROR_ACCESS_DENIED;
+      continue;  // changed meanwhile: resolve again
+    }
     int fd;
     if (!r.exists) {
       if (!create) return ERROR_FILE_NOT_FOUND;
@@ -63,10 +80,12 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStat
       if (fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
       out.created = true;
     } else {
-      fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), (access == 0 && !truncate) ? O_RDONLY : O_RDWR);
+      fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(),
+                       ((access == 0 && !truncate) ? O_RDONLY : O_RDWR) | kExistingEntryFlags);
       if (fd < 0) {
         const int openError = errno;
         if (openError == ENOENT || (!settled && !settle())) continue;  // resolve again
+        if (RefusedAsNoFile(openError)) return ERROR_ACCESS_DENIED;
         return ErrorFromErrno(openError);
       }
     }
