@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/raw_file_handler.h"
@@ -10,6 +13,10 @@
 //
 // No clear or delete follows a directory link: a link met as an entry is removed as itself (its
 // target untouched, its attributes never changed), and a directory that is a link is never entered.
+//
+// A drive root or the file system root is never the project of a clear, a delete, a rename or the
+// target of a copy: such a call is refused before anything is touched (file failure, OS error 5,
+// the path as file name).
 
 using dtesk::reporting::kNoKind;
 using dtesk::reporting::RecordCode;
@@ -28,6 +35,27 @@ constexpr int kWritable = crt::_S_IREAD | crt::_S_IWRITE;
 constexpr UINT kCopyTargetMode = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
 constexpr const char* kEveryEntry = "*.*";
 constexpr const char* kLevelClose = ";";
+
+// True when path, made full, is a drive root ("T:\\", "T:", "T:\\..") or a directory whose POSIX
+// form is the file system root (C: maps to "/" by default, and any drive may be mapped there).
+bool IsFileSystemRoot(const char* path) {
+  std::unique_ptr<char, decltype(&std::free)> full(crt::_fullpath(nullptr, path, 0), &std::free);
+  if (!full) return false;
+  const std::string text = full.get();
+  if (text.size() == 3 && text[1] == ':' && text[2] == '\\') return true;
+  const auto posixPath = dtesk::platform::WindowsToPosixPath(text);
+  if (!posixPath) return false;
+  char real[PATH_MAX];
+  return *posixPath == "/" ||
+         (::realpath(posixPath->c_str(), real) != nullptr && std::strcmp(real, "/") == 0);
+}
+
+// Refuses a root as the project of a directory operation; true when path may be worked on.
+bool RefuseRoot(VEZTeskErrorHandler& handler, const CString& path) {
+  if (!IsFileSystemRoot(path)) return true;
+  RecordOsFailure(handler, static_cast<LONG>(ERROR_ACCESS_DENIED), path, kNoKind);
+  return false;
+}
 
 // directory + '\' (unless it ends with one) + name.
 CString Join(const CString& directory, const char* name) {
@@ -153,6 +181,7 @@ int VEZTeskRawFileHandler::ClearDir_File(CString* directory, LONG scope, const c
 
 int VEZTeskRawFileHandler::ClearProjectDir(CString* path, LONG scope, LONG depth,
                                            const S_PrjFileWild** wildcards) {
+  if (!RefuseRoot(*this, *path)) return FALSE;
   if (scope == kScopeTree || scope == kScopeFiles) return ClearDir_File(path, scope, "", depth);
   if (scope != kScopeTable) return TRUE;
   if (depth <= 0) {
@@ -191,6 +220,7 @@ int VEZTeskRawFileHandler::ClearProjectDir(CString* path, LONG scope, LONG depth
 
 int VEZTeskRawFileHandler::DeleteProjectDir(CString* path, LONG scope, LONG depth,
                                             const S_PrjFileWild** wildcards) {
+  if (!RefuseRoot(*this, *path)) return FALSE;
   const int result = VEZTeskRawFileHandler::ClearProjectDir(path, scope, depth, wildcards);
   if (result) {
     if (!IsLinkEntry(*path)) MakeWritable(*path);
@@ -303,6 +333,7 @@ int VEZTeskRawFileHandler::CopyDir_File(CString* source, CString* target, LONG s
 // Scopes other than 1, 2 and 3 copy nothing and answer FALSE (nothing recorded).
 int VEZTeskRawFileHandler::CopyProjectDir(CString* source, CString* target, LONG scope,
                                           LONG depth, const S_PrjFileWild** wildcards) {
+  if (!RefuseRoot(*this, *target)) return FALSE;
   if (scope == kScopeTree || scope == kScopeFiles) {
     return CopyDir_File(source, target, scope, "", depth, 0);
   }
@@ -388,6 +419,7 @@ int VEZTeskRawFileHandler::CreateProjectDir(CString* path, CString* name, LONG /
 // The new name replaces the last component only: a name that holds a separator or a drive colon,
 // or is "." or "..", or is empty, is refused (file failure, OS error 123, the name as file name).
 int VEZTeskRawFileHandler::RenameProjectDir(CString* path, CString* newName, LONG /*type*/) {
+  if (!RefuseRoot(*this, *path)) return FALSE;
   if (newName->IsEmpty() || !dtesk::host::IsPlainName(*newName)) {
     RecordOsFailure(*this, static_cast<LONG>(ERROR_INVALID_NAME), *newName, kNoKind);
     return FALSE;

@@ -76,7 +76,9 @@ class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
   // link's target is changed. CopyFileA refuses a target that is the source itself (OS error 32,
   // nothing touched) and fails when the copy cannot be closed. RenameProjectDir replaces the last
   // component (found walking whole characters, '\' or '/') and refuses a new name that is empty,
-  // "." or "..", or holds '\', '/' or ':' (OS error 123).
+  // "." or "..", or holds '\', '/' or ':' (OS error 123). A drive root or the file system root as
+  // the project of a delete, clear or rename, or as a copy's target, is refused before anything is
+  // touched (OS error 5, cause accessDenied, the path as file name).
   int DeleteProjectDir(CString* path, LONG scope, LONG depth,
                        const S_PrjFileWild** wildcards) override;                           // 45
   int ClearProjectDir(CString* path, LONG scope, LONG depth,

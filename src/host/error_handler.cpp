@@ -58,7 +58,9 @@ BOOL VEZTeskErrorHandler::_GetCorrESError(ULONG* code, UCHAR* level) {
 CString VEZTeskErrorHandler::GetMfcErrorMessage() {
   if (m_failure.type == memoryError) return CString(dtesk::host::MemoryErrorMessage());
   if (m_failure.type != fileError) return CString();
-  CString message(dtesk::host::FileCauseMessage(m_failure.cause));
+  // The Windows error code says more than the cause it maps to (error 183 and error 5 share one).
+  const char* osMessage = dtesk::host::OsErrorMessage(m_failure.osError);
+  CString message(osMessage != nullptr ? osMessage : dtesk::host::FileCauseMessage(m_failure.cause));
   if (m_failure.osError != -1) message.AppendFormat(" (system error %d)", static_cast<int>(m_failure.osError));
   if (!m_failure.fileName.IsEmpty()) message.AppendFormat(": %s", m_failure.fileName.GetString());
   return message;

@@ -1,7 +1,9 @@
 #pragma once
 
-// The message catalogue: a plain sentence for every code the library records and every cause of a
-// file failure. Unknown values get a generic sentence, never null.
+// The message catalogue: a plain sentence for every code the library records, every Windows error
+// code the platform layer produces and every cause of a file failure. Unknown codes and causes get
+// a generic sentence, never null; an unknown Windows error code gets null, so that the caller
+// falls back on the cause.
 
 #include "dtesk/export.h"
 #include "platform/core/types.h"
@@ -13,6 +15,9 @@ DTESK_API const char* ErrorCodeMessage(ULONG code);
 
 // Explains a CFileException cause.
 DTESK_API const char* FileCauseMessage(int cause);
+
+// Explains a Windows error code, or null for one the layer never produces.
+DTESK_API const char* OsErrorMessage(LONG osError);
 
 // The sentence for memory exhaustion.
 DTESK_API const char* MemoryErrorMessage();

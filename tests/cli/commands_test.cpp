@@ -1,7 +1,10 @@
 // One representative run of every command on every format: what the format's handler answers,
-// and where the engine's default answers instead, the FALSE that the command passes on.
+// and where the engine's default answers instead, the FALSE that the command passes on with the
+// unsupported error.
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 #include "cli/dtesk_runner.h"
 
@@ -48,6 +51,13 @@ class EveryFormat : public ::testing::TestWithParam<FormatCase> {
   }
   std::string Project() const { return (tree_.path() / "P").string() + "/"; }
   std::string Kind() const { return std::to_string(GetParam().kind); }
+  // The error of an operation that the format leaves to the engine's default.
+  nlohmann::json Unsupported(const std::string& operation) const {
+    std::string label = GetParam().format;
+    for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return {{"type", "unsupported"}, {"operation", operation}, {"format", label},
+            {"message", "the " + label + " format does not support " + operation}};
+  }
   fs::path File() const { return tree_.path() / "P" / GetParam().file; }
 
   TempDir tree_;
@@ -63,7 +73,7 @@ TEST_P(EveryFormat, SingleFileCommands) {
   EXPECT_EQ(Run({"found", Project(), Kind(), "NONE", "--table"}, 0)["found"], false);
   const nlohmann::json found = Run({"found", Project(), Kind(), "MAIN"}, f.directory_listings ? 0 : 1);
   EXPECT_EQ(found["found"], f.directory_listings ? nlohmann::json(true) : nlohmann::json(nullptr));
-  EXPECT_EQ(found["error"], nullptr);
+  EXPECT_EQ(found["error"], f.directory_listings ? nlohmann::json(nullptr) : Unsupported("Found"));
 
   const nlohmann::json inf = Run({"inf", Project(), Kind(), "MAIN"}, f.file_information ? 0 : 1);
   if (f.file_information) {
@@ -112,7 +122,7 @@ TEST_P(EveryFormat, HeaderCommands) {
   const int own = f.own_headers ? 0 : 1;
   const nlohmann::json header = Run({"header", Project(), Kind(), "MAIN"}, own);
   if (!f.own_headers) {
-    EXPECT_EQ(header["error"]["code"], 1);
+    EXPECT_EQ(header["error"], Unsupported("GetCommonHeader"));
   }
   const std::string hex = Run({"header", Project(), Kind(), "MAIN", "--table"}, 0)["header"];
   EXPECT_EQ(hex.substr(0, 8), "282a2070");  // "(* p"

@@ -67,19 +67,27 @@ TEST(CliContract, JsonCarriesTheAnswerAndTheErrorStateWithTheFieldsOfItsType) {
   EXPECT_EQ(file_error["osError"], 2);
   EXPECT_NE(file_error["file"].get<std::string>().find("GONE.cuv"), std::string::npos);
 
-  // The header readers without a table are the engine's default on this format: error 1.
-  const RunResult unsupported = RunDtesk({"--json", "-f", "zaqr", "header", p, "5", "A"});
-  EXPECT_EQ(unsupported.status, 1);
-  const nlohmann::json code_error = unsupported.Json()["error"];
+  const RunResult checked = RunDtesk({"--json", "-f", "zaqr", "check-name", "TOOLONGNAME.X", "--code", "7"});
+  EXPECT_EQ(checked.status, 1);
+  const nlohmann::json code_error = checked.Json()["error"];
   EXPECT_EQ(code_error["type"], "code");
-  EXPECT_EQ(code_error["code"], 1);
+  EXPECT_EQ(code_error["code"], 515);
   EXPECT_FALSE(code_error.contains("osError"));
   EXPECT_FALSE(code_error["message"].get<std::string>().empty());
 
-  // An engine default that records nothing: FALSE, error null, and words that say so.
-  const RunResult plain = RunDtesk({"-f", "zaqr", "inf", p, "5", "A"});
-  EXPECT_EQ(plain.status, 1);
-  EXPECT_NE(plain.err.find("does not support GetFileInf"), std::string::npos) << plain.err;
+  // An engine default, whether it records error 1 (the header readers without a table) or nothing
+  // (GetFileInf): the unsupported error, and the same words in the text output.
+  for (const auto& [command, operation] : std::vector<std::pair<std::string, std::string>>{
+           {"header", "GetCommonHeader"}, {"inf", "GetFileInf"}}) {
+    const RunResult unsupported = RunDtesk({"--json", "-f", "zaqr", command, p, "5", "A"});
+    EXPECT_EQ(unsupported.status, 1);
+    EXPECT_EQ(unsupported.Json()["error"],
+              (nlohmann::json{{"type", "unsupported"}, {"operation", operation}, {"format", "ZAQR"},
+                              {"message", "the ZAQR format does not support " + operation}}));
+    const RunResult text = RunDtesk({"-f", "zaqr", command, p, "5", "A"});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.err.find("the ZAQR format does not support " + operation), std::string::npos) << text.err;
+  }
 }
 
 TEST(CliContract, PosixWindowsAndMappedPathsNameTheSameFiles) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/test_handler.h"
+#include "platform/fs/drive_map.h"
 #include "platform/fs/fault_injection.h"
 #include "support/temp_tree.h"
 
@@ -340,6 +341,71 @@ TEST_F(ProjectDirs, RenameRefusesANameThatWouldMoveTheProject) {
     EXPECT_EQ(handler.LastFailure().fileName, bad);
   }
   EXPECT_EQ(tree.List("WORK"), Names{"OLD"});
+}
+
+// Every spelling of the scratch drive's root, as the project of each directory operation: refused
+// with OS error 5 and the path as file name, and the drive's content is left as it was.
+TEST_F(ProjectDirs, ADriveRootIsRefusedByEveryDirectoryOperation) {
+  MakeProject("WORK/PRJ");
+  tree.WriteFile("loose.txt", "no project's file", 0444);
+  tree.MakeDir("EMPTY");
+  const Names top{"EMPTY", "WORK", "loose.txt"};
+  const S_PrjFileWild* const table = kWildcards;
+  const auto refused = [&](const char* what, const CString& root, int result) {
+    const VEZTeskFailure& failure = handler.LastFailure();
+    EXPECT_FALSE(result) << what << " " << root.GetString();
+    EXPECT_EQ(failure.type, VEZTeskErrorHandler::fileError) << what << " " << root.GetString();
+    EXPECT_EQ(failure.osError, 5) << what << " " << root.GetString();
+    EXPECT_EQ(failure.cause, CFileException::accessDenied) << what;
+    EXPECT_EQ(failure.kind, 0) << what;
+    EXPECT_EQ(failure.fileName, root) << what;
+    EXPECT_EQ(tree.List(), top) << what << " " << root.GetString();
+    EXPECT_EQ(tree.List("WORK/PRJ/Res"), (Names{"Deep", "param.vuf"})) << what;
+    EXPECT_EQ(tree.Mode("loose.txt") & 0222, 0u) << what;
+    handler.ResetError();
+  };
+  for (const char* spelling : {"T:\\", "T:", "T:\\.", "T:\\..\\", "t:/", "T:\\WORK\\..", "T:\\EMPTY\\..\\."}) {
+    for (LONG scope : {1, 2, 3}) {
+      CString path(spelling);
+      const S_PrjFileWild* walk = table;
+      refused("clear", path, handler.ClearProjectDir(&path, scope, 16, &walk));
+      walk = table;
+      refused("delete", path, handler.DeleteProjectDir(&path, scope, 16, &walk));
+      CString source(tree.Win("WORK/PRJ"));
+      walk = table;
+      refused("copy", path, handler.CopyProjectDir(&source, &path, scope, 16, &walk));
+    }
+    CString path(spelling);
+    CString newName("NEW");
+    refused("rename", path, handler.RenameProjectDir(&path, &newName, 0));
+  }
+}
+
+// A drive mapped to the file system root is a root as well. Only calls that would touch nothing
+// even without the guard are made here: a clear along an empty table, and a copy of an empty
+// directory.
+TEST_F(ProjectDirs, ADriveMappedToTheFileSystemRootIsRefused) {
+  tree.MakeDir("EMPTY");
+  ASSERT_TRUE(dtesk::platform::MapDrive('U', "/"));
+  const S_PrjFileWild noRecords[] = {{nullptr, nullptr, 0, 0, 0}};
+  for (const char* spelling : {"U:\\", "U:", "U:\\tmp\\.."}) {
+    CString path(spelling);
+    const S_PrjFileWild* walk = noRecords;
+    EXPECT_FALSE(handler.ClearProjectDir(&path, 3, 16, &walk)) << spelling;
+    EXPECT_EQ(handler.LastFailure().osError, 5) << spelling;
+    EXPECT_EQ(handler.LastFailure().fileName, path) << spelling;
+    handler.ResetError();
+    CString source(tree.Win("EMPTY"));
+    walk = noRecords;
+    EXPECT_FALSE(handler.CopyProjectDir(&source, &path, 2, 16, &walk)) << spelling;
+    EXPECT_EQ(handler.LastFailure().osError, 5) << spelling;
+    handler.ResetError();
+  }
+  dtesk::platform::UnmapDrive('U');
+  // A directory inside a drive is worked on as before.
+  CString inside(tree.Win("EMPTY"));
+  const S_PrjFileWild* walk = noRecords;
+  EXPECT_TRUE(handler.ClearProjectDir(&inside, 1, 16, &walk));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "host/error_handler.h"
 #include "host/messages.h"
+#include "platform/core/last_error.h"
 
 namespace {
 
@@ -94,6 +95,52 @@ TEST(Messages, EveryRecordedCodeAndEveryCauseHasItsOwnSentence) {
   }
   EXPECT_STREQ(dtesk::host::FileCauseMessage(99),
                dtesk::host::FileCauseMessage(CFileException::genericException));
+}
+
+TEST(Messages, EveryWindowsErrorOfTheLayerHasItsOwnSentence) {
+  std::set<std::string> seen;
+  for (DWORD code : {ERROR_INVALID_FUNCTION, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+                     ERROR_TOO_MANY_OPEN_FILES, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE,
+                     ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY, ERROR_INVALID_DRIVE,
+                     ERROR_CURRENT_DIRECTORY, ERROR_NOT_SAME_DEVICE, ERROR_NO_MORE_FILES,
+                     ERROR_WRITE_PROTECT, ERROR_SEEK, ERROR_WRITE_FAULT, ERROR_READ_FAULT,
+                     ERROR_GEN_FAILURE, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION,
+                     ERROR_HANDLE_EOF, ERROR_HANDLE_DISK_FULL, ERROR_NOT_SUPPORTED,
+                     ERROR_BAD_NETPATH, ERROR_NETWORK_ACCESS_DENIED, ERROR_BAD_NET_NAME,
+                     ERROR_FILE_EXISTS, ERROR_CANNOT_MAKE, ERROR_INVALID_PARAMETER,
+                     ERROR_DISK_FULL, ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_NAME,
+                     ERROR_NEGATIVE_SEEK, ERROR_DIR_NOT_EMPTY, ERROR_NOT_LOCKED,
+                     ERROR_BAD_PATHNAME, ERROR_BUSY, ERROR_ALREADY_EXISTS,
+                     ERROR_FILENAME_EXCED_RANGE, ERROR_FILE_TOO_LARGE, ERROR_DIRECTORY,
+                     ERROR_IO_DEVICE, ERROR_CANT_RESOLVE_FILENAME}) {
+    const char* text = dtesk::host::OsErrorMessage(static_cast<LONG>(code));
+    ASSERT_NE(text, nullptr) << code;
+    EXPECT_TRUE(seen.insert(text).second) << code;
+  }
+  EXPECT_EQ(dtesk::host::OsErrorMessage(99999), nullptr);
+}
+
+TEST(Messages, AFileFailureIsExplainedByItsWindowsErrorBeforeItsCause) {
+  struct Case {
+    int cause;
+    LONG osError;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // 183 and 5 share the cause accessDenied; each keeps its own sentence.
+      {CFileException::accessDenied, 183, dtesk::host::OsErrorMessage(183)},
+      {CFileException::accessDenied, 5, dtesk::host::OsErrorMessage(5)},
+      // No Windows error, or one the layer never produces: the cause explains it.
+      {CFileException::badPath, -1, dtesk::host::FileCauseMessage(CFileException::badPath)},
+      {CFileException::hardIO, 99999, dtesk::host::FileCauseMessage(CFileException::hardIO)},
+  };
+  for (const Case& c : cases) {
+    VEZTeskErrorHandler handler;
+    CFileException exception(c.cause, c.osError, "T:\\P");
+    handler.SetMfcFileException(&exception, 0, 1, 5);
+    const std::string message = handler.GetErrorMessage().GetString();
+    EXPECT_EQ(message.rfind(c.expected, 0), 0u) << c.osError << ": " << message;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "guards.h"
 #include "numbers.h"
 #include "session.h"
 
@@ -68,6 +69,7 @@ void AddCp(CommandSet& set) {
     CheckScope(session, args->walk.scope);
     CString source = ToHandlerPath(args->source);
     CString target = ToHandlerPath(args->target);
+    RequireTargetParent(target, args->target);
     // The copy fills an existing target and never creates it.
     EnsurePlainDirectory(target);
     const S_PrjFileWild* wildcards = kNoWildcards;

@@ -1,7 +1,5 @@
 // ls, ls-ext, ls-all, found, inf, cat, put, rm: single files and listings.
 
-#include <unistd.h>
-
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -9,6 +7,7 @@
 
 #include "commands.h"
 #include "formats/univ/univ_file_entry.h"
+#include "guards.h"
 #include "numbers.h"
 #include "session.h"
 
@@ -45,7 +44,9 @@ struct FileTarget {
 };
 
 FileTarget ConvertFileArguments(const Session& session, const FileArguments& args) {
-  return {ToHandlerPath(args.project), session.Kind(args.kind), ToHandlerText(args.name, "NAME")};
+  CString project = ToHandlerPath(args.project);
+  RequireProjectSeparator(session.format(), project, args.project);
+  return {project, session.Kind(args.kind), ToHandlerText(args.name, "NAME")};
 }
 
 void AddLs(CommandSet& set) {
@@ -60,6 +61,7 @@ void AddLs(CommandSet& set) {
   CLI::App* command = set.Add("ls", "list the files of one kind", [&set, args, pattern] {
     Session session(set.options());
     CString project = ToHandlerPath(args->project);
+    RequireProjectSeparator(session.format(), project, args->project);
     const short kind = session.Kind(args->kind);
     CStringArray list;
     if ((*pattern)->count() > 0) list.Add(ToHandlerText(args->pattern, "--pattern"));
@@ -84,6 +86,7 @@ void AddLsExt(CommandSet& set) {
   CLI::App* command = set.Add("ls-ext", "list the files of a directory by extension", [&set, args] {
     Session session(set.options());
     CString dir = ToHandlerPath(args->dir);
+    RequireProjectSeparator(session.format(), dir, args->dir);
     CString ext = ToHandlerText(args->ext, "EXT");
     CStringArray list;
     Report report = session.NewReport(Operation::kGetFileListByExtension);
@@ -196,6 +199,7 @@ void AddCat(CommandSet& set) {
   CLI::App* command = set.Add("cat", "read a file through the handler", [&set, args] {
     Session session(set.options());
     FileTarget target = ConvertFileArguments(session, args->file);
+    RequireReadMode(args->mode);
     VEZTeskRawFileHandler& handler = session.handler();
     Report report = session.NewReport(Operation::kOpen);
     VEZTeskCFile* file = nullptr;
@@ -222,19 +226,7 @@ void AddCat(CommandSet& set) {
     return session.Finish(report, answer, true);
   });
   AddFileArguments(command, args->file);
-  AddNumberOption(command, "--mode", args->mode, "open mode (0 by default)");
-}
-
-std::vector<std::uint8_t> ReadAllStandardInput() {
-  std::vector<std::uint8_t> data;
-  std::uint8_t block[64 * 1024];
-  for (;;) {
-    const ssize_t got = read(0, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw UsageError(std::string("cannot read standard input: ") + std::strerror(errno));
-    if (got == 0) return data;
-    data.insert(data.end(), block, block + got);
-  }
+  AddNumberOption(command, "--mode", args->mode, "open mode for reading: 0 (default), share bits and 0x80 only");
 }
 
 void AddPut(CommandSet& set) {
@@ -243,10 +235,9 @@ void AddPut(CommandSet& set) {
   CLI::App* command = set.Add("put", "write standard input to a file through the handler", [&set, args] {
     Session session(set.options());
     FileTarget target = ConvertFileArguments(session, args->file);
-    // All of the input is read before the file is opened, so an interrupted input never
-    // truncates the file.
-    std::vector<std::uint8_t> data = ReadAllStandardInput();
-    if (data.size() > 0x7FFFFFFF) throw UsageError("standard input is longer than 2 GiB");
+    // All of the input is read before the file is opened, so an interrupted or oversized input
+    // never truncates the file.
+    std::vector<std::uint8_t> data = ReadStandardInputUpTo(kLargestFile);
     VEZTeskRawFileHandler& handler = session.handler();
     Report report = session.NewReport(Operation::kOpen);
     VEZTeskCFile* file = nullptr;

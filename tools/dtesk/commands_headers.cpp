@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "guards.h"
 #include "numbers.h"
 #include "session.h"
 
@@ -36,7 +37,9 @@ struct HeaderTarget {
 };
 
 HeaderTarget Convert(const Session& session, const HeaderArguments& args) {
-  return {ToHandlerPath(args.project), session.Kind(args.kind), ToHandlerText(args.name, "NAME")};
+  CString project = ToHandlerPath(args.project);
+  RequireProjectSeparator(session.format(), project, args.project);
+  return {project, session.Kind(args.kind), ToHandlerText(args.name, "NAME")};
 }
 
 constexpr std::size_t kCommonHeaderSize = 64;

@@ -88,6 +88,9 @@ struct Format {
   // For the classified layouts: the name of the tool root (upper case) whose user directory "USR"
   // holds every project and sub-project; scan classifies only directories below one.
   std::string_view tree_root = {};
+  // The file operations take the project path as a prefix of the file names by design (a folder
+  // and a project's base name), so it need not end with a separator.
+  bool project_path_prefix = false;
 
   bool Supports(Operation operation) const;
   bool ValidKind(int kind) const { return kind >= 0 && kind < kind_count && kinds[kind].bValid; }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "formats.h"
+#include "guards.h"
 #include "numbers.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/drive_map.h"
@@ -99,6 +100,7 @@ CString ToHandlerPath(std::string_view argument) {
     CString path = ToHandlerText(argument, "a path");
     // '/' is never the trail byte of a double-byte character, so it can be replaced byte by byte.
     path.Replace('/', '\\');
+    RequireMappedDrive(path, argument);
     return path;
   }
   const bool trailing_separator = argument.back() == '/';
@@ -107,7 +109,7 @@ CString ToHandlerPath(std::string_view argument) {
   std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(posix);
   if (!windows) {
     throw UsageError("'" + std::string(argument) +
-                     "' lies on no mapped drive or cannot be written in the code page");
+                     "' lies on no mapped drive or cannot be written in the code page: map a drive to a directory above it with --drive L:=DIR");
   }
   if (trailing_separator && !dtesk::platform::EndsWithBackslash(*windows)) windows->push_back('\\');
   return CString(std::move(*windows));

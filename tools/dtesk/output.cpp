@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "host/messages.h"
+
 namespace dtesk::cli {
 
 namespace {
@@ -36,28 +38,63 @@ std::string DescribeError(const Json& error) {
 
 }  // namespace
 
-Report::Report(std::string operation, bool supported)
-    : operation_(std::move(operation)), supported_(supported) {}
+Report::Report(std::string operation, std::string format, bool supported)
+    : operation_(std::move(operation)), format_(std::move(format)), supported_(supported) {}
+
+Json Report::PrintedError() const {
+  if (!ok_ && !supported_) return UnsupportedErrorObject(operation_, format_);
+  Json error = error_;
+  if (!error.is_null() && !hint_.empty()) error["hint"] = hint_;
+  return error;
+}
 
 int Report::Emit(bool json, bool quiet_data) const {
+  const Json error = PrintedError();
   if (json) {
     Json object = Json::object();
     object["ok"] = ok_;
-    object["error"] = error_;
+    object["error"] = error;
     for (const auto& [key, value] : outputs_.items()) object[key] = value;
     PrintJson(object);
   } else {
     if (!quiet_data) {
       for (const auto& [key, value] : outputs_.items()) PrintHumanValue(key, value);
     }
+    const bool unsupported = !ok_ && !supported_;
     if (!ok_) {
       std::cerr << operation_ << " answered FALSE";
-      if (!supported_) std::cerr << " (this format does not support " << operation_ << ")";
+      if (unsupported) std::cerr << ": " << error["message"].get<std::string>();
       std::cerr << "\n";
     }
-    if (!error_.is_null()) std::cerr << "error state: " << DescribeError(error_) << "\n";
+    if (!unsupported && !error.is_null()) std::cerr << "error state: " << DescribeError(error) << "\n";
+    if (error.contains("hint")) std::cerr << "hint: " << error["hint"].get<std::string>() << "\n";
   }
   return ok_ ? kExitTrue : kExitFalse;
+}
+
+Json UsageErrorObject(const std::string& message) {
+  return Json{{"type", "usage"}, {"message", message}};
+}
+
+Json MemoryErrorObject() {
+  return Json{{"type", "memory"}, {"level", 5}, {"message", dtesk::host::MemoryErrorMessage()}};
+}
+
+Json UnsupportedErrorObject(const std::string& operation, const std::string& format) {
+  return Json{{"type", "unsupported"},
+              {"operation", operation},
+              {"format", format},
+              {"message", "the " + format + " format does not support " + operation}};
+}
+
+int EmitFailure(bool json, const Json& error, int status) {
+  if (json) {
+    PrintJson(Json{{"ok", false}, {"error", error}});
+  } else {
+    std::cerr << "dtesk: " << error.value("message", std::string()) << "\n";
+    if (error.contains("hint")) std::cerr << "hint: " << error["hint"].get<std::string>() << "\n";
+  }
+  return status;
 }
 
 void PrintJson(const Json& object) {

@@ -58,13 +58,44 @@ short Session::Kind(long kind) const {
   return static_cast<short>(kind);
 }
 
-Report Session::NewReport(Operation operation) const {
-  return Report(std::string(OperationName(operation)), format_.Supports(operation));
+Report Session::NewReport(Operation operation) {
+  operation_ = operation;
+  return Report(std::string(OperationName(operation)), std::string(format_.label),
+                format_.Supports(operation));
 }
+
+namespace {
+
+constexpr ULONG kNotInTheExpectedForm = 513;
+
+// What to do about an error the operation recorded, or "" when the message says it all.
+std::string HintFor(Operation operation, const VEZTeskFailure& failure) {
+  const bool malformed = failure.type == VEZTeskErrorHandler::generalError &&
+                         failure.code == kNotInTheExpectedForm;
+  if (operation == Operation::kConverters && malformed) {
+    return "converter 1 did not find the form it converts: unpack takes a program file packed as "
+           "the tool saves it (header block, second block, records, end byte) and pack takes the "
+           "plain form that unpack writes; check --kind, and read a file that is not packed as it "
+           "lies with cat or cp";
+  }
+  const bool directory_operation =
+      operation == Operation::kClearProjectDir || operation == Operation::kDeleteProjectDir ||
+      operation == Operation::kCopyProjectDir || operation == Operation::kRenameProjectDir;
+  if (directory_operation && failure.type == VEZTeskErrorHandler::fileError &&
+      failure.osError == static_cast<LONG>(ERROR_ACCESS_DENIED)) {
+    return "a drive root or the file system root is never cleared, deleted, renamed or copied "
+           "into: name a project directory below it; elsewhere, check the permissions of the "
+           "file named";
+  }
+  return {};
+}
+
+}  // namespace
 
 int Session::Finish(Report& report, BOOL answer, bool quiet_data) {
   report.SetAnswer(answer != FALSE);
   report.SetError(DescribeErrorState(*handler_));
+  report.SetHint(HintFor(operation_, handler_->LastFailure()));
   return report.Emit(options_.json, quiet_data);
 }
 

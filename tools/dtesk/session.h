@@ -30,8 +30,10 @@ class Session {
   // A kind argument: it must index the format's kind table.
   short Kind(long kind) const;
 
-  Report NewReport(Operation operation) const;
-  // Records the answer and the error state in report and prints it; returns the exit status.
+  // The report of one operation; Finish takes the operation of the latest one to find a hint.
+  Report NewReport(Operation operation);
+  // Records the answer, the error state and what to do about it in report and prints it; returns
+  // the exit status.
   int Finish(Report& report, BOOL answer, bool quiet_data = false);
 
  private:
@@ -40,6 +42,7 @@ class Session {
   struct Host;
   std::unique_ptr<Host> host_;
   HandlerPtr handler_;
+  Operation operation_ = Operation::kCount;
 };
 
 }  // namespace dtesk::cli

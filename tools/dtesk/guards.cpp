@@ -1,0 +1,89 @@
+#include "guards.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "formats.h"
+#include "host/path_helpers.h"
+#include "options.h"
+#include "platform/fs/crt.h"
+#include "platform/fs/drive_map.h"
+#include "platform/fs/file.h"
+#include "usage_error.h"
+
+namespace dtesk::cli {
+
+namespace {
+
+constexpr int kAccessBits = 0x0003;
+constexpr int kShareBits = 0x0070;
+
+std::string Quoted(std::string_view argument) { return "'" + std::string(argument) + "'"; }
+
+}  // namespace
+
+void RequireMappedDrive(const CString& windows_path, std::string_view argument) {
+  const char* text = windows_path;
+  if (windows_path.GetLength() < 2 || text[1] != ':') return;
+  if (dtesk::platform::MappedDrive(text[0])) return;
+  const std::string drive(1, text[0]);
+  throw UsageError(Quoted(argument) + " lies on drive " + drive + ":, which is not mapped to a directory: map it with --drive " + drive + ":=DIR (only C: is mapped by default, to /)");
+}
+
+void RequireProjectSeparator(const Format& format, const CString& project, std::string_view argument) {
+  if (format.project_path_prefix || dtesk::host::EndsWithBackslash(project)) return;
+  throw UsageError("the project path " + Quoted(argument) +
+                   " does not end with a separator, and file names are joined to it as they are: add '/' (or '\\') at its end");
+}
+
+void RequireReadMode(short mode) {
+  const int bits = static_cast<unsigned short>(mode);
+  const int allowed = kShareBits | CFile::modeNoInherit;
+  if ((bits & ~allowed) == 0) return;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(bits));
+  throw UsageError(std::string("--mode ") + hex +
+                   " could write, create or truncate the file: cat opens for reading only (access bits 0, no modeCreate or modeNoTruncate; share bits 0x10 to 0x40 and modeNoInherit 0x80 may be given)");
+}
+
+std::vector<std::uint8_t> ReadStandardInputUpTo(std::size_t limit) {
+  const std::string too_long = "standard input is longer than the " + std::to_string(limit) +
+                               " bytes a file can hold: nothing was written";
+  struct stat status {};
+  if (::fstat(0, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::uint64_t>(status.st_size) > limit) {
+    throw UsageError(too_long);
+  }
+  std::vector<std::uint8_t> data;
+  std::uint8_t block[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(0, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw UsageError(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (got == 0) return data;
+    if (static_cast<std::size_t>(got) > limit - data.size()) throw UsageError(too_long);
+    data.insert(data.end(), block, block + got);
+  }
+}
+
+void RequireTargetParent(const CString& target, std::string_view argument) {
+  CString directory = target;
+  while (directory.GetLength() > 3 && dtesk::host::EndsWithBackslash(directory)) {
+    directory = directory.Left(directory.GetLength() - 1);
+  }
+  if (crt::_access(directory, 0) == 0) return;
+  const char* text = directory;
+  const char* separator = dtesk::host::FindLastSeparator(text);
+  if (separator == nullptr) return;
+  CString parent = directory.Left(static_cast<int>(separator - text) + 1);
+  if (crt::_access(parent, 0) == 0) return;
+  throw UsageError("the parent directory of " + Quoted(argument) + " (" + ToUtf8(parent) +
+                   ") does not exist: create it first (cp makes the target directory itself, not its parents)");
+}
+
+}  // namespace dtesk::cli
