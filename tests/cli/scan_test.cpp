@@ -1,6 +1,9 @@
 // scan: every layout of a tree in one walk, and nothing on disk changed by it.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,7 @@ TEST_F(ScanTree, ReportsEveryLayoutAndChangesNothing) {
         << entry;
   }
   EXPECT_EQ(formats, (std::set<std::string>{"zaqm", "zaqr", "zaqe", "zaqkyn", "zaqkym", "univ"}));
+  EXPECT_EQ(scan["unreadable"], nlohmann::json::array());
 
   const nlohmann::json& plant = by_place["zaqr PLANT1/"];
   EXPECT_EQ(plant["pathKind"], 3);
@@ -244,6 +248,215 @@ TEST_F(ScanTree, PrintsAReadableTreeAndHonoursTheDepthLimit) {
   const nlohmann::json scan = shallow.Json();
   for (const auto& entry : scan["projects"]) formats.insert(entry["format"].get<std::string>());
   EXPECT_EQ(formats, (std::set<std::string>{"zaqm", "zaqkyn", "zaqkym", "univ"}));
+}
+
+// A ZAQR project with one sub-project and a ZAQE project with a controller and a motion
+// sub-project, as `new` makes them.
+void MakeClassifiedProjects(const std::string& root) {
+  Dtesk({"-f", "zaqr", "new", root, "PLANT1", "--title", "Bottling"});
+  Dtesk({"-f", "zaqr", "new", root + "/ZAQR/USR/PLANT1", "CPU1", "--level", "2", "--cpu", "0x21",
+         "--title", "Filler"});
+  Dtesk({"-f", "zaqe", "new", root, "MIXER", "--title", "Mixer"});
+  Dtesk({"-f", "zaqe", "new", root + "/ZAQ/USR/MIXER", "DOSING", "--level", "2", "--cpu", "1",
+         "--title", "Dosing", "--title2", "Station A"});
+  Dtesk({"-f", "zaqe", "new", root + "/ZAQ/USR/MIXER", "AXES", "--level", "2", "--cpu", "23",
+         "--title", "Axes"});
+}
+
+// The scan's entries by "format posixPath".
+std::map<std::string, nlohmann::json> ByPosixPath(const nlohmann::json& scan) {
+  std::map<std::string, nlohmann::json> by_path;
+  for (const auto& entry : scan["projects"]) {
+    by_path[entry["format"].get<std::string>() + " " + entry["posixPath"].get<std::string>()] = entry;
+  }
+  return by_path;
+}
+
+std::set<std::string> Keys(const std::map<std::string, nlohmann::json>& entries) {
+  std::set<std::string> keys;
+  for (const auto& [key, entry] : entries) keys.insert(key);
+  return keys;
+}
+
+bool IsAtProjectLevel(const nlohmann::json& path_kind) {
+  return path_kind == 2 || path_kind == 3 || path_kind == 8 || path_kind == 9;
+}
+
+// Every length an information file can be cut to, from empty to whole: its directory stays in the
+// inventory at a project level, so do the ones around and below it, and the cut file is left as
+// it is.
+TEST(ScanDamage, NoCutOfAnInformationFileLosesAProject) {
+  TempDir tree;
+  const std::string root = tree.path().string();
+  MakeClassifiedProjects(root);
+  const RunResult whole_run = RunDtesk({"scan", root, "--json"});
+  ASSERT_EQ(whole_run.status, 0) << whole_run.err;
+  const std::set<std::string> expected = Keys(ByPosixPath(whole_run.Json()));
+  ASSERT_EQ(expected.size(), 5u) << whole_run.out;
+
+  for (const std::string file : {"ZAQR/USR/PLANT1/ZAQR.DAT", "ZAQR/USR/PLANT1/CPU1/ZAQ.DAT",
+                                 "ZAQ/USR/MIXER/ZAQE.CNF", "ZAQ/USR/MIXER/DOSING/ZAQE.CNF",
+                                 "ZAQ/USR/MIXER/AXES/ZAQE.CNF", "ZAQ/USR/MIXER/AXES/HOBT.CNF"}) {
+    const std::string whole = ReadFile(tree.path() / file);
+    const std::string format = file.starts_with("ZAQR/") ? "zaqr" : "zaqe";
+    const std::string place = format + " " + (tree.path() / file).parent_path().string();
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+      const std::string cut = whole.substr(0, length);
+      tree.Write(file, cut);
+      const RunResult run = RunDtesk({"scan", root, "--json"});
+      ASSERT_EQ(run.status, 0) << file << " cut to " << length << ": " << run.err;
+      std::map<std::string, nlohmann::json> found = ByPosixPath(run.Json());
+      EXPECT_EQ(Keys(found), expected) << file << " cut to " << length;
+      EXPECT_TRUE(IsAtProjectLevel(found[place]["pathKind"])) << file << " cut to " << length << ": " << found[place];
+      EXPECT_EQ(ReadFile(tree.path() / file), cut) << file << " cut to " << length;
+    }
+    tree.Write(file, whole);
+  }
+}
+
+// A directory whose information file the exact classification does not take is reported with the
+// lenient pathKind, the exact one and what the classification recorded.
+TEST(ScanDamage, DamagedProjectsKeepBothClassificationsAndTheRecordedFailure) {
+  TempDir tree;
+  const std::string root = tree.path().string();
+  MakeClassifiedProjects(root);
+  Dtesk({"-f", "zaqr", "new", root + "/ZAQR/USR/PLANT1", "CPU9", "--level", "2", "--cpu", "0x7777",
+         "--cpu-name", "X"});
+  Dtesk({"-f", "zaqr", "new", root, "PLANT2", "--title", "Empty"});
+  Dtesk({"-f", "zaqr", "new", root + "/ZAQR/USR/PLANT2", "CPU1", "--level", "2", "--cpu", "0x21"});
+  tree.Write("ZAQR/USR/PLANT2/ZAQR.DAT", "");
+  Dtesk({"-f", "zaqr", "new", root + "/ZAQR/USR/PLANT1", "CPU2", "--level", "2", "--cpu", "0x21"});
+  fs::remove(tree.path() / "ZAQR/USR/PLANT1/CPU2/ZAQ.DAT");
+  fs::create_directory(tree.path() / "ZAQR/USR/PLANT1/CPU2/ZAQ.DAT");  // cannot be opened as a file
+  Dtesk({"-f", "zaqe", "new", root, "TANK"});
+  fs::remove(tree.path() / "ZAQ/USR/TANK/ZAQE.CNF");
+  fs::create_directory(tree.path() / "ZAQ/USR/TANK/ZAQE.CNF");
+  tree.Write("stray/ZAQR.DAT", ReadFile(tree.path() / "ZAQR/USR/PLANT1/ZAQR.DAT"));
+  const RunResult run = RunDtesk({"scan", root, "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, nlohmann::json> found = ByPosixPath(run.Json());
+
+  struct Expected {
+    std::string place;  // "format directory below the tree"
+    int path_kind;
+    int exact_path_kind;
+    int os_error;  // of the recorded file error; 0: nothing recorded
+  };
+  const std::vector<Expected> table = {
+      {"zaqr ZAQR/USR/PLANT1/CPU9", 8, 6, 0},   // a CPU code outside the table
+      {"zaqr ZAQR/USR/PLANT2", 9, 6, 0},        // an empty project file
+      {"zaqr ZAQR/USR/PLANT2/CPU1", 2, 6, 0},   // below it
+      {"zaqr ZAQR/USR/PLANT1/CPU2", 8, 10, 5},  // an information file that cannot be read
+      {"zaqe ZAQ/USR/TANK", 9, 9, 5},
+      {"zaqr stray", 6, 6, 0},                  // a project file outside any tree
+  };
+  for (const Expected& row : table) {
+    const std::size_t space = row.place.find(' ');
+    const std::string key = row.place.substr(0, space) + " " + root + "/" + row.place.substr(space + 1);
+    ASSERT_TRUE(found.contains(key)) << row.place << "\n" << run.out;
+    const nlohmann::json& entry = found[key];
+    EXPECT_EQ(entry["pathKind"], row.path_kind) << entry;
+    EXPECT_EQ(entry["exactPathKind"], row.exact_path_kind) << entry;
+    if (row.os_error == 0) {
+      EXPECT_TRUE(entry["error"].is_null()) << entry;
+    } else {
+      EXPECT_EQ(entry["error"]["type"], "file") << entry;
+      EXPECT_EQ(entry["error"]["osError"], row.os_error) << entry;
+    }
+  }
+  EXPECT_EQ(found["zaqr " + root + "/ZAQR/USR/PLANT1/CPU9"]["cpuType"], 0);
+  EXPECT_EQ(found["zaqr " + root + "/ZAQR/USR/PLANT1"]["exactPathKind"], 3);
+
+  const RunResult text = RunDtesk({"scan", root});
+  EXPECT_NE(text.out.find("ZAQR invalid project ZAQR/USR/PLANT2\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("exact classification: directory (pathKind 6)"), std::string::npos) << text.out;
+}
+
+// A folder of ZAQKY project files that its classification names no project (no file has the
+// archive attribute) is still reported, and so is each project in it.
+TEST(ScanDamage, AFolderOfProjectFilesIsReportedWhateverItsClassification) {
+  TempDir tree;
+  for (const char* name : {"press/PRESS.RZT", "press/PRESS.HUB", "press/LIFT.RZT"}) {
+    const fs::path file = tree.Write(name, "x");
+    ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", "0x0", 3, 0), 0) << file;
+  }
+  const RunResult run = RunDtesk({"scan", tree.path().string(), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, nlohmann::json> found = ByPosixPath(run.Json());
+  const std::string press = "zaqkyn " + tree.path().string() + "/press";
+  EXPECT_EQ(Keys(found), (std::set<std::string>{press, press + "/LIFT", press + "/PRESS"})) << run.out;
+  EXPECT_EQ(found[press]["projectName"], "") << found[press];
+  EXPECT_EQ(found[press + "/PRESS"]["pathKind"], 2);
+}
+
+// Makes `levels` nested directories named `name` below `parent`, each opened relative to the one
+// above, so the deepest paths may be longer than a path the system takes.
+void MakeChain(int parent, const std::string& name, int levels) {
+  if (levels == 0) return;
+  ASSERT_EQ(mkdirat(parent, name.c_str(), 0755), 0);
+  const int child = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(child, 0);
+  MakeChain(child, name, levels - 1);
+  close(child);
+}
+
+void RemoveChain(int parent, const std::string& name, int levels) {
+  if (levels == 0) return;
+  const int child = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (child < 0) return;
+  RemoveChain(child, name, levels - 1);
+  close(child);
+  unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// The directories the walk meets but cannot read: names that the code page cannot express, and a
+// path longer than the system takes. Each is listed with its error; the projects beside them are
+// still found.
+TEST(ScanUnreadable, EveryDirectoryThatCannotBeReadIsListedWithItsError) {
+  TempDir tree;
+  const std::string root = tree.path().string();
+  Dtesk({"-f", "zaqr", "new", root, "PLANT1", "--title", "Bottling"});
+  fs::create_directories(tree.path() / "\xff\xfe" / "inner");  // not UTF-8, not code page 932
+  fs::create_directory(tree.path() / "a:b");                    // a character Windows forbids
+  const std::string long_name(200, 'd');
+  constexpr int kLevels = 22;  // about 4400 bytes below the tree
+  const int root_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(root_fd, 0);
+  MakeChain(root_fd, long_name, kLevels);
+
+  const RunResult run = RunDtesk({"scan", root, "--json"});
+  const RunResult text = RunDtesk({"scan", root});
+  RemoveChain(root_fd, long_name, kLevels);
+  close(root_fd);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json scan = run.Json();
+  EXPECT_EQ(ByPlace(scan)["zaqr PLANT1/"]["pathKind"], 3) << run.out;
+
+  std::map<std::string, nlohmann::json> unreadable;  // by the POSIX path below the tree
+  for (const auto& directory : scan["unreadable"]) {
+    const std::string posix = directory["posixPath"].get<std::string>();
+    unreadable[posix.substr(std::min(posix.size(), root.size() + 1))] = directory;
+  }
+  ASSERT_EQ(unreadable.size(), 4u) << scan["unreadable"];
+  for (const std::string& name : {std::string("a:b"), std::string("\uFFFD\uFFFD"), std::string("\uFFFD\uFFFD/inner")}) {
+    const nlohmann::json& directory = unreadable[name];
+    EXPECT_TRUE(directory["path"].is_null()) << name << ": " << directory;
+    EXPECT_EQ(directory["osError"], 123) << name << ": " << directory;
+    EXPECT_EQ(directory["cause"], 3) << name << ": " << directory;
+    EXPECT_FALSE(directory["message"].get<std::string>().empty()) << directory;
+  }
+  const auto deep = std::find_if(unreadable.begin(), unreadable.end(),
+                                 [](const auto& item) { return item.first.starts_with(std::string(200, 'd')); });
+  ASSERT_NE(deep, unreadable.end()) << scan["unreadable"];
+  EXPECT_GT(deep->first.size(), 4096u);
+  EXPECT_EQ(deep->second["osError"], 206) << deep->second;
+  EXPECT_TRUE(deep->second["path"].get<std::string>().ends_with("\\" + long_name)) << deep->second;
+  EXPECT_NE(deep->second["message"].get<std::string>().find(deep->second["path"].get<std::string>()),
+            std::string::npos)
+      << deep->second;
+
+  EXPECT_NE(text.out.find("could not be read: " + root + "/a:b\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("(4 could not be read)"), std::string::npos) << text.out;
 }
 
 TEST(ScanExamples, TheSampleTreeHoldsAllSixLayouts) {

@@ -6,8 +6,10 @@
 #include <iostream>
 #include <system_error>
 
+#include "host/error_handler.h"
 #include "host/manager.h"
 #include "output.h"
+#include "platform/core/exceptions.h"
 #include "platform/fs/drive_map.h"
 #include "scan_walk.h"
 #include "usage_error.h"
@@ -36,6 +38,7 @@ Json EntryToJson(const ScanEntry& entry) {
   item["path"] = ToUtf8(entry.path);
   item["posixPath"] = PosixPathOf(entry);
   item["pathKind"] = entry.path_kind;
+  item["exactPathKind"] = entry.exact_path_kind ? Json(*entry.exact_path_kind) : Json(nullptr);
   item["projectName"] = ToUtf8(entry.project_name);
   item["subProjectName"] = ToUtf8(entry.sub_project_name);
   item["projectTitle"] = ToUtf8(entry.project_title);
@@ -49,10 +52,32 @@ Json EntryToJson(const ScanEntry& entry) {
   return item;
 }
 
+// The message a handler's error state gives for a file error of the Windows code `os_error` on
+// `file`.
+std::string FileErrorMessage(DWORD os_error, const CString& file) {
+  CFileException exception(CFileException::OsErrorToException(static_cast<LONG>(os_error)),
+                           static_cast<LONG>(os_error), file);
+  VEZTeskErrorHandler state;
+  state.SetMfcFileException(&exception, 0, 0, 5);
+  return ToUtf8(state.GetErrorMessage());
+}
+
+Json UnreadableToJson(const UnreadableDirectory& directory) {
+  Json item = Json::object();
+  item["path"] = directory.path ? Json(ToUtf8(*directory.path)) : Json(nullptr);
+  item["posixPath"] = directory.posix_path;
+  item["osError"] = directory.os_error;
+  item["cause"] = CFileException::OsErrorToException(static_cast<LONG>(directory.os_error));
+  item["message"] = FileErrorMessage(directory.os_error, directory.path.value_or(CString()));
+  return item;
+}
+
 std::string_view PathKindWord(LONG path_kind) {
   switch (path_kind) {
     case 2: return "sub-project";
     case 3: return "project";
+    case 4: return "user directory";
+    case 5: return "tool root";
     case 8: return "invalid sub-project";
     case 9: return "invalid project";
     case 10: return "unreadable";
@@ -91,6 +116,10 @@ void PrintTree(const std::vector<ScanEntry>& entries, const fs::path& root, cons
     if (entry.cpu_type != 0 || !entry.cpu_name.IsEmpty()) facts += ", CPU " + FormatCpu(entry);
     if (entry.by_rule) facts += " (by layout rule)";
     std::cout << indent << "    " << facts << "\n";
+    if (entry.exact_path_kind && *entry.exact_path_kind != entry.path_kind) {
+      std::cout << indent << "    exact classification: " << PathKindWord(*entry.exact_path_kind)
+                << " (pathKind " << *entry.exact_path_kind << ")\n";
+    }
     std::string files;
     for (const auto& [kind, count] : entry.files) files += " " + std::to_string(kind) + ":" + std::to_string(count);
     std::cout << indent << "    files per kind:" << (files.empty() ? " none" : files) << "\n";
@@ -100,8 +129,12 @@ void PrintTree(const std::vector<ScanEntry>& entries, const fs::path& root, cons
     }
     open.push_back(posix);
   }
+  for (const UnreadableDirectory& directory : walk.unreadable) {
+    std::cout << "could not be read: " << directory.posix_path << "\n    "
+              << FileErrorMessage(directory.os_error, directory.path.value_or(CString())) << "\n";
+  }
   std::cout << entries.size() << " projects and sub-projects in " << walk.directories << " directories";
-  if (walk.unreachable > 0) std::cout << " (" << walk.unreachable << " could not be read)";
+  if (!walk.unreadable.empty()) std::cout << " (" << walk.unreadable.size() << " could not be read)";
   std::cout << "\n";
 }
 
@@ -136,8 +169,11 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
     Json object = Json::object();
     object["ok"] = true;
     object["error"] = nullptr;
+    Json unreadable = Json::array();
+    for (const UnreadableDirectory& directory : walk.unreadable) unreadable.push_back(UnreadableToJson(directory));
     object["directories"] = walk.directories;
     object["projects"] = projects;
+    object["unreadable"] = unreadable;
     PrintJson(object);
   } else {
     PrintTree(walk.entries, root, walk);

@@ -189,6 +189,26 @@ constexpr FormatListing kFormatListings[] = {
     {"univ", ListingShape::kExtension, nullptr},
 };
 
+// The information files of the classified layouts, upper-cased: a directory holding one belongs to
+// the layout's tree whatever the file holds.
+struct InformationFiles {
+  std::string_view format;
+  std::string_view project;
+  std::string_view sub_project;
+};
+
+constexpr InformationFiles kInformationFiles[] = {
+    {"zaqr", "ZAQR.DAT", "ZAQ.DAT"},
+    {"zaqe", "ZAQE.CNF", "HOBT.CNF"},
+};
+
+std::vector<std::string_view> InformationFilesOf(const Format& format) {
+  for (const InformationFiles& files : kInformationFiles) {
+    if (files.format == format.name) return {files.project, files.sub_project};
+  }
+  return {};
+}
+
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 std::string RowPattern(const S_RawFileInf& row) {
@@ -335,6 +355,15 @@ bool MayBeInTree(const CString& directory, std::string_view root) {
 
 bool Exists(const CString& path) { return crt::_access(path, 0) == 0; }
 
+// Whether the directory holds one of `files` (any entry of the name, readable or not); asked of
+// the file layer when its entries could not be read.
+bool HoldsAnyOf(const std::vector<std::string_view>& files, const CString& directory,
+                const DirectoryNames* names) {
+  return std::any_of(files.begin(), files.end(), [&](std::string_view file) {
+    return names != nullptr ? names->Has(file) : Exists(WithSeparator(directory) + CString(std::string(file)));
+  });
+}
+
 // The kind of the cabinet files: the row with the extension ".cab".
 int CabinetKind(const Format& format) {
   for (int kind = 0; kind < format.kind_count; ++kind) {
@@ -474,7 +503,7 @@ std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::stri
 
 LayoutScanner::LayoutScanner(GCDataTeskerManager& manager) {
   for (const Format& format : AllFormats()) {
-    Layout layout{&format, format.create(), format.project_file_kinds(), {}, {}, {}, {}};
+    Layout layout{&format, format.create(), InformationFilesOf(format), format.project_file_kinds(), {}, {}, {}, {}};
     layout.handler->SetTeskManagerAddr(&manager);
     if (format.make_read_only != nullptr) format.make_read_only(*layout.handler);
     std::map<std::string, std::size_t, std::less<>> indices;
@@ -541,32 +570,38 @@ void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames
   }
 }
 
-// A project or sub-project by the exact classification. Where that recorded a failure (an
-// unreadable or malformed information file), the lenient one says whether the directory still
-// stands at a project level; it is then reported with the failure.
+// A project or sub-project by the exact classification. Where that finds none but recorded a
+// failure (an unreadable or malformed information file), or where the directory holds an
+// information file all the same (empty, cut short, naming an unknown CPU), the directory is
+// reported with the lenient classification and the failure: with an information file always,
+// without one when the lenient classification places it at a project level.
 void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
                                      const DirectoryNames* names, std::vector<ScanEntry>& entries) {
-  if (!layout.format->tree_root.empty() && !MayBeInTree(directory, layout.format->tree_root)) return;
+  const bool in_tree = layout.format->tree_root.empty() || MayBeInTree(directory, layout.format->tree_root);
+  if (!in_tree && !HoldsAnyOf(layout.information_files, directory, names)) return;
   Attributes exact = Classify(*layout.handler, directory, Classification::kExact, CanEnter(directory, names));
+  const LONG exact_path_kind = exact.entry.path_kind;
   ScanEntry found;
-  if (exact.answer && IsProjectOrSubProject(exact.entry.path_kind)) {
+  if (exact.answer && IsProjectOrSubProject(exact_path_kind)) {
     found = std::move(exact.entry);
-  } else if (!exact.entry.error.is_null()) {
-    Attributes lenient = Classify(*layout.handler, directory, Classification::kLenient);
-    if (!lenient.answer || !IsAtProjectLevel(lenient.entry.path_kind)) return;
-    found = std::move(lenient.entry);
-    found.error = std::move(exact.entry.error);
   } else {
-    return;
+    const bool marked = !in_tree || HoldsAnyOf(layout.information_files, directory, names);
+    if (!marked && exact.entry.error.is_null()) return;
+    Attributes lenient = Classify(*layout.handler, directory, Classification::kLenient);
+    if (!marked && (!lenient.answer || !IsAtProjectLevel(lenient.entry.path_kind))) return;
+    found = std::move(lenient.entry);
+    if (!exact.entry.error.is_null()) found.error = std::move(exact.entry.error);
   }
+  found.exact_path_kind = exact_path_kind;
   found.format = layout.format;
   found.files = CountFiles(layout, WithSeparator(directory), nullptr, names);
   entries.push_back(std::move(found));
 }
 
-// A folder that the handler classifies as holding projects, then each project in it: one per base
-// name of the files of the project kinds, classified through its first file. A directory where
-// the listings find no such file cannot hold a project, so it is not classified at all.
+// A folder holding files of the project kinds, with what the handler's classification says of it,
+// then each project in it: one per base name of those files, classified through its first file;
+// every one is reported whatever its classification answers or records. A directory where the
+// listings find no such file cannot hold a project, so it is not classified at all.
 void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
                                 const DirectoryNames* names, std::vector<ScanEntry>& entries) {
   VEZTeskRawFileHandler& handler = *layout.handler;
@@ -588,7 +623,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   if (first_file.empty()) return;
 
   Attributes folder = Classify(handler, directory, Classification::kExact, CanEnter(directory, names));
-  if (!folder.answer || folder.entry.path_kind != 3 || folder.entry.project_name.IsEmpty()) return;
+  folder.entry.exact_path_kind = folder.entry.path_kind;
   folder.entry.format = &format;
   folder.entry.files = CountFiles(layout, WithSeparator(directory), "*", names, {}, std::move(listed));
   entries.push_back(std::move(folder.entry));
@@ -596,7 +631,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   for (const auto& [base, extension] : first_file) {
     const CString base_path = WithSeparator(directory) + base;
     Attributes project = Classify(handler, base_path + extension, Classification::kExactInPlace);
-    if (!project.answer) continue;
+    project.entry.exact_path_kind = project.entry.path_kind;
     project.entry.format = &format;
     project.entry.path = base_path;
     const std::string base_name(base.GetString(), static_cast<std::size_t>(base.GetLength()));

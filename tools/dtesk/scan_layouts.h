@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ struct ScanEntry {
   CString path;                     // Windows path of the directory, or of a project's base name
   std::string posix_path;           // its POSIX path where the walk knows it ("": to be resolved)
   LONG path_kind = 0;
+  // What the exact classification answered. path_kind is the lenient classification's where the
+  // exact one did not find a project or sub-project (a damaged, short or unreadable information
+  // file); none for the layouts without a classification.
+  std::optional<LONG> exact_path_kind;
   CString project_name;
   CString sub_project_name;
   CString project_title;
@@ -128,6 +133,8 @@ class LayoutScanner {
   struct Layout {
     const Format* format;
     HandlerPtr handler;
+    // The upper-cased names of the information files that place a directory in the layout's tree.
+    std::vector<std::string_view> information_files;
     std::vector<short> project_file_kinds;  // the format's, found once
     std::vector<short> valid_kinds;
     // Per kind: the searches of its listing with nothing and with "*" in the list.

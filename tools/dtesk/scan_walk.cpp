@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/fs/drive_map.h"
+#include "platform/fs/tree_walk.h"
 
 namespace dtesk::cli {
 
@@ -64,6 +65,16 @@ struct Walker {
   WalkResult result;
 };
 
+// The Windows error the file layer meets reading the directory at `directory`; a read that failed
+// once and not again counts as a device error.
+DWORD ReadError(const CString& directory) {
+  dtesk::platform::DirectoryHandle handle;
+  DWORD error = handle.Open(directory);
+  std::vector<dtesk::platform::WalkEntry> listed;
+  if (error == 0) error = handle.List(listed);
+  return error != 0 ? error : ERROR_IO_DEVICE;
+}
+
 // Asks every layout about the directory whose entries are `names`.
 void ScanOne(Walker& walker, DirectoryNames& names) {
   ++walker.result.directories;
@@ -71,6 +82,7 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
   std::vector<ScanEntry>& entries = walker.result.entries;
   if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(names.Path())) {
     const CString directory(std::move(*windows));
+    if (!names.Complete()) walker.result.unreadable.push_back({names.Path(), directory, ReadError(directory)});
     const std::size_t first = entries.size();
     walker.scanner.ScanDirectory(directory, names.Complete() ? &names : nullptr, entries);
     walker.totals.projects += entries.size() - first;
@@ -81,22 +93,14 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
       }
     }
   } else {
-    ++walker.result.unreachable;
+    walker.result.unreadable.push_back({names.Path(), std::nullopt, ERROR_INVALID_NAME});
   }
   if (walker.progress != nullptr) walker.progress->Update();
 }
 
-// Whether the walk goes on below the directory just scanned, at `depth`; going on below a directory
-// that could not be read to its end counts it as unreachable.
-bool Descends(Walker& walker, const DirectoryNames& names, int depth) {
-  if (depth >= walker.max_depth) return false;
-  if (!names.Complete()) ++walker.result.unreachable;
-  return true;
-}
-
 void Visit(Walker& walker, DirectoryNames& names, int depth) {
   ScanOne(walker, names);
-  if (!Descends(walker, names, depth)) return;
+  if (depth >= walker.max_depth) return;
   for (const std::string& child : names.SubdirectoriesToWalk()) {
     Visit(walker, *names.TakeSubdirectory(child), depth + 1);
   }
@@ -106,7 +110,8 @@ void Append(WalkResult& into, WalkResult&& part) {
   into.entries.insert(into.entries.end(), std::make_move_iterator(part.entries.begin()),
                       std::make_move_iterator(part.entries.end()));
   into.directories += part.directories;
-  into.unreachable += part.unreachable;
+  into.unreadable.insert(into.unreadable.end(), std::make_move_iterator(part.unreadable.begin()),
+                         std::make_move_iterator(part.unreadable.end()));
 }
 
 // The subtrees below the root, each walked whole by whichever thread takes it next.
@@ -169,7 +174,7 @@ WalkResult WalkTree(GCDataTeskerManager& manager, const std::string& root, int m
   Walker first{scanner, max_depth, totals, &progress, {}};
   DirectoryNames names(root);
   ScanOne(first, names);
-  if (!Descends(first, names, 0)) return std::move(first.result);
+  if (max_depth <= 0) return std::move(first.result);
   WalkResult result = std::exchange(first.result, {});
 
   std::vector<std::unique_ptr<DirectoryNames>> roots;

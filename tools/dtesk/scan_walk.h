@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,19 @@ class GCDataTeskerManager;
 
 namespace dtesk::cli {
 
+// A directory whose entries the walk could not read, or that has no Windows path (a name on the
+// way that the code page cannot express); the walk still goes below it as far as it can.
+struct UnreadableDirectory {
+  std::string posix_path;
+  std::optional<CString> path;  // the Windows path, when there is one
+  DWORD os_error = 0;           // the Windows error the file layer meets there
+};
+
 // What a walk of a tree found.
 struct WalkResult {
   std::vector<ScanEntry> entries;  // in walk order
   std::size_t directories = 0;
-  std::size_t unreachable = 0;  // directories that cannot be read or have no Windows path
+  std::vector<UnreadableDirectory> unreadable;  // in walk order
 };
 
 // Walks the tree at the POSIX path `root` down to `max_depth` levels below it and asks every
