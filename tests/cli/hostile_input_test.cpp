@@ -272,9 +272,14 @@ bool HoldsAccessDenied(const json& value) {
   return false;
 }
 
-// Some object of the JSON has a string mentioning `text` and a non-null "error".
+// Some object of the JSON has a string mentioning `text` and an error: a non-null "error" or a
+// Windows error code of its own.
 bool ReportsWithError(const json& value, const std::string& text) {
-  if (value.is_object() && value.contains("error") && !value["error"].is_null()) {
+  const auto has_error = [](const json& object) {
+    return (object.contains("error") && !object["error"].is_null()) ||
+           (object.contains("osError") && object["osError"].is_number() && object["osError"] != 0);
+  };
+  if (value.is_object() && has_error(value)) {
     for (const json& item : value) {
       if (item.is_string() && item.get<std::string>().find(text) != std::string::npos) return true;
     }
@@ -305,15 +310,13 @@ void ExpectScanned(const json& scan, const Tree& tree, const std::vector<std::st
 
 // Rows: one command each.
 
-constexpr int kAnswered = -2;  // exit 0 or 1: the row checks the answer in its JSON
-
 struct Row {
   const char* name;
   unsigned filesystems;
   std::function<void(const Tree&)> build;
   std::vector<std::string> args;  // after dtesk's drive options; "@" is the work tree
   std::string input;              // standard input
-  int status;                     // expected exit status, or kAnswered
+  int status;                     // expected exit status
   std::optional<std::string> target;  // below W, the only place that may change; none: nothing may
   std::function<void(const json&, const Tree&)> check = [](const json&, const Tree&) {};
   std::uintmax_t reserve = 0;     // on the full tmpfs, the bytes left free after filling it
@@ -340,6 +343,13 @@ const std::vector<Row>& Rows() {
       {"PutIntoZaqeDirectoryEndingInYo", kEveryDisk, [](const Tree& t) { t.MakeDir("B予"); },
        {"-f", "zaqe", "put", "@/B予/", "67", "NAME"}, "x", 0, "B予/NAME.dev",
        [](const json&, const Tree& t) { EXPECT_EQ(t.Read("B予/NAME.dev"), "x"); }},
+      {"CatInDirectoryEndingInJu", kEveryDiskFullToo,
+       [](const Tree& t) {
+         t.Write("D十/NAME.cuv", "inside");
+         t.Write("D十NAME.cuv", "sibling");
+       },
+       {"-f", "zaqr", "cat", "@/D十/", "5", "NAME"}, "", 0, std::nullopt,
+       [](const json& answer, const Tree&) { EXPECT_EQ(answer["data"], "aW5zaWRl"); }},  // "inside"
       {"RmInDirectoryEndingInHyo", kEveryDisk,
        [](const Tree& t) {
          t.Write("X表/NAME.cuv", "inside");
@@ -466,12 +476,15 @@ const std::vector<Row>& Rows() {
 
       // attr and a malformed HOBT.CNF.
       {"AttrKeepsMalformedHobt", kEveryDiskFullToo, ZaqeMixerWithCutHobt,
-       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES"}, "", kAnswered, std::nullopt,
-       [](const json& answer, const Tree&) { EXPECT_FALSE(answer["error"].is_null()) << answer; }},
+       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES"}, "", 0, std::nullopt,
+       [](const json& answer, const Tree&) { EXPECT_EQ(answer["error"]["code"], 513) << answer; }},
       {"AttrWithDeleteMalformedRemovesHobt", kEveryDisk, ZaqeMixerWithCutHobt,
-       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES", "--delete-malformed"}, "", kAnswered,
+       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES", "--delete-malformed"}, "", 0,
        "ZAQ/USR/MIXER/AXES/HOBT.CNF",
-       [](const json&, const Tree& t) { EXPECT_FALSE(t.Exists("ZAQ/USR/MIXER/AXES/HOBT.CNF")); }},
+       [](const json& answer, const Tree& t) {
+         EXPECT_EQ(answer["pathKind"], 2) << answer;
+         EXPECT_FALSE(t.Exists("ZAQ/USR/MIXER/AXES/HOBT.CNF"));
+       }},
 
       // A FIFO where an information or program file is expected.
       {"ScanOfFifoInformationFile", kEveryDisk,
@@ -486,8 +499,8 @@ const std::vector<Row>& Rows() {
          ZaqrPlant(t);
          t.MakeFifo("ZAQR/USR/PLANT1/CPU1/ZAQ.DAT");
        },
-       {"-f", "zaqr", "attr", "@/ZAQR/USR/PLANT1/CPU1"}, "", kAnswered, std::nullopt,
-       [](const json& answer, const Tree&) { EXPECT_TRUE(HoldsAccessDenied(answer)) << answer; }},
+       {"-f", "zaqr", "attr", "@/ZAQR/USR/PLANT1/CPU1"}, "", 1, std::nullopt,
+       [](const json& answer, const Tree&) { ExpectFileError(answer["error"], 5); }},
       {"CatOfFifoProgramFile", kEveryDisk,
        [](const Tree& t) {
          ZaqrPlant(t);
@@ -578,23 +591,14 @@ const std::vector<Row>& Rows() {
       {"PutWithoutTrailingSeparatorWritesNothing", kEveryDisk, ZaqrPlant,
        {"-f", "zaqr", "put", "@/ZAQR/USR/PLANT1/CPU1", "5", "MAIN"}, "new", 2, std::nullopt,
        [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"UnmappedDriveIsExplained", kEveryDisk, {}, {"-f", "zaqr", "ls", "Q:\\WORK\\", "5"}, "",
-       kAnswered, std::nullopt, [](const json& answer, const Tree&) {
-         EXPECT_EQ(answer["ok"], false);
-         ExpectMessage(answer);
-       }},
+      {"UnmappedDriveIsRefused", kEveryDisk, {}, {"-f", "zaqr", "ls", "Q:\\WORK\\", "5"}, "", 2,
+       std::nullopt, [](const json& answer, const Tree&) { ExpectUsage(answer); }},
       {"UnpackOfPlainFileIsExplained", kEveryDisk, [](const Tree& t) { t.Write("plain.txt", "plain\n"); },
-       {"-f", "zaqr", "unpack", "@/plain.txt", "--kind", "5", "-o", "@/out"}, "", kAnswered,
-       std::nullopt, [](const json& answer, const Tree&) {
-         EXPECT_EQ(answer["ok"], false);
-         ExpectMessage(answer);
-       }},
-      {"CpToMissingParentIsExplained", kEveryDisk, [](const Tree& t) { t.Write("s/a.cuv", "a"); },
-       {"-f", "zaqm", "cp", "@/s", "@/none/deeper/D", "--scope", "1"}, "", kAnswered, std::nullopt,
-       [](const json& answer, const Tree&) {
-         EXPECT_EQ(answer["ok"], false);
-         ExpectMessage(answer);
-       }},
+       {"-f", "zaqr", "unpack", "@/plain.txt", "--kind", "5", "-o", "@/out"}, "", 1, std::nullopt,
+       [](const json& answer, const Tree&) { ExpectMessage(answer); }},
+      {"CpToMissingParentIsRefused", kEveryDisk, [](const Tree& t) { t.Write("s/a.cuv", "a"); },
+       {"-f", "zaqm", "cp", "@/s", "@/none/deeper/D", "--scope", "1"}, "", 2, std::nullopt,
+       [](const json& answer, const Tree&) { ExpectUsage(answer); }},
   };
   return rows;
 }
@@ -635,16 +639,12 @@ TEST_P(HostileCommandLine, AnswersAndTouchesOnlyItsTarget) {
   args.push_back("--json");
   const RunResult run = Dtesk(tree, args, row.input);
   ASSERT_FALSE(run.hung) << "dtesk blocked and was killed: " << run.err;
-  if (row.status == kAnswered) {
-    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << " " << run.out << run.err;
-  } else {
-    EXPECT_EQ(run.status, row.status) << run.out << run.err;
-  }
+  EXPECT_EQ(run.status, row.status) << run.out << run.err;
   const json answer = run.Json();
-  if (answer.is_object() && answer.contains("ok") && row.status != kAnswered) {
+  if (answer.is_object()) {
     EXPECT_EQ(answer["ok"], row.status == 0) << answer;
+    row.check(answer, tree);
   }
-  row.check(answer, tree);
 
   const Snapshot after = TakeSnapshot(tree.root.string());
   if (row.target) {
@@ -659,6 +659,18 @@ INSTANTIATE_TEST_SUITE_P(Cli, HostileCommandLine, ::testing::ValuesIn(Cases()),
                          [](const auto& info) {
                            return std::string(info.param.row->name) + "_" + Label(info.param.filesystem);
                          });
+
+// Without --json the answer names the unsupported operation and the format too.
+TEST(HostileCommandLineText, UnsupportedOperationIsNamed) {
+  TempDir scratch;
+  scratch.Write("C/keep");
+  scratch.Write("P/MAIN.cuv", "program");
+  const RunResult run = RunDtesk({"--drive", "C:=" + (scratch.path() / "C").string(), "--drive",
+                                  "T:=" + (scratch.path() / "P").string(), "-f", "zaqr", "found",
+                                  "T:\\", "5", "MAIN"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the ZAQR format does not support Found"), std::string::npos) << run.err;
+}
 
 }  // namespace
 }  // namespace dtesk::cli::testing
