@@ -180,7 +180,8 @@ struct Tree {
 
 // dtesk with drive C: on the scratch C directory and T: on the work tree; "@" in an argument
 // stands for the work tree's POSIX path.
-RunResult Dtesk(const Tree& tree, std::vector<std::string> args, const std::string& input = {}) {
+RunResult Dtesk(const Tree& tree, std::vector<std::string> args, const std::string& input = {},
+                const fs::path& stdin_file = {}) {
   for (std::string& arg : args) {
     for (std::size_t at = arg.find('@'); at != std::string::npos; at = arg.find('@', at)) {
       arg.replace(at, 1, tree.W().string());
@@ -188,7 +189,7 @@ RunResult Dtesk(const Tree& tree, std::vector<std::string> args, const std::stri
     }
   }
   args.insert(args.begin(), {"--drive", "C:=" + tree.C().string(), "--drive", "T:=" + tree.W().string()});
-  return RunDtesk(args, input);
+  return RunDtesk(args, input, {}, stdin_file);
 }
 
 void Build(const Tree& tree, const std::vector<std::string>& args, const std::string& input = {}) {
@@ -320,6 +321,7 @@ struct Row {
   std::optional<std::string> target;  // below W, the only place that may change; none: nothing may
   std::function<void(const json&, const Tree&)> check = [](const json&, const Tree&) {};
   std::uintmax_t reserve = 0;     // on the full tmpfs, the bytes left free after filling it
+  std::uintmax_t input_file_size = 0;  // when set, standard input is a sparse file of this size
 };
 
 const std::string k31 = std::string(31, 'a');
@@ -415,6 +417,10 @@ const std::vector<Row>& Rows() {
          ExpectFileError(answer["error"], 112);
          EXPECT_FALSE(t.Exists("ZAQR/USR/PLANT1/CPU7/ZAQ.DAT"));
        }},
+
+      {"PutOfInputLargerThanAnyFileIsRefused", kEveryDisk, ZaqrPlant,
+       {"-f", "zaqr", "put", kCpu1, "5", "MAIN"}, "", 2, std::nullopt,
+       [](const json& answer, const Tree&) { ExpectUsage(answer); }, 0, std::uintmax_t{1} << 31},
 
       // cat reads only.
       {"CatWithCreateModeIsRefused", kEveryDiskFullToo, ZaqrPlant,
@@ -635,9 +641,15 @@ TEST_P(HostileCommandLine, AnswersAndTouchesOnlyItsTarget) {
   if (GetParam().filesystem == kFullTmpfs) disk->Fill(row.reserve);
   const Snapshot before = TakeSnapshot(tree.root.string());
 
+  TempDir input_place;  // outside the snapshot: the snapshot would read the whole file
+  fs::path input_file;
+  if (row.input_file_size > 0) {
+    input_file = input_place.Write("input");
+    fs::resize_file(input_file, row.input_file_size);
+  }
   std::vector<std::string> args = row.args;
   args.push_back("--json");
-  const RunResult run = Dtesk(tree, args, row.input);
+  const RunResult run = Dtesk(tree, args, row.input, input_file);
   ASSERT_FALSE(run.hung) << "dtesk blocked and was killed: " << run.err;
   EXPECT_EQ(run.status, row.status) << run.out << run.err;
   const json answer = run.Json();
