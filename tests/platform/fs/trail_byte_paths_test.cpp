@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -81,10 +83,17 @@ TEST(TrailBytePaths, ALayerRoundTripInsideTheDirectoryTouchesNothingOutsideIt) {
     ASSERT_EQ(tree.List().size(), 1u) << "only the directory lies at the top";
     // A listing spells a name as the disk gives it back: a character with a duplicate code (NEC and
     // IBM extensions) comes back as the code the conversion prefers.
-    const std::string listed =
-        directory + "\\N" + dtesk::platform::FromUtf8(*dtesk::platform::TryToUtf8(ch)) + ".cuv";
+    const std::string onDisk = *dtesk::platform::TryToUtf8(ch);
+    const std::string canonical = dtesk::platform::FromUtf8(onDisk);
+    const std::string listed = directory + "\\N" + canonical + ".cuv";
     EXPECT_EQ(FoundPaths(directory + "\\*.*"), std::vector<std::string>{listed});
     EXPECT_EQ(FoundPaths(directory + "\\*"), std::vector<std::string>{listed});
+    // A pattern without a directory searches the current directory, here the one named by ch.
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(tree.Posix("A" + onDisk).c_str()), 0);
+    EXPECT_EQ(FoundPaths("*.cuv"), std::vector<std::string>{tree.Win("A" + canonical) + "\\N" + canonical + ".cuv"});
+    ASSERT_EQ(::chdir(previous), 0);
     {
       CFile in;
       char byte = 0;
