@@ -8,15 +8,6 @@
 namespace dtesk::cli::testing {
 namespace {
 
-// Every file below root with its content, so a test can show that nothing changed.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    files[entry.path().string()] = entry.is_regular_file() ? ReadFile(entry.path()) : "<dir>";
-  }
-  return files;
-}
-
 TEST(CliContract, RefusedCommandLinesExitTwoWithAMessageAndTouchNothing) {
   TempDir tree;
   tree.Write("P/Resource/Pou/Body/MAIN.haj", "x");

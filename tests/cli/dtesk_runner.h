@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,10 @@ class TempDir {
 };
 
 std::string ReadFile(const std::filesystem::path& file);
+
+// Every entry below root with its content ("<dir>" for a directory), so a test can show that
+// nothing changed.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 
 
 
@@ -182,6 +187,14 @@ inline std::string ReadFile(const fs::path& file) {
   std::ostringstream text;
   text << stream.rdbuf();
   return text.str();
+}
+
+inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    files[entry.path().string()] = entry.is_regular_file() ? ReadFile(entry.path()) : "<dir>";
+  }
+  return files;
 }
 
 }  // namespace dtesk::cli::testing
