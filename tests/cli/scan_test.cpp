@@ -389,6 +389,70 @@ TEST(ScanDamage, AFolderOfProjectFilesIsReportedWhateverItsClassification) {
   EXPECT_EQ(found[press + "/PRESS"]["pathKind"], 2);
 }
 
+// A FIFO where an information file, a project file or a marker is expected: the file layer refuses
+// to open it, and the directory is reported as damaged. The test holds both ends of each FIFO with
+// data waiting in it, so a layer that opened and read one would not hold the scan up.
+TEST(ScanDamage, AFifoInPlaceOfAFileIsReportedAsDamaged) {
+  TempDir tree;
+  const std::string root = tree.path().string();
+  MakeClassifiedProjects(root);
+  tree.Write("press/PRESS.RZT");
+  tree.Write("line/Resource/param.vuf");
+  tree.Write("cabinets/readme");
+  struct Row {
+    std::string file;   // below the tree, replaced by a FIFO
+    std::string format;
+    bool recorded;      // the classification opens it and records the refusal
+  };
+  const std::vector<Row> table = {
+      {"ZAQR/USR/PLANT1/ZAQR.DAT", "zaqr", true},     {"ZAQR/USR/PLANT1/CPU1/ZAQ.DAT", "zaqr", true},
+      {"ZAQ/USR/MIXER/DOSING/ZAQE.CNF", "zaqe", true}, {"ZAQ/USR/MIXER/AXES/HOBT.CNF", "zaqe", true},
+      {"press/LIFT.RZT", "zaqkyn", false},            {"line/ProjectDB.mdb", "zaqm", false},
+      {"cabinets/SPARE.CAB", "univ", false},
+  };
+  std::vector<int> held;
+  for (const Row& row : table) {
+    const fs::path fifo = tree.path() / row.file;
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0) << fifo;
+    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << fifo;
+    const std::string waiting(16384, 'x');
+    ASSERT_EQ(write(fd, waiting.data(), waiting.size()), static_cast<ssize_t>(waiting.size()));
+    held.push_back(fd);
+  }
+  const RunResult run = RunDtesk({"scan", root, "--json"});
+  for (const int fd : held) close(fd);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, nlohmann::json> found = ByPosixPath(run.Json());
+  for (const Row& row : table) {
+    const std::string place = row.format + " " + (tree.path() / row.file).parent_path().string();
+    ASSERT_TRUE(found.contains(place)) << row.file << "\n" << run.out;
+    const nlohmann::json& entry = found[place];
+    if (!row.recorded) continue;
+    EXPECT_TRUE(IsAtProjectLevel(entry["pathKind"])) << row.file << ": " << entry;
+    EXPECT_EQ(entry["error"]["osError"], 5) << row.file << ": " << entry;
+  }
+  EXPECT_TRUE(found.contains("zaqkyn " + root + "/press/LIFT")) << run.out;
+}
+
+// A directory whose Windows path is too long for the handlers' listings: the project files and
+// cabinets its names show are not lost with the listing's failure.
+TEST(ScanDamage, FilesAListingFailsOverAreReportedWithTheFailure) {
+  TempDir tree;
+  const std::string deep = std::string(200, 'l') + "/" + std::string(60, 'm');
+  for (const char* name : {"/P.RZT", "/A.CAB", "/ProjectDB.mdb"}) tree.Write(deep + name, "x");
+  const RunResult run = RunDtesk({"scan", tree.path().string(), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, nlohmann::json> found = ByPosixPath(run.Json());
+  const std::string place = (tree.path() / deep).string();
+  for (const std::string format : {"zaqkyn", "univ", "zaqm"}) {
+    ASSERT_TRUE(found.contains(format + " " + place)) << format << "\n" << run.out;
+  }
+  EXPECT_FALSE(found["zaqkyn " + place]["error"].is_null()) << found["zaqkyn " + place];
+  EXPECT_EQ(found["univ " + place]["error"]["osError"], 206) << found["univ " + place];
+}
+
 // Makes `levels` nested directories named `name` below `parent`, each opened relative to the one
 // above, so the deepest paths may be longer than a path the system takes.
 void MakeChain(int parent, const std::string& name, int levels) {

@@ -331,6 +331,17 @@ bool MayList(const KindSearches& kind_searches, const std::vector<ListingSearch>
   });
 }
 
+// True when the names show an entry that the listing searches for: a listing that fails there
+// has missed a file the directory holds.
+bool NamesShow(const KindSearches& kind_searches, const std::vector<ListingSearch>& distinct,
+               const DirectoryNames* names) {
+  return names != nullptr &&
+         std::any_of(kind_searches.searches.begin(), kind_searches.searches.end(), [&](std::size_t index) {
+           const Foretold found = Foretell(distinct[index], *names);
+           return found.outcome == Foretold::Outcome::kFinds && found.count > 0;
+         });
+}
+
 // False only when the directory (a Windows path) lies below no "<root>\USR\": no classification
 // can then find a project or sub-project there, nor read an information file. A path that is not
 // ASCII is not judged (a trail byte may equal '\\').
@@ -600,7 +611,8 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
 
 // A folder holding files of the project kinds, with what the handler's classification says of it,
 // then each project in it: one per base name of those files, classified through its first file;
-// every one is reported whatever its classification answers or records. A directory where the
+// every one is reported whatever its classification answers or records. A listing that fails over
+// project files the names show reports the folder with what it recorded. A directory where the
 // listings find no such file cannot hold a project, so it is not classified at all.
 void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
                                 const DirectoryNames* names, std::vector<ScanEntry>& entries) {
@@ -608,22 +620,31 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   const Format& format = *layout.format;
   std::map<CString, CString> first_file;  // base name -> the extension it was first listed with
   Counts listed;  // of the project kinds, as the folder's count would list them again
+  Json missed;    // what a listing that failed over project files the names show recorded
+  bool missed_files = false;
   for (short kind : layout.project_file_kinds) {
     if (names != nullptr && !MayList(layout.Searches(kind, "*"), layout.distinct, *names)) continue;
     CStringArray list;
     list.Add("*");
     CString path = WithSeparator(directory);
-    if (!handler.GetFileList(&list, kind, &path)) continue;
+    if (!handler.GetFileList(&list, kind, &path)) {
+      if (!missed_files && NamesShow(layout.Searches(kind, "*"), layout.distinct, names)) {
+        missed_files = true;
+        missed = DescribeErrorState(handler);
+      }
+      continue;
+    }
     if (list.GetSize() > 0) listed[kind] = static_cast<std::size_t>(list.GetSize());
     for (int i = 0; i < static_cast<int>(list.GetSize()); ++i) {
       first_file.emplace(list[i], format.kinds[kind].lpszExt);
     }
   }
   handler.ResetError();
-  if (first_file.empty()) return;
+  if (first_file.empty() && !missed_files) return;
 
   Attributes folder = Classify(handler, directory, Classification::kExact, CanEnter(directory, names));
   folder.entry.exact_path_kind = folder.entry.path_kind;
+  if (folder.entry.error.is_null()) folder.entry.error = std::move(missed);
   folder.entry.format = &format;
   folder.entry.files = CountFiles(layout, WithSeparator(directory), "*", names, {}, std::move(listed));
   entries.push_back(std::move(folder.entry));
@@ -642,13 +663,15 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
 }
 
 // The layouts without a classification: a ZAQM project is a directory holding its project
-// database or its program tree; a UNIV directory is one holding cabinet files.
+// database or its program tree; a UNIV directory is one holding cabinet files, reported with what
+// the listing recorded where it failed over cabinet files the names show.
 void LayoutScanner::ByRule(Layout& layout, const CString& directory, const DirectoryNames* names,
                            std::vector<ScanEntry>& entries) {
   const Format& format = *layout.format;
   const CString project_path = WithSeparator(directory);
   bool matches = false;
   Counts listed;
+  Json error;  // what a listing that failed over cabinet files the names show recorded
   if (format.scan_rule == ScanRule::kProjectDatabase) {
     // A name just listed exists; "Resource\\Pou\\Body" is looked up by the file layer.
     const bool listed_database = names != nullptr && names->Has("PROJECTDB.MDB");
@@ -657,13 +680,19 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
                             Exists(project_path + "Resource\\Pou\\Body"));
   } else {
     const int cabinets = CabinetKind(format);
+    if (cabinets < 0) return;
+    const KindSearches& searches = layout.Searches(static_cast<short>(cabinets), nullptr);
     CStringArray list;
     CString path = project_path;
-    matches = cabinets >= 0 &&
-              (names == nullptr || MayList(layout.Searches(static_cast<short>(cabinets), nullptr), layout.distinct, *names)) &&
-              layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path) &&
-              list.GetSize() > 0;
-    if (matches) listed[cabinets] = static_cast<std::size_t>(list.GetSize());
+    if (names == nullptr || MayList(searches, layout.distinct, *names)) {
+      if (layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path)) {
+        matches = list.GetSize() > 0;
+        if (matches) listed[cabinets] = static_cast<std::size_t>(list.GetSize());
+      } else if (NamesShow(searches, layout.distinct, names)) {
+        matches = true;
+        error = DescribeErrorState(*layout.handler);
+      }
+    }
     layout.handler->ResetError();
   }
   if (!matches) return;
@@ -673,7 +702,7 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
   entry.path_kind = 3;
   entry.project_name = LeafName(directory);
   entry.by_rule = true;
-  entry.error = nullptr;
+  entry.error = std::move(error);
   entry.files = CountFiles(layout, project_path, nullptr, names, {}, std::move(listed));
   entries.push_back(std::move(entry));
 }
