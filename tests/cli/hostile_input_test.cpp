@@ -507,6 +507,13 @@ const std::vector<Row>& Rows() {
        },
        {"-f", "zaqr", "attr", "@/ZAQR/USR/PLANT1/CPU1"}, "", 1, std::nullopt,
        [](const json& answer, const Tree&) { ExpectFileError(answer["error"], 5); }},
+      {"ZaqeAttrOfFifoHobt", kEveryDisk,
+       [](const Tree& t) {
+         ZaqeMixerWithCutHobt(t);
+         t.MakeFifo("ZAQ/USR/MIXER/AXES/HOBT.CNF");
+       },
+       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES"}, "", 0, std::nullopt,
+       [](const json& answer, const Tree&) { ExpectFileError(answer["error"], 5); }},
       {"CatOfFifoProgramFile", kEveryDisk,
        [](const Tree& t) {
          ZaqrPlant(t);
