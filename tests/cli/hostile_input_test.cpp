@@ -499,7 +499,11 @@ const std::vector<Row>& Rows() {
          t.MakeFifo("ZAQR/USR/PLANT1/CPU1/ZAQ.DAT");
        },
        {"scan", "@"}, "", 0, std::nullopt,
-       [](const json& answer, const Tree&) { EXPECT_TRUE(HoldsAccessDenied(answer)) << answer; }},
+       [](const json& answer, const Tree& t) {
+         ExpectScanned(answer, t, {"ZAQR/USR/PLANT1", "ZAQR/USR/PLANT1/CPU1", "ZAQR/USR/STORE"});
+         const json damaged = ScannedByPath(answer)[t.At("ZAQR/USR/PLANT1/CPU1").string()];
+         EXPECT_TRUE(HoldsAccessDenied(damaged)) << damaged;
+       }},
       {"AttrOfFifoInformationFile", kEveryDisk,
        [](const Tree& t) {
          ZaqrPlant(t);
