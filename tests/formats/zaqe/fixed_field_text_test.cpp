@@ -37,7 +37,8 @@ TEST(FixedFieldText, ATextLongerThanItsFieldIsCutAtTheLastWholeCharacter) {
       {"ZAQR.DAT title", 4, 32, [](const std::string& v) { return ZaqrImage(1, v, ""); }},
       {"ZAQ.DAT title", 4, 32, [](const std::string& v) { return ZaqrImage(2, v, "CPU"); }},
       {"ZAQ.DAT CPU name", 67, 5, [](const std::string& v) { return ZaqrImage(2, "T", v); }},
-      {"ZAQE.CNF project title", 7, 32, [](const std::string& v) { return dtesk::zaqe::ComposeProjectCnf(v); }},
+      {"ZAQE.CNF project title", 7, 32,
+       [](const std::string& v) { return dtesk::zaqe::ComposeProjectCnf(v); }},
       {"ZAQE.CNF PCNAME", 7, 3, [](const std::string& v) { return SubProjectCnf(v, "T", "U", "EX"); }},
       {"ZAQE.CNF TITLE1", 30, 32, [](const std::string& v) { return SubProjectCnf("PC", v, "U", "EX"); }},
       {"ZAQE.CNF TITLE2", 71, 20, [](const std::string& v) { return SubProjectCnf("PC", "T", v, "EX"); }},
@@ -61,7 +62,8 @@ TEST(FixedFieldText, ATextLongerThanItsFieldIsCutAtTheLastWholeCharacter) {
       SCOPED_TRACE(std::string(w.field) + ": " + v.text);
       const std::string image = w.write(v.text);
       ASSERT_GE(image.size(), w.offset + w.width);
-      EXPECT_EQ(image.substr(w.offset, w.width), v.text.substr(0, v.kept) + std::string(w.width - v.kept, ' '));
+      EXPECT_EQ(image.substr(w.offset, w.width),
+                v.text.substr(0, v.kept) + std::string(w.width - v.kept, ' '));
       // Everything else is the image of the text the field holds.
       EXPECT_EQ(image, w.write(v.text.substr(0, v.kept)));
     }

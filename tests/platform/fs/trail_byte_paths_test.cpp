@@ -92,7 +92,8 @@ TEST(TrailBytePaths, ALayerRoundTripInsideTheDirectoryTouchesNothingOutsideIt) {
     char previous[4096];
     ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(::chdir(tree.Posix("A" + onDisk).c_str()), 0);
-    EXPECT_EQ(FoundPaths("*.cuv"), std::vector<std::string>{tree.Win("A" + canonical) + "\\N" + canonical + ".cuv"});
+    const std::string fromHere = tree.Win("A" + canonical) + "\\N" + canonical + ".cuv";
+    EXPECT_EQ(FoundPaths("*.cuv"), std::vector<std::string>{fromHere});
     ASSERT_EQ(::chdir(previous), 0);
     {
       CFile in;
