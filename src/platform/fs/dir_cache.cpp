@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/fs/names.h"
+#include "platform/fs/private_content.h"
 #include "platform/fs/sys.h"
 
 namespace dtesk::platform::detail {
@@ -554,6 +555,7 @@ class DirectoryCache {
         listing.dotDot = true;
         continue;
       }
+      if (IsPrivateName(name)) continue;  // a write's new content, not yet in place
       std::string spelling(name);
       std::string folded = Listing::FoldedForm(spelling);
       read.push_back({std::move(folded), std::move(spelling), entry->d_type});
@@ -744,6 +746,7 @@ class DirectoryCache {
   }
 
   void Apply(const struct inotify_event& event) {
+    if (event.len != 0 && IsPrivateName(event.name)) return;  // never listed
     MarkReadingsChanged();
     auto watched = m_watches.find(event.wd);
     if (watched == m_watches.end()) return;

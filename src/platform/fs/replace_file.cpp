@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/fs/errors.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
+#include "platform/fs/private_content.h"
 #include "platform/fs/sys.h"
 
 namespace dtesk::platform {
@@ -27,30 +27,6 @@ void Fill(CFileException* error, DWORD code, LPCTSTR path) {
   error->m_cause = CFileException::OsErrorToException(static_cast<LONG>(code));
   error->m_lOsError = static_cast<LONG>(code);
   error->m_strFileName = path;
-}
-
-// Copies every extended attribute of `from` to `to`. 0 or an errno.
-int CopyXattrs(int from, int to) {
-  std::vector<char> names(1024);
-  ssize_t length;
-  while ((length = sys::FlistXattr(from, names.data(), names.size())) < 0 && errno == ERANGE) {
-    names.resize(names.size() * 4);
-  }
-  if (length < 0) return errno == EOPNOTSUPP ? 0 : errno;
-  std::vector<char> value(4096);
-  for (ssize_t offset = 0; offset < length;) {
-    const char* name = names.data() + offset;
-    offset += static_cast<ssize_t>(std::char_traits<char>::length(name)) + 1;
-    ssize_t size;
-    while ((size = sys::FgetXattr(from, name, value.data(), value.size())) < 0 && errno == ERANGE) {
-      value.resize(value.size() * 4);
-    }
-    if (size < 0) return errno;
-    if (sys::FsetXattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0 && errno != EOPNOTSUPP) {
-      return errno;
-    }
-  }
-  return 0;
 }
 
 int WriteAll(int fd, const char* data, std::size_t size) {
@@ -73,69 +49,27 @@ struct FileReplacement::State {
   struct stat old {};
   bool existed = false;
   bool inPlace = false;        // several hard links or a symbolic link: rewrite the file itself
-  int tempFd = -1;
-  std::string tempPath;
+  detail::PrivateContent content;
   std::string pending;         // content of an in-place rewrite, written at Commit
   DWORD failure = 0;           // the first failure of a Write
 
   ~State() {
-    if (tempFd >= 0) sys::Close(tempFd);
-    if (!tempPath.empty()) sys::UnlinkAt(AT_FDCWD, tempPath.c_str(), 0);
+    content.Discard();
     if (lockFd >= 0) sys::Close(lockFd);
   }
 
   DWORD CreateTemporary() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      std::string name(1, '.');
-      name.append(resolved.diskName, 0, 200);
-      name.append(".dtesk-");
-      name.append(std::to_string(random()));
-      const std::string candidate = detail::JoinPosix(resolved.Parent(), name);
-      tempFd = sys::OpenAt(AT_FDCWD, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-      if (tempFd >= 0) {
-        tempPath = candidate;
-        return ERROR_SUCCESS;
-      }
-      if (errno != EEXIST) return detail::WindowsErrorFromErrno(errno);
-    }
-    return ERROR_FILE_EXISTS;
+    const int error = content.Create(resolved.Parent(), resolved.posix, resolved.diskName,
+                                     existed ? lockFd : -1, existed ? &old : nullptr);
+    return error ? detail::WindowsErrorFromErrno(error) : ERROR_SUCCESS;
   }
 
-  // Gives the new file the old one's owner, group, mode and extended attributes, marks it archived,
-  // and flushes it to the disk. 0 or an errno.
-  int PrepareTemporary() {
-    if (existed) {
-      if (sys::Fchown(tempFd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return errno;
-      if (sys::Fchmod(tempFd, old.st_mode & 07777) != 0) return errno;
-      if (const int error = CopyXattrs(lockFd, tempFd)) return error;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      if (sys::Fchmod(tempFd, 0666 & ~mask) != 0) return errno;
-    }
-    struct stat st {};
-    if (sys::Fstat(tempFd, &st) != 0) return errno;
-    if (const int error = detail::MarkArchived(tempFd, st, resolved.diskName, !existed)) return error;
-    // The flush protects the old content from a crash between rename and write-back; a new file
-    // has none, and is made as any create-and-write makes it.
-    if (!existed) return 0;
-    return sys::Fsync(tempFd) == 0 ? 0 : errno;
-  }
-
+  // The flush protects the old content from a crash between rename and write-back; a new or empty
+  // file has none to lose.
   DWORD CommitByRename() {
-    if (const int error = PrepareTemporary()) return detail::WindowsErrorFromErrno(error);
-    const unsigned flags = existed ? 0u : static_cast<unsigned>(RENAME_NOREPLACE);
-    if (sys::RenameAt(AT_FDCWD, tempPath.c_str(), AT_FDCWD, resolved.posix.c_str(), flags) != 0) {
-      return errno == EEXIST ? ERROR_FILE_EXISTS : detail::WindowsErrorFromErrno(errno);
-    }
-    tempPath.clear();
-    const int directory = sys::OpenAt(AT_FDCWD, resolved.Parent().c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-      sys::Fsync(directory);
-      sys::Close(directory);
-    }
-    return ERROR_SUCCESS;
+    const int error = content.Commit(existed, existed && old.st_size > 0);
+    if (error == EEXIST && !existed) return ERROR_FILE_EXISTS;
+    return error ? detail::WindowsErrorFromErrno(error) : ERROR_SUCCESS;
   }
 
   DWORD CommitInPlace() {
@@ -203,7 +137,7 @@ void FileReplacement::Write(const void* data, UINT count) {
     m_state->pending.append(bytes, count);
     return;
   }
-  if (const int error = WriteAll(m_state->tempFd, bytes, count)) {
+  if (const int error = WriteAll(m_state->content.Descriptor(), bytes, count)) {
     m_state->failure = detail::WindowsErrorFromErrno(error);
     SetLastError(m_state->failure);
     CFileException::ThrowOsError(static_cast<LONG>(m_state->failure), m_state->path.c_str());

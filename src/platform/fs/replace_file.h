@@ -6,11 +6,12 @@
 // Begin resolves the entry and refuses as a create-and-write open would: 3 (directory missing),
 // 5 (read-only, a directory, hidden or system), 32 (open elsewhere), 123, 206; it then holds the file
 // exclusively until Commit or Abandon, so no other open of it succeeds meanwhile. The content goes
-// to a new private file in the same directory. Commit copies owner, group, mode and extended
-// attributes of the old file (its DOS attributes with archive set), flushes the new file to the
-// disk (when it replaces one) and renames it over exactly that entry, so the name keeps its
-// spelling. On any failure the old file is untouched and the new one removed. A missing file is
-// created under the name given.
+// to a new private file in the same directory (see private_content.h), which takes the owner,
+// group, mode and extended attributes of the old file (its DOS attributes with archive set).
+// Commit flushes it to the disk (when the old file held data) and renames it over exactly that
+// entry, so the name keeps its spelling. On any failure the old file is untouched and the new one
+// removed. A missing file is created under the name given, without replacing one that appeared
+// meanwhile (80).
 // A file with several hard links, or a symbolic link, is rewritten in place instead (after the same
 // checks), since a rename would split it from its other names.
 

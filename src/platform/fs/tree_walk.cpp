@@ -15,6 +15,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
 #include "platform/fs/paths.h"
+#include "platform/fs/private_content.h"
 #include "platform/fs/resolve.h"
 #include "platform/fs/sharing.h"
 #include "platform/fs/sys.h"
@@ -44,7 +45,7 @@ int ReadEntries(int fd, std::vector<RawEntry>& entries) {
   if (!dir) return errno;
   while (struct dirent* entry = sys::ReadDirectory(dir)) {
     const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || detail::IsPrivateName(name)) continue;
     entries.push_back({std::string(name), entry->d_type});
   }
   const int error = errno;

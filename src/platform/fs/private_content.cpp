@@ -1,0 +1,173 @@
+#include "platform/fs/private_content.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/fs/attributes.h"
+#include "platform/fs/paths.h"
+#include "platform/fs/sys.h"
+
+namespace dtesk::platform::detail {
+namespace {
+
+constexpr std::string_view kPrivatePrefix = ".~dtesk-";
+constexpr int kNameAttempts = 16;
+
+// A fresh private name: the prefix and 64 random bits in hex.
+std::string PrivateName() {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
+  return std::string(kPrivatePrefix) + digits;
+}
+
+// An unnamed file is named through its /proc/self/fd link, which needs /proc. Asked once, outside
+// the fault seam: the answer is a property of the machine, not a file operation.
+bool UnnamedFilesUsable() {
+  static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+  return usable;
+}
+
+// Errors with which O_TMPFILE says the file system cannot make unnamed files.
+bool UnnamedRefused(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Copies every extended attribute of `from` to `to`. 0 or an errno.
+int CopyXattrs(int from, int to) {
+  std::vector<char> names(1024);
+  ssize_t length;
+  while ((length = sys::FlistXattr(from, names.data(), names.size())) < 0 && errno == ERANGE) {
+    names.resize(names.size() * 4);
+  }
+  if (length < 0) return errno == EOPNOTSUPP ? 0 : errno;
+  std::vector<char> value(4096);
+  for (ssize_t offset = 0; offset < length;) {
+    const char* name = names.data() + offset;
+    offset += static_cast<ssize_t>(std::char_traits<char>::length(name)) + 1;
+    ssize_t size;
+    while ((size = sys::FgetXattr(from, name, value.data(), value.size())) < 0 && errno == ERANGE) {
+      value.resize(value.size() * 4);
+    }
+    if (size < 0) return errno;
+    if (sys::FsetXattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0 && errno != EOPNOTSUPP) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+// Renames `from` to `to` where no `to` exists; where the file system refuses RENAME_NOREPLACE, by
+// a link and the removal of the old name. 0 or an errno (EEXIST when `to` exists).
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (sys::RenameAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  if (sys::LinkAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return errno;
+  sys::UnlinkAt(AT_FDCWD, from.c_str(), 0);
+  return 0;
+}
+
+}  // namespace
+
+bool IsPrivateName(std::string_view diskName) { return diskName.starts_with(kPrivatePrefix); }
+
+PrivateContent::~PrivateContent() { Discard(); }
+
+int PrivateContent::Create(const std::string& parent, const std::string& posix,
+                           const std::string& diskName, int entryFd, const struct stat* entry) {
+  Discard();
+  m_parent = parent;
+  m_target = posix;
+  // A new entry's file is made with the mode a create gives (the umask applied); a replacement
+  // starts private and takes the old file's mode below.
+  const mode_t mode = entry ? 0600 : 0666;
+  if (UnnamedFilesUsable()) {
+    m_fd = sys::OpenAt(AT_FDCWD, parent.c_str(), O_TMPFILE | O_RDWR, mode);
+    if (m_fd < 0 && !UnnamedRefused(errno)) return errno;
+    m_unnamed = m_fd >= 0;
+  }
+  for (int attempt = 0; m_fd < 0 && attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = JoinPosix(parent, PrivateName());
+    m_fd = sys::OpenAt(AT_FDCWD, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (m_fd >= 0) m_private = candidate;
+    else if (errno != EEXIST) return errno;
+  }
+  if (m_fd < 0) return EEXIST;
+  int error = 0;
+  if (entry) {
+    if (sys::Fchown(m_fd, entry->st_uid, entry->st_gid) != 0 && errno != EPERM) error = errno;
+    if (!error && sys::Fchmod(m_fd, entry->st_mode & 07777) != 0) error = errno;
+    if (!error) error = CopyXattrs(entryFd, m_fd);
+    if (!error) error = MarkArchived(m_fd, *entry, diskName, false);
+  } else if (!diskName.empty() && diskName[0] == '.') {
+    // Only a dot name's new file stores its archive bit (see MarkArchived).
+    struct stat own {};
+    error = sys::Fstat(m_fd, &own) == 0 ? MarkArchived(m_fd, own, diskName, true) : errno;
+  }
+  if (error) Discard();
+  return error;
+}
+
+int PrivateContent::NameUnnamed() {
+  const std::string link = "/proc/self/fd/" + std::to_string(m_fd);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = JoinPosix(m_parent, PrivateName());
+    if (sys::LinkAt(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      m_private = candidate;
+      m_unnamed = false;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int PrivateContent::Commit(bool replace, bool flush) {
+  if (m_fd < 0) return EBADF;
+  int error = 0;
+  if (flush && sys::Fsync(m_fd) != 0) error = errno;
+  if (!error && m_unnamed) error = NameUnnamed();
+  if (error) {
+    Discard();
+    return error;
+  }
+  // Closed before it is put in place: a close that reports lost data fails the commit.
+  const int fd = m_fd;
+  m_fd = -1;
+  if (sys::Close(fd) != 0) error = errno;
+  if (!error) {
+    if (replace) {
+      if (sys::RenameAt(AT_FDCWD, m_private.c_str(), AT_FDCWD, m_target.c_str(), 0) != 0) error = errno;
+    } else {
+      error = RenameWithoutReplacing(m_private, m_target);
+    }
+  }
+  if (error) {
+    Discard();
+    return error;
+  }
+  m_private.clear();
+  if (flush) {
+    const int directory = sys::OpenAt(AT_FDCWD, m_parent.c_str(), O_RDONLY | O_DIRECTORY);
+    if (directory >= 0) {
+      sys::Fsync(directory);
+      sys::Close(directory);
+    }
+  }
+  return 0;
+}
+
+void PrivateContent::Discard() {
+  if (m_fd >= 0) sys::Close(m_fd);
+  m_fd = -1;
+  if (!m_private.empty()) sys::UnlinkAt(AT_FDCWD, m_private.c_str(), 0);
+  m_private.clear();
+  m_unnamed = false;
+}
+
+}  // namespace dtesk::platform::detail
