@@ -345,6 +345,13 @@ const std::vector<Row>& Rows() {
       {"PutIntoZaqeDirectoryEndingInYo", kEveryDisk, [](const Tree& t) { t.MakeDir("B予"); },
        {"-f", "zaqe", "put", "@/B予/", "67", "NAME"}, "x", 0, "B予/NAME.dev",
        [](const json&, const Tree& t) { EXPECT_EQ(t.Read("B予/NAME.dev"), "x"); }},
+      {"ZaqkynPutIntoDirectoryEndingInNou", kEveryDisk, [](const Tree& t) { t.MakeDir("E能"); },
+       {"-f", "zaqkyn", "put", "@/E能/", "5", "NAME"}, "x", 0, "E能/NAME.RZT",
+       [](const json&, const Tree& t) { EXPECT_EQ(t.Read("E能/NAME.RZT"), "x"); }},
+      // ZAQKYN joins file names to the project path as a prefix (folder and base name) by design.
+      {"ZaqkynPutKeepsItsPrefixPath", kEveryDisk, [](const Tree& t) { t.MakeDir("press"); },
+       {"-f", "zaqkyn", "put", "@/press/LINE", "5", "MAIN"}, "x", 0, "press/LINEMAIN.RZT",
+       [](const json&, const Tree& t) { EXPECT_EQ(t.Read("press/LINEMAIN.RZT"), "x"); }},
       {"CatInDirectoryEndingInJu", kEveryDiskFullToo,
        [](const Tree& t) {
          t.Write("D十/NAME.cuv", "inside");
