@@ -14,7 +14,9 @@ namespace {
 constexpr SHORT kReadMode = 0;                        // modeRead
 constexpr SHORT kSharedReadMode = 0x40;               // modeRead | shareDenyNone
 constexpr SHORT kWriteBackMode = 0x1011;              // modeCreate | modeWrite | shareExclusive
-constexpr UINT kTemporaryCopyMode = 0x1012;           // modeCreate | modeReadWrite | shareExclusive
+// modeCreate | modeNoTruncate | modeReadWrite | shareExclusive: the copy's name was made, empty,
+// for this open alone, so it is written in place; nothing there needs keeping until the close.
+constexpr UINT kTemporaryCopyMode = 0x3012;
 constexpr const char* kTemporaryPrefix = "GCFile";
 
 bool IsReadMode(SHORT openMode) { return openMode == kReadMode || openMode == kSharedReadMode; }

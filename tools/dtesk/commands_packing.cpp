@@ -82,6 +82,7 @@ bool WriteThrough(VEZTeskRawFileHandler& handler, const S_RawFileInf* table, sho
     return false;
   }
   const BOOL ok = data.empty() || handler.Write(open, data.data(), static_cast<LONG>(data.size()));
+  if (!ok) open->Abort();  // the file keeps what it held
   return handler.CloseExpanded(open) && ok;
 }
 
@@ -98,7 +99,8 @@ bool SameFile(const SplitPath& first, const SplitPath& second) {
 
 // Runs converter 1 on the file object `open` (a plain file opened through `as_is`), whose program
 // file on disk is `program`: ConvertersRead unpacks the program into the object, ConvertersWrite
-// packs the object into the program. The object is closed.
+// packs the object into the program. The object is closed; after a failed unpacking it is dropped
+// first, so the plain file it was opened on keeps what it held.
 bool ConvertOpenFile(VEZTeskRawFileHandler& handler, VEZTeskCFile* open, short kind,
                      const SplitPath& program, bool unpack, std::uint64_t* length) {
   open->m_nKind = kind;
@@ -113,6 +115,7 @@ bool ConvertOpenFile(VEZTeskRawFileHandler& handler, VEZTeskCFile* open, short k
       converted = false;
     }
   }
+  if (unpack && !converted) open->Abort();
   return handler.CloseExpanded(open) && converted;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "platform/core/last_error.h"
@@ -12,6 +13,7 @@
 #include "platform/fs/errors.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
+#include "platform/fs/private_content.h"
 #include "platform/fs/sys.h"
 #include "platform/text/separators.h"
 
@@ -27,6 +29,44 @@ using detail::Throw;
 
 }  // namespace
 
+struct CFile::Replacement {
+  detail::PrivateContent content;
+  int entryFd = -1;       // the real entry, open and locked until the end
+  std::string entryPath;  // its POSIX path
+  bool created = false;   // the entry was made, empty, by this open
+  bool hadData = false;   // the entry held content, which a crash after the rename must not cost
+  bool failed = false;    // a change of the new content failed (and was thrown)
+
+  // Takes over the open entry and makes the private file for it. 0 or the Windows error (the
+  // entry then closed, and removed when this open created it).
+  DWORD Begin(const detail::OpenedFile& opened) {
+    entryFd = opened.fd;
+    entryPath = opened.resolved.posix;
+    created = opened.created;
+    hadData = !opened.created && opened.st.st_size > 0;
+    const int error = content.Create(opened.resolved.Parent(), entryPath, opened.resolved.diskName,
+                                     created ? -1 : entryFd, created ? nullptr : &opened.st);
+    if (!error) return ERROR_SUCCESS;
+    Finish(true);
+    return detail::ErrorFromErrno(error);
+  }
+
+  // Closes the entry. After a failure an entry this open created goes again, while its name still
+  // leads to it.
+  void Finish(bool failed) {
+    if (failed && created) {
+      struct stat held {}, named {};
+      if (sys::Fstat(entryFd, &held) == 0 &&
+          sys::StatAt(AT_FDCWD, entryPath.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        sys::UnlinkAt(AT_FDCWD, entryPath.c_str(), 0);
+      }
+    }
+    sys::Close(entryFd);
+    entryFd = -1;
+  }
+};
+
 CFile::CFile() = default;
 
 CFile::CFile(LPCTSTR fileName, UINT openFlags) {
@@ -36,7 +76,19 @@ CFile::CFile(LPCTSTR fileName, UINT openFlags) {
   }
 }
 
-CFile::~CFile() { Abort(); }
+CFile::~CFile() {
+  // Destroyed while an exception unwinds the stack, an all-or-nothing open's new content may be
+  // unfinished: it is dropped. Otherwise the file is closed as Close closes it.
+  if (m_replacement && std::uncaught_exceptions() > m_uncaughtAtOpen) {
+    Abort();
+    return;
+  }
+  try {
+    Close();
+  } catch (CFileException* failure) {
+    failure->Delete();
+  }
+}
 
 BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
   return OpenAndMeasure(fileName, openFlags, error, nullptr);
@@ -47,8 +99,13 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
   Abort();
   // One per thread: the POSIX path it holds keeps its storage from one open to the next.
   thread_local detail::OpenedFile opened;
-  const DWORD result = fileName ? detail::OpenFile(fileName, openFlags, opened, length != nullptr)
+  DWORD result = fileName ? detail::OpenFile(fileName, openFlags, opened, length != nullptr)
                                 : ERROR_INVALID_PARAMETER;
+  std::unique_ptr<Replacement> replacement;
+  if (result == ERROR_SUCCESS && opened.replaceWhole) {
+    replacement = std::make_unique<Replacement>();
+    result = replacement->Begin(opened);
+  }
   if (result != ERROR_SUCCESS) {
     SetLastError(result);
     if (error) {
@@ -58,11 +115,13 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
     }
     return FALSE;
   }
-  m_fd = opened.fd;
+  m_fd = replacement ? replacement->content.Descriptor() : opened.fd;
+  m_replacement = std::move(replacement);
+  m_uncaughtAtOpen = std::uncaught_exceptions();
   m_access = openFlags & 3;
   m_archiveSet = opened.created || (openFlags & (modeCreate | modeNoTruncate)) == modeCreate;
   m_strFileName = CString(std::move(opened.resolved.windows));
-  if (length) *length = static_cast<ULONGLONG>(opened.st.st_size);
+  if (length) *length = m_replacement ? 0 : static_cast<ULONGLONG>(opened.st.st_size);
   return TRUE;
 }
 
@@ -90,10 +149,15 @@ void CFile::Write(const void* buffer, UINT count) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = sys::Write(m_fd, bytes + done, count - done);
-    if (n < 0) ThrowErrno(m_strFileName);
-    if (n == 0) Throw(ERROR_DISK_FULL, m_strFileName);
+    if (n < 0) FailChange(detail::ErrorFromErrno(errno));
+    if (n == 0) FailChange(ERROR_DISK_FULL);
     done += static_cast<std::size_t>(n);
   }
+}
+
+void CFile::FailChange(DWORD error) {
+  if (m_replacement) m_replacement->failed = true;
+  Throw(error, m_strFileName);
 }
 
 void CFile::MarkWritten() {
@@ -128,34 +192,41 @@ ULONGLONG CopyFileData(CFile& source, CFile& target) {
   if (source.m_access == CFile::modeWrite) Throw(ERROR_ACCESS_DENIED, source.m_strFileName);
   if (target.m_fd < 0) Throw(ERROR_INVALID_HANDLE, target.m_strFileName);
   if (target.m_access == CFile::modeRead) Throw(ERROR_ACCESS_DENIED, target.m_strFileName);
-  // Nothing left: no write, so no archive bit, as when the first Read returns 0.
-  const off_t position = sys::Seek(source.m_fd, 0, SEEK_CUR);
-  struct stat st {};
-  if (position < 0 || sys::Fstat(source.m_fd, &st) != 0) ThrowErrno(source.m_strFileName);
-  if (S_ISREG(st.st_mode) && position >= st.st_size) return 0;
-  target.MarkWritten();
-  ULONGLONG copied = 0;
-  for (;;) {
-    const ssize_t n = sys::CopyFileRange(source.m_fd, target.m_fd, kKernelCopyChunk);
-    if (n == 0) return copied;
-    if (n > 0) {
-      copied += static_cast<ULONGLONG>(n);
-      continue;
+  // A copy that fails part-way leaves the target incomplete: an all-or-nothing target then keeps
+  // its old content.
+  try {
+    // Nothing left: no write, so no archive bit, as when the first Read returns 0.
+    const off_t position = sys::Seek(source.m_fd, 0, SEEK_CUR);
+    struct stat st {};
+    if (position < 0 || sys::Fstat(source.m_fd, &st) != 0) ThrowErrno(source.m_strFileName);
+    if (S_ISREG(st.st_mode) && position >= st.st_size) return 0;
+    target.MarkWritten();
+    ULONGLONG copied = 0;
+    for (;;) {
+      const ssize_t n = sys::CopyFileRange(source.m_fd, target.m_fd, kKernelCopyChunk);
+      if (n == 0) return copied;
+      if (n > 0) {
+        copied += static_cast<ULONGLONG>(n);
+        continue;
+      }
+      const int error = errno;
+      if (copied != 0 || !KernelCopyRefused(error)) {
+        errno = error;
+        ThrowErrno(TargetError(error) ? target.m_strFileName : source.m_strFileName);
+      }
+      break;  // the system cannot copy these two files itself
     }
-    const int error = errno;
-    if (copied != 0 || !KernelCopyRefused(error)) {
-      errno = error;
-      ThrowErrno(TargetError(error) ? target.m_strFileName : source.m_strFileName);
+    std::vector<unsigned char> buffer(kBufferedCopyBlock);
+    for (UINT got = source.Read(buffer.data(), kBufferedCopyBlock); got != 0;
+         got = source.Read(buffer.data(), kBufferedCopyBlock)) {
+      target.Write(buffer.data(), got);
+      copied += got;
     }
-    break;  // the system cannot copy these two files itself
+    return copied;
+  } catch (CFileException*) {
+    if (target.m_replacement) target.m_replacement->failed = true;
+    throw;
   }
-  std::vector<unsigned char> buffer(kBufferedCopyBlock);
-  for (UINT got = source.Read(buffer.data(), kBufferedCopyBlock); got != 0;
-       got = source.Read(buffer.data(), kBufferedCopyBlock)) {
-    target.Write(buffer.data(), got);
-    copied += got;
-  }
-  return copied;
 }
 
 }  // namespace dtesk::platform
@@ -196,7 +267,7 @@ ULONGLONG CFile::GetLength() const {
 void CFile::SetLength(ULONGLONG length) {
   if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
   if (m_access == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
-  if (sys::Truncate(m_fd, static_cast<off_t>(length)) != 0) ThrowErrno(m_strFileName);
+  if (sys::Truncate(m_fd, static_cast<off_t>(length)) != 0) FailChange(detail::ErrorFromErrno(errno));
 }
 
 void CFile::Flush() {
@@ -208,13 +279,34 @@ void CFile::Close() {
   if (m_fd < 0) return;
   const int fd = m_fd;
   m_fd = -1;
+  if (m_replacement) {
+    // The private file's descriptor is the content's to close. Content whose change failed is
+    // dropped without a second report: the change has thrown already.
+    const std::unique_ptr<Replacement> replacement = std::move(m_replacement);
+    if (replacement->failed) {
+      replacement->content.Discard();
+      replacement->Finish(true);
+      return;
+    }
+    const int error = replacement->content.Commit(true, replacement->hadData);
+    replacement->Finish(error != 0);
+    if (error) Throw(detail::ErrorFromErrno(error), m_strFileName);
+    return;
+  }
   if (sys::Close(fd) != 0) ThrowErrno(m_strFileName);
 }
 
 void CFile::Abort() {
   if (m_fd < 0) return;
-  sys::Close(m_fd);
+  const int fd = m_fd;
   m_fd = -1;
+  if (m_replacement) {
+    const std::unique_ptr<Replacement> replacement = std::move(m_replacement);
+    replacement->content.Discard();
+    replacement->Finish(true);
+    return;
+  }
+  sys::Close(fd);
 }
 
 CString CFile::GetFilePath() const { return m_strFileName; }

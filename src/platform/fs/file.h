@@ -27,8 +27,21 @@
 // access is not allowed by the other's sharing, in this process or another using this library.
 // Sharing is checked before anything is truncated. While a file is open it cannot be removed (32).
 // Creating or writing a file sets its archive attribute.
+//
+// All or nothing: modeCreate without modeNoTruncate in shareExclusive or shareCompat keeps the old
+// content until Close. The entry is opened, checked and locked as for every open (a missing one is
+// created, empty), but not truncated; the object writes, reads, seeks and measures a new private
+// file in the same directory, which Close puts in place whole (owner, group, mode and extended
+// attributes of the old file kept, archive set). Until then the name, its status and every search
+// show the old file; searches never show the private file. When Close cannot put it in place, it
+// throws that error; after a Write, SetLength or CopyFileData into it has failed (and thrown),
+// Close drops it without throwing again. Either way the old file stays (and the entry this open
+// created goes again); Abort drops the new content the same way. A file with several hard links, or one opened through a
+// symbolic link, is truncated and written in place instead: a failure there can leave part of
+// the new content. Every other create writes in place.
 
 #include <cstddef>
+#include <memory>
 
 #include "dtesk/export.h"
 #include "platform/core/exceptions.h"
@@ -100,7 +113,8 @@ class DTESK_API CFile : public CObject {
   CFile();
   // Opens as Open does; throws the CFileException on failure.
   CFile(LPCTSTR fileName, UINT openFlags);
-  // Closes the file if open (without throwing).
+  // Closes the file if open, as Close does but without throwing; while an exception unwinds the
+  // stack, an all-or-nothing open's new content is dropped instead, as Abort drops it.
   ~CFile() override;
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
@@ -123,9 +137,11 @@ class DTESK_API CFile : public CObject {
   virtual void SetLength(ULONGLONG length);
   // Writes the file's data to the disk.
   virtual void Flush();
-  // Closes the file; throws when the close fails (the object is closed all the same).
+  // Closes the file; throws when the close fails (the object is closed all the same). Puts the new
+  // content of an all-or-nothing open in place (see above).
   virtual void Close();
-  // Closes the file if open, ignoring every failure.
+  // Closes the file if open, ignoring every failure; drops the new content of an all-or-nothing
+  // open.
   virtual void Abort();
 
   // The full path of the open file (its last component in the spelling on disk), "" when closed.
@@ -165,6 +181,14 @@ class DTESK_API CFile : public CObject {
   BOOL OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* error, ULONGLONG* length);
   // Sets the archive bit at the first write of this open; throws as Write does.
   void MarkWritten();
+  // Throws `error` for a failed change of the content; the new content of an all-or-nothing open
+  // is then never put in place.
+  [[noreturn]] void FailChange(DWORD error);
+
+  // The new content of an all-or-nothing open and the entry it replaces.
+  struct Replacement;
+  std::unique_ptr<Replacement> m_replacement;
+  int m_uncaughtAtOpen = 0;  // exceptions in flight when the file was opened
 
   int m_fd = -1;
   UINT m_access = 0;          // flags & 3 of the open

@@ -20,6 +20,23 @@ namespace {
 constexpr UINT kAccessMask = 3;
 constexpr UINT kModeCreate = 0x1000;
 constexpr UINT kModeNoTruncate = 0x2000;
+constexpr UINT kShareMask = 0x70;
+constexpr UINT kShareExclusive = 0x10;
+
+// shareCompat (0) and shareExclusive share nothing.
+bool SharesNothing(UINT flags) { return (flags & kShareMask) == 0 || (flags & kShareMask) == kShareExclusive; }
+
+// Whether the entry at `posix`, open with status `st`, is rewritten in place rather than replaced:
+// a rename would split a file with several hard links from its other names, and put a file in
+// place of a symbolic link. 0 with `inPlace` set, or the Windows error of looking.
+DWORD RewrittenInPlace(const std::string& posix, const struct stat& st, bool& inPlace) {
+  inPlace = st.st_nlink > 1;
+  if (inPlace) return ERROR_SUCCESS;
+  struct stat own {};
+  if (sys::StatAt(AT_FDCWD, posix.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);
+  inPlace = S_ISLNK(own.st_mode);
+  return ERROR_SUCCESS;
+}
 
 void CloseQuietly(int fd) {
   if (fd >= 0) sys::Close(fd);
@@ -51,9 +68,11 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStat
   if (access == 3) return ERROR_INVALID_PARAMETER;
   const bool create = (flags & kModeCreate) != 0;
   const bool truncate = create && !(flags & kModeNoTruncate);
+  const bool whole = truncate && SharesNothing(flags);
   for (int attempt = 0; attempt < kRaceAttempts; ++attempt) {
     out.fd = -1;
     out.created = false;
+    out.replaceWhole = false;
     // Only the first attempt of a read defers the drain; it is settled before anything is decided.
     bool settled = !(attempt == 0 && access == 0 && !create);
     DWORD error = ResolveForFile(path, out.resolved, settled);
@@ -138,6 +157,18 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStat
         CloseQuietly(fd);
         return ERROR_ACCESS_DENIED;
       }
+      bool inPlace = true;
+      if (whole) {
+        if (const DWORD error = RewrittenInPlace(r.posix, out.st, inPlace)) {
+          CloseQuietly(fd);
+          return error;
+        }
+      }
+      if (!inPlace) {
+        out.replaceWhole = true;
+        out.fd = fd;
+        return ERROR_SUCCESS;
+      }
       if (truncate) {
         if (sys::Truncate(fd, 0) != 0) {
           const DWORD error = ErrorFromErrno(errno);
@@ -147,6 +178,7 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStat
         out.st.st_size = 0;
       }
     }
+    out.replaceWhole = out.created && whole;
     if (out.created || truncate) MarkArchived(fd, out.st, r.diskName, out.created);
     out.fd = fd;
     return ERROR_SUCCESS;

@@ -16,7 +16,9 @@ namespace {
 using dtesk::test::TempTree;
 using dtesk::test::ThrownError;
 
-constexpr UINT kCopyMode = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
+// Written in place (the copy is new each time), so that the test's own change of the copy's mode
+// by name reaches the open file.
+constexpr UINT kCopyMode = CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareExclusive;
 
 void ExpectSameStatus(const CFileStatus& a, const CFileStatus& b, const std::string& label) {
   EXPECT_EQ(a.m_mtime.GetTime(), b.m_mtime.GetTime()) << label;
