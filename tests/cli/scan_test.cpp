@@ -390,8 +390,9 @@ TEST(ScanDamage, AFolderOfProjectFilesIsReportedWhateverItsClassification) {
 }
 
 // A FIFO where an information file, a project file or a marker is expected: the file layer refuses
-// to open it, and the directory is reported as damaged. The test holds both ends of each FIFO with
-// data waiting in it, so a layer that opened and read one would not hold the scan up.
+// to open it, and the directory is reported as damaged. The first scan runs while the test holds
+// both ends of each FIFO with data waiting in it, so a layer that opened and read one would not
+// hold it up; the second, with nobody at the other end, finds the same.
 TEST(ScanDamage, AFifoInPlaceOfAFileIsReportedAsDamaged) {
   TempDir tree;
   const std::string root = tree.path().string();
@@ -425,6 +426,9 @@ TEST(ScanDamage, AFifoInPlaceOfAFileIsReportedAsDamaged) {
   for (const int fd : held) close(fd);
   ASSERT_EQ(run.status, 0) << run.err;
   std::map<std::string, nlohmann::json> found = ByPosixPath(run.Json());
+  const RunResult unheld = RunDtesk({"scan", root, "--json"});
+  ASSERT_EQ(unheld.status, 0) << unheld.err;
+  EXPECT_EQ(ByPosixPath(unheld.Json()), found);
   for (const Row& row : table) {
     const std::string place = row.format + " " + (tree.path() / row.file).parent_path().string();
     ASSERT_TRUE(found.contains(place)) << row.file << "\n" << run.out;
