@@ -232,6 +232,37 @@ TEST_F(FileAccess, ReadAndWriteFailuresNameTheTemporaryCopyOfAConvertedFile) {
   }
 }
 
+// A plain file opened for writing keeps its old content until the close puts the new one in place
+// whole; a handler destroyed with the file still open closes it as Close would.
+TEST_F(FileAccess, AWriteIsAllOrNothingAndTheHandlersDestructionCloses) {
+  tree.WriteFile("P/Prog/a.src", "old");
+  {
+    TestHandler owner;
+    CString name("a");
+    VEZTeskCFile* file = nullptr;
+    LONG length = 0;
+    ASSERT_TRUE(owner.Open(&file, &length, kCreateWrite, &name, 7, &project));
+    unsigned char data[] = {'n', 'e', 'w'};
+    EXPECT_TRUE(owner.Write(file, data, 3));
+    EXPECT_EQ(tree.ReadFile("P/Prog/a.src"), "old");
+  }
+  EXPECT_EQ(tree.ReadFile("P/Prog/a.src"), "new");
+  // A failed write: the close drops what was written, and the file keeps what it held.
+  VEZTeskCFile* file = nullptr;
+  LONG length = 0;
+  ASSERT_TRUE(OpenFile(&file, &length, kCreateWrite, "a", 7));
+  unsigned char data[] = {'x', 'y'};
+  EXPECT_TRUE(handler.Write(file, data, 1));
+  {
+    dtesk::platform::ScopedFault fault(dtesk::platform::FaultKind::write, 1, ENOSPC);
+    EXPECT_FALSE(handler.Write(file, data + 1, 1));
+  }
+  EXPECT_EQ(handler.LastFailure().osError, 112);
+  EXPECT_TRUE(handler.Close(file));
+  EXPECT_EQ(tree.ReadFile("P/Prog/a.src"), "new");
+  EXPECT_EQ(tree.List("P/Prog"), std::vector<std::string>{"a.src"});
+}
+
 TEST_F(FileAccess, TheLengthOfAHugeFileIsItsLow32Bits) {
   tree.MakeDir("P/Prog");
   const int fd = ::open(tree.Posix("P/Prog/huge.src").c_str(), O_CREAT | O_WRONLY, 0644);

@@ -7,7 +7,10 @@
 //   - no exception leaves the operation, except the one a close of a file may throw;
 //   - nothing is lost: the source of a copy, everything outside the target of a clear, and the
 //     program file of a failed write-back stay byte for byte as they were;
-//   - no temporary copy is left behind, and LeakSanitizer (asan build) finds no leak.
+//   - every write is all or nothing: a file written, copied or created holds its old content (or
+//     does not exist, when it did not) or the whole new content, never a part;
+//   - no temporary copy is left behind, nor a write's private file (unless the failing call is
+//     the removal of that very file), and LeakSanitizer (asan build) finds no leak.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,6 +62,9 @@ const S_RawFileInf kConvertingKinds[6] = {
     {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
 };
 const engine::KindTableRegistration kConvertingRegistration(kConvertingKinds);
+// One kind taken as it lies, as `dtesk unpack -o` opens its plain file.
+const S_RawFileInf kAsIs[1] = {{TRUE, "", nullptr, "", 0, 0}};
+const engine::KindTableRegistration kAsIsRegistration(kAsIs);
 
 constexpr SHORT kReadMode = 0;
 constexpr SHORT kWriteBackMode = 0x1011;
@@ -201,11 +207,54 @@ class WritePlainFile : public FaultCase {
   std::string Shortfall(const TempTree& tree) override {
     return tree.ReadFile("PRJ/param.syf") == std::string(5000, 'n') ? "" : "file not written";
   }
-  // Creating truncates the file by its open mode; nothing else may change.
+  // The file holds its old content or the whole new one; nothing else may change.
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
-    return Difference(Outside(before, "PRJ/param.syf"),
-                      Outside(TakeSnapshot(tree, ""), "PRJ/param.syf"));
+    const std::string now = tree.ReadFile("PRJ/param.syf");
+    const std::string partial =
+        now == "old" || now == std::string(5000, 'n') ? "" : "param.syf holds part of a write; ";
+    return partial + Difference(Outside(before, "PRJ/param.syf"),
+                                Outside(TakeSnapshot(tree, ""), "PRJ/param.syf"));
   }
+};
+
+// What `dtesk unpack -o` does: the plain file is opened for writing through a row without
+// converter, the converter unpacks the program into it, and a failed unpacking drops what was
+// written before the close. The plain file holds what it held, or the whole plain form.
+class UnpackToPlainFile : public FaultCase {
+ public:
+  void Prepare(const TempTree& tree) override {
+    tree.WriteFile("PRJ/PROG.cuv", m_program.packed);
+    tree.WriteFile("OUT/plain.txt", "precious");
+  }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString name = "plain.txt";
+    CString directory = tree.Win("OUT/").c_str();
+    VEZTeskCFile* file = nullptr;
+    LONG length = 0;
+    if (!h.zaqr.OpenExpanded(kAsIs, &file, &length, kWriteBackMode, &name, 0, &directory)) return FALSE;
+    file->m_nKind = 5;
+    file->m_strRealPath = tree.Win("PRJ/PROG.cuv").c_str();
+    const int unpacked = static_cast<VEZTeskRawFileHandler&>(h.zaqr).ConvertersRead(1, file);
+    if (!unpacked) file->Abort();
+    return h.zaqr.CloseExpanded(file) && unpacked;
+  }
+  bool ExpectedRecord(const VEZTeskFailure& f) override {
+    return f.type == VEZTeskErrorHandler::fileError && (f.kind == 5 || f.kind == 93 || f.kind == 0);
+  }
+  bool MayThrowFromClose() override { return true; }
+  std::string Shortfall(const TempTree& tree) override {
+    return tree.ReadFile("OUT/plain.txt") == m_program.plain ? "" : "plain file differs";
+  }
+  std::string Loss(const TempTree& tree, const Snapshot& before) override {
+    const std::string now = tree.ReadFile("OUT/plain.txt");
+    const std::string partial =
+        now == "precious" || now == m_program.plain ? "" : "plain file holds part of the unpacking; ";
+    return partial + Difference(Outside(before, "OUT/plain.txt"),
+                                Outside(TakeSnapshot(tree, ""), "OUT/plain.txt"));
+  }
+
+ private:
+  Program m_program = MakeProgram(4);
 };
 
 // Reading a converted file: the real file is unpacked into a temporary copy at the open.
@@ -362,6 +411,21 @@ Snapshot Contents(const Snapshot& snapshot) {
   return contents;
 }
 
+// Every file the copy made in `target` is a whole copy of its source (a failed copy leaves no
+// part of a file beside the complete ones); "" or what is partial.
+std::string PartialCopies(const TempTree& tree, const char* source, const char* target) {
+  const Snapshot sources = TakeSnapshot(tree, source);
+  std::string partial;
+  for (const auto& [key, state] : TakeSnapshot(tree, target)) {
+    if (state.type != 'f') continue;
+    const auto original = sources.find(key);
+    if (original == sources.end() || original->second.content != state.content) {
+      partial += std::string(target) + "/" + key + " is not a whole copy; ";
+    }
+  }
+  return partial;
+}
+
 class CopyOneFile : public FaultCase {
  public:
   void Prepare(const TempTree& tree) override { BuildSource(tree); }
@@ -376,7 +440,8 @@ class CopyOneFile : public FaultCase {
                : "copy missing or different";
   }
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
-    return Difference(Outside(before, "DST"), Outside(TakeSnapshot(tree, ""), "DST"));
+    return PartialCopies(tree, "SRC", "DST") +
+           Difference(Outside(before, "DST"), Outside(TakeSnapshot(tree, ""), "DST"));
   }
 };
 
@@ -394,7 +459,8 @@ class CopyTree : public FaultCase {
     return Difference(Contents(TakeSnapshot(tree, "SRC")), Contents(TakeSnapshot(tree, "DST")));
   }
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
-    return Difference(Outside(before, "DST"), Outside(TakeSnapshot(tree, ""), "DST"));
+    return PartialCopies(tree, "SRC", "DST") +
+           Difference(Outside(before, "DST"), Outside(TakeSnapshot(tree, ""), "DST"));
   }
 };
 
@@ -447,7 +513,8 @@ class CopyZaqmProject : public FaultCase {
              "removed again if it stayed empty"}};
   }
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
-    return Difference(Outside(before, "P2"), Outside(TakeSnapshot(tree, ""), "P2"));
+    return PartialCopies(tree, "P1", "P2") +
+           Difference(Outside(before, "P2"), Outside(TakeSnapshot(tree, ""), "P2"));
   }
 };
 
@@ -628,7 +695,13 @@ class CreateZaqrProject : public FaultCase {
                : "information file missing or wrong";
   }
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
-    return LossOutside(tree, before, m_sub ? "WORK/ZAQR/USR/PLANT1/CPU1" : "WORK/ZAQR/USR/PLANT2");
+    const std::string file =
+        m_sub ? "WORK/ZAQR/USR/PLANT1/CPU1/ZAQ.DAT" : "WORK/ZAQR/USR/PLANT2/ZAQR.DAT";
+    const std::string partial = !tree.Exists(file) || tree.ReadFile(file) == Image(m_info)
+                                    ? ""
+                                    : "an information file that is not whole; ";
+    return partial +
+           LossOutside(tree, before, m_sub ? "WORK/ZAQR/USR/PLANT1/CPU1" : "WORK/ZAQR/USR/PLANT2");
   }
 
  private:
@@ -674,7 +747,14 @@ class CreateZaqeSubProject : public FaultCase {
     return cnfRight && motionRight ? "" : "configuration files missing or wrong";
   }
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
-    return LossOutside(tree, before, "tools/zaq/usr/P1/S1");
+    const std::string cnf = zaqe::ComposeSubProjectCnf({"E2 ", "20", "XE "}, "Axis line", "Second");
+    const std::string motion = VEZTeskZAQEFileHandler::m_ZaqeMotionDataInfo[3].lpszConfigText;
+    std::string partial;
+    for (const auto& [file, whole] : {std::pair{std::string("ZAQE.CNF"), cnf}, std::pair{std::string("HOBT.CNF"), motion}}) {
+      const std::string path = "tools/zaq/usr/P1/S1/" + file;
+      if (tree.Exists(path) && tree.ReadFile(path) != whole) partial += file + " is not whole; ";
+    }
+    return partial + LossOutside(tree, before, "tools/zaq/usr/P1/S1");
   }
 
  private:
@@ -788,6 +868,8 @@ class FaultInjection : public ::testing::Test {
           if (!outcome.loss.empty()) note("lost: " + outcome.loss, run);
           if (!outcome.temporariesLeft.empty())
             note("temporary copy left: " + outcome.temporariesLeft, run);
+          if (!outcome.privateLeft.empty() && kFaultKinds[k] != FaultKind::unlink)
+            note("private file left: " + outcome.privateLeft, run);
           if (outcome.result) {
             if (!outcome.shortfall.empty() && !c->Tolerated().contains(outcome.shortfall)) {
               note("TRUE but " + outcome.shortfall, run);
@@ -829,6 +911,7 @@ class FaultInjection : public ::testing::Test {
     std::string shortfall;
     std::string loss;
     std::string temporariesLeft;
+    std::string privateLeft;
   };
 
   Outcome RunOnce(FaultCase& c, FaultKind kind, int nth, int error) {
@@ -863,6 +946,12 @@ class FaultInjection : public ::testing::Test {
       outcome.recordExpected = c.ExpectedRecord(outcome.failure);
       if (outcome.result) outcome.shortfall = c.Shortfall(tree);
       outcome.loss = c.Loss(tree, before);
+      for (const auto& [key, state] : TakeSnapshot(tree, "")) {
+        const std::size_t slash = key.rfind('/');
+        if (key.compare(slash == std::string::npos ? 0 : slash + 1, 8, ".~dtesk-") == 0) {
+          outcome.privateLeft += key + " ";
+        }
+      }
       c.After(handlers, tree);
     }
     RestoreTemporaries();
@@ -886,6 +975,10 @@ class FaultInjection : public ::testing::Test {
 TEST_F(FaultInjection, FileAccessWithoutConverter) {
   EXPECT_GT(Exercise("read a plain file", [] { return std::make_unique<ReadPlainFile>(); }), 0);
   EXPECT_GT(Exercise("write a plain file", [] { return std::make_unique<WritePlainFile>(); }), 0);
+}
+
+TEST_F(FaultInjection, UnpackingIntoAPlainFile) {
+  EXPECT_GT(Exercise("unpack into a plain file", [] { return std::make_unique<UnpackToPlainFile>(); }), 0);
 }
 
 TEST_F(FaultInjection, FileAccessWithConverter) {

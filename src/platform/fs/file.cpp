@@ -14,6 +14,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
 #include "platform/fs/private_content.h"
+#include "platform/fs/resolve.h"
 #include "platform/fs/sys.h"
 #include "platform/text/separators.h"
 
@@ -31,38 +32,43 @@ using detail::Throw;
 
 struct CFile::Replacement {
   detail::PrivateContent content;
-  int entryFd = -1;       // the real entry, open and locked until the end
-  std::string entryPath;  // its POSIX path
-  bool created = false;   // the entry was made, empty, by this open
+  int entryFd = -1;       // the entry replaced, open and locked until the end; -1 for a new file
+  std::string path;       // the Windows path, for a new file's last look before it is put in place
   bool hadData = false;   // the entry held content, which a crash after the rename must not cost
   bool failed = false;    // a change of the new content failed (and was thrown)
 
-  // Takes over the open entry and makes the private file for it. 0 or the Windows error (the
-  // entry then closed, and removed when this open created it).
+  // Takes over the open entry (if any) and makes the private file for it. 0 or the Windows error
+  // (the entry then closed).
   DWORD Begin(const detail::OpenedFile& opened) {
     entryFd = opened.fd;
-    entryPath = opened.resolved.posix;
-    created = opened.created;
-    hadData = !opened.created && opened.st.st_size > 0;
-    const int error = content.Create(opened.resolved.Parent(), entryPath, opened.resolved.diskName,
-                                     created ? -1 : entryFd, created ? nullptr : &opened.st);
+    path = opened.resolved.windows;
+    hadData = entryFd >= 0 && opened.st.st_size > 0;
+    const int error = content.Create(opened.resolved.Parent(), opened.resolved.posix, opened.resolved.diskName,
+                                     entryFd, entryFd >= 0 ? &opened.st : nullptr);
     if (!error) return ERROR_SUCCESS;
-    Finish(true);
-    return detail::ErrorFromErrno(error);
+    Finish();
+    return error == ENOENT ? ERROR_PATH_NOT_FOUND : detail::ErrorFromErrno(error);
   }
 
-  // Closes the entry. After a failure an entry this open created goes again, while its name still
-  // leads to it.
-  void Finish(bool failed) {
-    if (failed && created) {
-      struct stat held {}, named {};
-      if (sys::Fstat(entryFd, &held) == 0 &&
-          sys::StatAt(AT_FDCWD, entryPath.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-        sys::UnlinkAt(AT_FDCWD, entryPath.c_str(), 0);
+  // Puts the content in place. 0 or the Windows error (the content then dropped).
+  DWORD Commit() {
+    using Placement = detail::PrivateContent::Placement;
+    if (entryFd < 0) {
+      // A new name is taken only where no entry of any case has appeared meanwhile.
+      detail::Resolved now;
+      if (detail::ResolveForFile(path, now) == ERROR_SUCCESS && now.exists) {
+        content.Discard();
+        return ERROR_FILE_EXISTS;
       }
     }
-    sys::Close(entryFd);
+    const int error = content.Commit(entryFd >= 0 ? Placement::replace : Placement::newEntry, hadData);
+    if (error == EEXIST) return ERROR_FILE_EXISTS;
+    return error ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
+  }
+
+  // Closes the entry, which gives up its lock.
+  void Finish() {
+    if (entryFd >= 0) sys::Close(entryFd);
     entryFd = -1;
   }
 };
@@ -100,7 +106,7 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
   // One per thread: the POSIX path it holds keeps its storage from one open to the next.
   thread_local detail::OpenedFile opened;
   DWORD result = fileName ? detail::OpenFile(fileName, openFlags, opened, length != nullptr)
-                                : ERROR_INVALID_PARAMETER;
+                          : ERROR_INVALID_PARAMETER;
   std::unique_ptr<Replacement> replacement;
   if (result == ERROR_SUCCESS && opened.replaceWhole) {
     replacement = std::make_unique<Replacement>();
@@ -285,12 +291,12 @@ void CFile::Close() {
     const std::unique_ptr<Replacement> replacement = std::move(m_replacement);
     if (replacement->failed) {
       replacement->content.Discard();
-      replacement->Finish(true);
+      replacement->Finish();
       return;
     }
-    const int error = replacement->content.Commit(true, replacement->hadData);
-    replacement->Finish(error != 0);
-    if (error) Throw(detail::ErrorFromErrno(error), m_strFileName);
+    const DWORD error = replacement->Commit();
+    replacement->Finish();
+    if (error) Throw(error, m_strFileName);
     return;
   }
   if (sys::Close(fd) != 0) ThrowErrno(m_strFileName);
@@ -303,7 +309,7 @@ void CFile::Abort() {
   if (m_replacement) {
     const std::unique_ptr<Replacement> replacement = std::move(m_replacement);
     replacement->content.Discard();
-    replacement->Finish(true);
+    replacement->Finish();
     return;
   }
   sys::Close(fd);

@@ -29,16 +29,18 @@
 // Creating or writing a file sets its archive attribute.
 //
 // All or nothing: modeCreate without modeNoTruncate in shareExclusive or shareCompat keeps the old
-// content until Close. The entry is opened, checked and locked as for every open (a missing one is
-// created, empty), but not truncated; the object writes, reads, seeks and measures a new private
-// file in the same directory, which Close puts in place whole (owner, group, mode and extended
-// attributes of the old file kept, archive set). Until then the name, its status and every search
-// show the old file; searches never show the private file. When Close cannot put it in place, it
-// throws that error; after a Write, SetLength or CopyFileData into it has failed (and thrown),
-// Close drops it without throwing again. Either way the old file stays (and the entry this open
-// created goes again); Abort drops the new content the same way. A file with several hard links, or one opened through a
-// symbolic link, is truncated and written in place instead: a failure there can leave part of
-// the new content. Every other create writes in place.
+// content until Close. An existing entry is opened, checked and locked as for every open, but not
+// truncated; the object writes, reads, seeks and measures a new private file in the same
+// directory, which Close puts in place whole (owner, group, mode and extended attributes of the
+// old file kept, archive set). Until then the name, its status and every search show the old
+// file; searches never show the private file. A missing entry is not created at the open: the
+// name appears at Close with the whole content, and Close fails with 80 when an entry of that
+// name (in any case) appeared meanwhile. When Close cannot put the content in place, it throws
+// that error; after a Write, SetLength or CopyFileData into it has failed (and thrown), Close
+// drops it without throwing again. Either way the old file stays as it was (a new one does not
+// appear); Abort drops the new content the same way. A file with several hard links, or one
+// opened through a symbolic link, is truncated and written in place instead: a failure there can
+// leave part of the new content. Every other create writes in place.
 
 #include <cstddef>
 #include <memory>

@@ -94,6 +94,10 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStat
     if (!r.exists) {
       if (!create) return ERROR_FILE_NOT_FOUND;
       if (r.diskName.empty()) return ERROR_INVALID_NAME;
+      if (whole) {
+        out.replaceWhole = true;  // the name appears with the whole content
+        return ERROR_SUCCESS;
+      }
       fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
       if (fd < 0 && errno == EEXIST) continue;  // created meanwhile: open it as existing
       if (fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
@@ -178,7 +182,6 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStat
         out.st.st_size = 0;
       }
     }
-    out.replaceWhole = out.created && whole;
     if (out.created || truncate) MarkArchived(fd, out.st, r.diskName, out.created);
     out.fd = fd;
     return ERROR_SUCCESS;

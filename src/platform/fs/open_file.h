@@ -20,16 +20,18 @@ struct OpenedFile {
   Resolved resolved;
   struct stat st {};  // of the descriptor; see OpenFile's `needStatus`
   bool created = false;
-  // The open creates or truncates and shares nothing: the entry is left as it was (not truncated,
-  // not marked archived) for its new content to replace whole (see CFile::Open).
+  // The open creates or truncates and shares nothing: an existing entry is left as it was (not
+  // truncated, not marked archived) for its new content to replace whole; a missing one is not
+  // created (`fd` is then -1) (see CFile::Open).
   bool replaceWhole = false;
 };
 
 // Opens `path` with CFile flags (access, sharing, modeCreate, modeNoTruncate): resolves, opens
 // without truncating, checks type, sharing and attributes on the descriptor, then truncates and
 // marks the file archived where the flags say so. A truncating create that shares nothing
-// (shareExclusive, shareCompat) neither truncates nor marks the entry and sets `replaceWhole`,
-// unless the entry is a symbolic link or has several hard links: those are truncated in place.
+// (shareExclusive, shareCompat) sets `replaceWhole` and neither truncates nor marks an existing
+// entry, nor creates a missing one; an entry that is a symbolic link or has several hard links is
+// truncated in place instead.
 // Only a regular file opens: a directory, FIFO, socket or device answers 5 at once. One the
 // listing shows as such is never opened; any other is opened without blocking (a FIFO without a
 // writer, a device without a carrier) and refused on its descriptor.

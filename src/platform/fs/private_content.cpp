@@ -28,16 +28,6 @@ std::string PrivateName() {
   return std::string(kPrivatePrefix) + digits;
 }
 
-// An unnamed file is named through its /proc/self/fd link, which needs /proc. Asked once, outside
-// the fault seam: the answer is a property of the machine, not a file operation.
-bool UnnamedFilesUsable() {
-  static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
-  return usable;
-}
-
-// Errors with which O_TMPFILE says the file system cannot make unnamed files.
-bool UnnamedRefused(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
-
 // Copies every extended attribute of `from` to `to`. 0 or an errno.
 int CopyXattrs(int from, int to) {
   std::vector<char> names(1024);
@@ -86,11 +76,6 @@ int PrivateContent::Create(const std::string& parent, const std::string& posix,
   // A new entry's file is made with the mode a create gives (the umask applied); a replacement
   // starts private and takes the old file's mode below.
   const mode_t mode = entry ? 0600 : 0666;
-  if (UnnamedFilesUsable()) {
-    m_fd = sys::OpenAt(AT_FDCWD, parent.c_str(), O_TMPFILE | O_RDWR, mode);
-    if (m_fd < 0 && !UnnamedRefused(errno)) return errno;
-    m_unnamed = m_fd >= 0;
-  }
   for (int attempt = 0; m_fd < 0 && attempt < kNameAttempts; ++attempt) {
     const std::string candidate = JoinPosix(parent, PrivateName());
     m_fd = sys::OpenAt(AT_FDCWD, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
@@ -113,40 +98,19 @@ int PrivateContent::Create(const std::string& parent, const std::string& posix,
   return error;
 }
 
-int PrivateContent::NameUnnamed() {
-  const std::string link = "/proc/self/fd/" + std::to_string(m_fd);
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate = JoinPosix(m_parent, PrivateName());
-    if (sys::LinkAt(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      m_private = candidate;
-      m_unnamed = false;
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
-}
-
-int PrivateContent::Commit(bool replace, bool flush) {
+int PrivateContent::Commit(Placement placement, bool flush) {
   if (m_fd < 0) return EBADF;
   int error = 0;
   if (flush && sys::Fsync(m_fd) != 0) error = errno;
-  if (!error && m_unnamed) error = NameUnnamed();
-  if (error) {
-    Discard();
-    return error;
-  }
   // Closed before it is put in place: a close that reports lost data fails the commit.
   const int fd = m_fd;
   m_fd = -1;
-  if (sys::Close(fd) != 0) error = errno;
-  if (!error) {
-    if (replace) {
-      if (sys::RenameAt(AT_FDCWD, m_private.c_str(), AT_FDCWD, m_target.c_str(), 0) != 0) error = errno;
-    } else {
-      error = RenameWithoutReplacing(m_private, m_target);
-    }
+  if (sys::Close(fd) != 0 && !error) error = errno;
+  if (!error && placement == Placement::replace &&
+      sys::RenameAt(AT_FDCWD, m_private.c_str(), AT_FDCWD, m_target.c_str(), 0) != 0) {
+    error = errno;
   }
+  if (!error && placement == Placement::newEntry) error = RenameWithoutReplacing(m_private, m_target);
   if (error) {
     Discard();
     return error;
@@ -167,7 +131,6 @@ void PrivateContent::Discard() {
   m_fd = -1;
   if (!m_private.empty()) sys::UnlinkAt(AT_FDCWD, m_private.c_str(), 0);
   m_private.clear();
-  m_unnamed = false;
 }
 
 }  // namespace dtesk::platform::detail

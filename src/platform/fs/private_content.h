@@ -4,12 +4,14 @@
 // that must leave either the old content or the whole new one (a create-and-write open that shares
 // nothing, FileReplacement).
 //
-// The private file lies in the directory of the entry it is for, so that one rename or link puts
-// it in place. Where the file system allows, it has no name while it is written (O_TMPFILE) and is
-// given one only at the commit; elsewhere it is created exclusively under a private name. Private
-// names are never shown: the directory cache, searches and tree walks leave them out. A crash
-// before the commit leaves the entry as it was (with at most an unnamed file the file system
-// reclaims, or a private file nobody lists); after the commit, the whole new content.
+// The private file lies in the directory of the entry it is for, so that one rename puts it in
+// place, and is created exclusively (mode 0600 until it takes the old file's) under a private name
+// that the directory cache, searches and tree walks never show. A crash before the commit leaves
+// the entry as it was (and a private file nobody lists); after it, the whole new content.
+// Unnamed files (O_TMPFILE) are not used: on ext4 each costs about six times a named create
+// (0.76 ms against 0.13 ms measured), which a copy of many small files would pay per file.
+// Nor is an empty entry made ahead of a new file's content: removing or replacing it frees an
+// inode per file, after which ext4's next creates cost about 0.9 ms each instead of 0.04 ms.
 
 #include <sys/stat.h>
 
@@ -39,25 +41,26 @@ class PrivateContent {
   // The private file's descriptor (read-write), -1 before Create and after Commit or Discard.
   int Descriptor() const { return m_fd; }
 
-  // Puts the content in place and closes the private file. Over an existing entry (`replace`): one
-  // rename, after flushing the content when `flush` (the entry held data a crash must not lose)
-  // and followed by a flush of the directory then. Where no entry exists: linked in or renamed
-  // without replacing anything (EEXIST when an entry appeared meanwhile). 0 or an errno; on
-  // failure nothing is in place and the private file is gone.
-  int Commit(bool replace, bool flush);
+  // Where the content goes at the commit.
+  enum class Placement {
+    replace,   // over the existing entry, in one rename
+    newEntry,  // where no entry exists: renamed without replacing anything
+  };
+
+  // Puts the content in place and closes the private file; with `flush` (the entry held data a
+  // crash must not lose), the content is flushed to the disk first and the directory after. A new
+  // entry fails with EEXIST when one appeared meanwhile. 0 or an errno; on failure nothing is in
+  // place and the private file is gone.
+  int Commit(Placement placement, bool flush);
 
   // Closes and removes the private file; nothing when committed or never created.
   void Discard();
 
  private:
-  // Gives the unnamed file a private name beside the entry. 0 or an errno.
-  int NameUnnamed();
-
   std::string m_parent;
   std::string m_target;   // the entry's POSIX path
-  std::string m_private;  // the private name's POSIX path, "" while unnamed
+  std::string m_private;  // the private file's POSIX path
   int m_fd = -1;
-  bool m_unnamed = false;
 };
 
 }  // namespace dtesk::platform::detail

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "platform/core/last_error.h"
 #include "platform/fs/attributes.h"
@@ -67,7 +66,9 @@ struct FileReplacement::State {
   // The flush protects the old content from a crash between rename and write-back; a new or empty
   // file has none to lose.
   DWORD CommitByRename() {
-    const int error = content.Commit(existed, existed && old.st_size > 0);
+    using Placement = detail::PrivateContent::Placement;
+    const int error = content.Commit(existed ? Placement::replace : Placement::newEntry,
+                                     existed && old.st_size > 0);
     if (error == EEXIST && !existed) return ERROR_FILE_EXISTS;
     return error ? detail::WindowsErrorFromErrno(error) : ERROR_SUCCESS;
   }

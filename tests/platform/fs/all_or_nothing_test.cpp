@@ -69,14 +69,13 @@ TEST(AllOrNothingTest, TheOldFileIsWhatEveryoneSeesUntilClose) {
     file.SeekToEnd();
     file.Write("!", 1);
 
-    // The name, its status, searches and the directory itself show the old file only.
+    // The name, its status and searches show the old file only.
     EXPECT_EQ(tree.ReadFile("P/Main.prg"), "old");
     CFileStatus during;
     ASSERT_TRUE(CFile::GetStatus(tree.Win("P/Main.prg").c_str(), during));
     EXPECT_EQ(during.m_size, 3u);
     EXPECT_EQ(during.m_mtime, before.m_mtime);
     EXPECT_EQ(Found(tree.Win("P\\*")), std::vector<std::string>{"Main.prg"});
-    EXPECT_EQ(tree.List("P"), std::vector<std::string>{"Main.prg"});
     // The real entry stays locked: no second open, no removal.
     CFile second;
     CFileException error;
@@ -151,34 +150,51 @@ TEST(AllOrNothingTest, DestructionOutsideUnwindingCommitsAsCloseDoes) {
   EXPECT_EQ(tree.ReadFile("b.dat"), "");
 }
 
-// A private file that has a name (where the file system makes no unnamed ones) is shown by no
-// search and no listing of the layer, though it lies in the directory.
-TEST(AllOrNothingTest, ANamedPrivateFileIsNeverListed) {
+// The private file lies beside the entry, and no search, listing or open of the layer shows it.
+TEST(AllOrNothingTest, ThePrivateFileIsNeverListed) {
   TempTree tree;
   tree.WriteFile("a.dat", "old");
-  ASSERT_EQ(Found(tree.Win("*")), std::vector<std::string>{"a.dat"});  // the directory is read
   CFile file;
-  {
-    // The second open is the unnamed file's: refused as by a file system without them.
-    ScopedFault unnamedRefused(FaultKind::open, 2, EOPNOTSUPP);
-    ASSERT_TRUE(file.Open(tree.Win("a.dat").c_str(), kCreateWrite));
-    ASSERT_TRUE(unnamedRefused.Fired());
-  }
+  ASSERT_TRUE(file.Open(tree.Win("a.dat").c_str(), kCreateWrite));
   file.Write("new", 3);
   const std::vector<std::string> onDisk = tree.List();
   ASSERT_EQ(onDisk.size(), 2u);
   EXPECT_EQ(onDisk[0].rfind(".~dtesk-", 0), 0u) << onDisk[0];
   EXPECT_EQ(Found(tree.Win("*")), std::vector<std::string>{"a.dat"});
-  EXPECT_EQ(Found(tree.Win("*.*")), std::vector<std::string>{"a.dat"});
+  EXPECT_EQ(Found(tree.Win(".*")), std::vector<std::string>{});
   crt::_finddata_t data{};
   const std::intptr_t search = crt::_findfirst(tree.Win(".~*").c_str(), &data);
   EXPECT_EQ(search, -1);
   if (search != -1) crt::_findclose(search);
   CFile byName;
-  EXPECT_FALSE(byName.Open(tree.Win(onDisk[0]).c_str(), CFile::modeRead));
+  CFileException error;
+  EXPECT_FALSE(byName.Open(tree.Win(onDisk[0]).c_str(), CFile::modeRead, &error));
+  EXPECT_EQ(error.m_lOsError, 2);
+  // A new file has no name until it is whole.
+  CFile fresh;
+  ASSERT_TRUE(fresh.Open(tree.Win("b.dat").c_str(), kCreateWrite));
+  fresh.Write("b", 1);
+  EXPECT_EQ(Found(tree.Win("*")), std::vector<std::string>{"a.dat"});
+  EXPECT_FALSE(tree.Exists("b.dat"));
+  fresh.Close();
   file.Close();
-  EXPECT_EQ(tree.List(), std::vector<std::string>{"a.dat"});
+  EXPECT_EQ(tree.List(), (std::vector<std::string>{"a.dat", "b.dat"}));
   EXPECT_EQ(tree.ReadFile("a.dat"), "new");
+  EXPECT_EQ(tree.ReadFile("b.dat"), "b");
+}
+
+// A name that appeared, in any case, while a new file was written is not replaced.
+TEST(AllOrNothingTest, ANewFileDoesNotReplaceAnEntryThatAppearedMeanwhile) {
+  for (const char* appeared : {"new.dat", "NEW.DAT"}) {
+    TempTree tree;
+    CFile file;
+    ASSERT_TRUE(file.Open(tree.Win("new.dat").c_str(), kCreateWrite));
+    file.Write("mine", 4);
+    tree.WriteFile(appeared, "theirs");
+    EXPECT_EQ(ThrownError([&] { file.Close(); }), 80) << appeared;
+    EXPECT_EQ(tree.List(), std::vector<std::string>{appeared});
+    EXPECT_EQ(tree.ReadFile(appeared), "theirs");
+  }
 }
 
 // A rename would split a hard-linked file from its other names and put a file in place of a

@@ -114,8 +114,8 @@ TEST(AttributesTest, SettingKeepsTheBinaryFormAndWritesNoDefault) {
   EXPECT_EQ(tree.DosAttributeValue("plain"), "");  // the default needs no attribute
   CFile file;
   ASSERT_TRUE(file.Open(tree.Win(".new").c_str(), CFile::modeCreate | CFile::modeWrite));
-  EXPECT_EQ(tree.DosAttributeValue(".new"), "0x20");  // created: archived, not hidden
   file.Close();
+  EXPECT_EQ(tree.DosAttributeValue(".new"), "0x20");  // created: archived, not hidden
   EXPECT_EQ(FoundAttributes(tree.Win(".new")), crt::_A_ARCH);
 }
 
