@@ -332,8 +332,11 @@ TEST(ScanDamage, DamagedProjectsKeepBothClassificationsAndTheRecordedFailure) {
   fs::remove(tree.path() / "ZAQ/USR/TANK/ZAQE.CNF");
   fs::create_directory(tree.path() / "ZAQ/USR/TANK/ZAQE.CNF");
   tree.Write("stray/ZAQR.DAT", ReadFile(tree.path() / "ZAQR/USR/PLANT1/ZAQR.DAT"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // past the coarse clock's tick
+  const auto before = Fingerprint(tree.path());
   const RunResult run = RunDtesk({"scan", root, "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Changes(before, Fingerprint(tree.path())), std::vector<std::string>{});
   std::map<std::string, nlohmann::json> found = ByPosixPath(run.Json());
 
   struct Expected {
