@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -26,8 +28,13 @@ namespace dtesk::cli::testing {
 
 namespace fs = std::filesystem;
 
+// How long a dtesk run may go on before it is taken as hung and killed: far beyond any run of the
+// suite, so it only turns a blocked child (a regression that waits on a FIFO, say) into a failure.
+constexpr std::chrono::seconds kHangBound{30};
+
 struct RunResult {
   int status = -1;     // exit status, or -1 when the child did not exit normally
+  bool hung = false;   // killed after running for kHangBound
   std::string out;     // standard output
   std::string err;     // standard error
   nlohmann::json Json() const;  // standard output parsed as one JSON object (fails the test if not)
@@ -38,7 +45,7 @@ std::filesystem::path DteskPath();
 
 // Runs dtesk with args, feeding input on standard input, in the working directory cwd (the
 // caller's when empty). With stdin_file set, standard input is that file (opened for reading)
-// instead of input.
+// instead of input. A child still running after kHangBound is killed (RunResult::hung).
 RunResult RunDtesk(const std::vector<std::string>& args, const std::string& input = {},
                    const std::filesystem::path& cwd = {},
                    const std::filesystem::path& stdin_file = {});
@@ -114,10 +121,20 @@ inline RunResult RunDtesk(const std::vector<std::string>& args, const std::strin
   std::array<pollfd, 3> fds{pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0},
                             pollfd{in[1], POLLOUT, 0}};
   int open_readers = 2;
+  const auto deadline = std::chrono::steady_clock::now() + kHangBound;
   while (open_readers > 0) {
-    if (poll(fds.data(), fds[2].fd >= 0 ? 3 : 2, -1) < 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int ready = poll(fds.data(), fds[2].fd >= 0 ? 3 : 2,
+                           result.hung ? -1 : static_cast<int>(std::max<long>(left.count(), 0)));
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {  // the bound passed: kill the child, then read what it left until its pipes close
+      kill(child, SIGKILL);
+      result.hung = true;
+      continue;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;

@@ -402,7 +402,10 @@ void BuildSource(const TempTree& tree) {
 Snapshot Contents(const Snapshot& snapshot) {
   Snapshot contents;
   for (auto [key, state] : snapshot) {
-    state.mode = 0;  // the copy's modes follow the copied attributes, not the source's bits
+    // The copy's modes and stored attributes follow the copied attributes, not the source's bits
+    // (a read-only source without a stored attribute gives a copy that stores read-only).
+    state.mode = 0;
+    state.dos_attributes.clear();
     contents.emplace(key, state);
   }
   return contents;

@@ -1,11 +1,13 @@
 #pragma once
 
 // What a subtree of a test tree holds, taken with plain POSIX calls: every entry below it with its
-// type, permission bits and content (a file's bytes, a link's target). Two snapshots compare equal
-// when nothing was added, removed or changed.
+// type, permission bits, stored DOS attributes and content (a file's bytes, a link's target). Two
+// snapshots compare equal when nothing was added, removed or changed. FIFOs, sockets and devices
+// are recorded by type only, never opened (opening a FIFO would block).
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -19,9 +21,10 @@
 namespace dtesk::test {
 
 struct EntryState {
-  char type = '?';  // 'f' file, 'd' directory, 'l' link
+  char type = '?';  // 'f' file, 'd' directory, 'l' link, 'p' FIFO, 's' socket, 'c'/'b' device
   unsigned mode = 0;
   std::string content;
+  std::string dos_attributes;  // the raw user.DOSATTRIB value, "" when there is none
   bool operator==(const EntryState&) const = default;
 };
 
@@ -32,6 +35,21 @@ namespace detail {
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::string DosAttributes(const std::string& path) {
+  char value[256];
+  const ssize_t length = ::lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+  return length > 0 ? std::string(value, static_cast<std::size_t>(length)) : std::string();
+}
+
+inline char TypeOf(mode_t mode) {
+  if (S_ISDIR(mode)) return 'd';
+  if (S_ISFIFO(mode)) return 'p';
+  if (S_ISSOCK(mode)) return 's';
+  if (S_ISCHR(mode)) return 'c';
+  if (S_ISBLK(mode)) return 'b';
+  return 'f';
 }
 
 // Adds the entries below root/relative, keyed by their path relative to root.
@@ -54,11 +72,10 @@ inline void Walk(const std::string& root, const std::string& relative, Snapshot&
       state.type = 'l';
       state.content.assign(target, length > 0 ? static_cast<std::size_t>(length) : 0);
       state.mode = 0;
-    } else if (S_ISDIR(status.st_mode)) {
-      state.type = 'd';
     } else {
-      state.type = 'f';
-      state.content = ReadAll(path);
+      state.type = TypeOf(status.st_mode);
+      state.dos_attributes = DosAttributes(path);
+      if (state.type == 'f') state.content = ReadAll(path);
     }
     out[key] = state;
     if (state.type == 'd') Walk(root, key, out);
@@ -68,12 +85,18 @@ inline void Walk(const std::string& root, const std::string& relative, Snapshot&
 
 }  // namespace detail
 
+// Every entry below the POSIX directory `root` (not the directory itself), keyed by its path
+// relative to `root`.
+inline Snapshot TakeSnapshot(const std::string& root) {
+  Snapshot snapshot;
+  detail::Walk(root, "", snapshot);
+  return snapshot;
+}
+
 // Every entry below `relative` (not the entry itself), keyed by its path relative to `relative`
 // ("" for the whole tree).
 inline Snapshot TakeSnapshot(const TempTree& tree, std::string_view relative) {
-  Snapshot snapshot;
-  detail::Walk(tree.Posix(relative), "", snapshot);
-  return snapshot;
+  return TakeSnapshot(tree.Posix(relative));
 }
 
 // The entries of `snapshot` that lie outside `relative` (neither it nor below it).
