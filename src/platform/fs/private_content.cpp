@@ -18,6 +18,7 @@ namespace dtesk::platform::detail {
 namespace {
 
 constexpr std::string_view kPrivatePrefix = ".~dtesk-";
+constexpr std::size_t kPrivateDigits = 16;  // 64 random bits in lower-case hex
 constexpr int kNameAttempts = 16;
 
 // A fresh private name: the prefix and 64 random bits in hex.
@@ -62,9 +63,32 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// The path through which an unnamed file's descriptor is linked into a directory.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Whether unnamed files can be given a name here: linking one needs /proc (AT_EMPTY_PATH would
+// need a privilege a user does not have).
+bool CanLinkUnnamedFiles() {
+  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+  return available;
+}
+
+// An unnamed file in `parent` (O_TMPFILE), or -1 where the file system makes none (FUSE, NFS and
+// older kernels refuse the flag) or it cannot be linked later.
+int OpenUnnamed(const std::string& parent, mode_t mode) {
+  if (!CanLinkUnnamedFiles()) return -1;
+  return sys::OpenAt(AT_FDCWD, parent.c_str(), O_TMPFILE | O_RDWR, mode);
+}
+
 }  // namespace
 
-bool IsPrivateName(std::string_view diskName) { return diskName.starts_with(kPrivatePrefix); }
+bool IsPrivateName(std::string_view diskName) {
+  if (diskName.size() != kPrivatePrefix.size() + kPrivateDigits || !diskName.starts_with(kPrivatePrefix)) {
+    return false;
+  }
+  const std::string_view digits = diskName.substr(kPrivatePrefix.size());
+  return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 PrivateContent::~PrivateContent() { Discard(); }
 
@@ -76,6 +100,11 @@ int PrivateContent::Create(const std::string& parent, const std::string& posix,
   // A new entry's file is made with the mode a create gives (the umask applied); a replacement
   // starts private and takes the old file's mode below.
   const mode_t mode = entry ? 0600 : 0666;
+  // A new entry's content goes to an unnamed file where the file system makes one: it gets its
+  // name in one link when complete, and nothing of it remains after a crash. On ext4 that costs
+  // about what a plain create does, where a named private file and its rename cost half as much
+  // again.
+  if (!entry) m_fd = OpenUnnamed(parent, mode);
   for (int attempt = 0; m_fd < 0 && attempt < kNameAttempts; ++attempt) {
     const std::string candidate = JoinPosix(parent, PrivateName());
     m_fd = sys::OpenAt(AT_FDCWD, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
@@ -100,6 +129,7 @@ int PrivateContent::Create(const std::string& parent, const std::string& posix,
 
 int PrivateContent::Commit(Placement placement, bool flush) {
   if (m_fd < 0) return EBADF;
+  if (m_private.empty()) return CommitUnnamed(flush);
   int error = 0;
   if (flush && sys::Fsync(m_fd) != 0) error = errno;
   // Closed before it is put in place: a close that reports lost data fails the commit.
@@ -116,14 +146,33 @@ int PrivateContent::Commit(Placement placement, bool flush) {
     return error;
   }
   m_private.clear();
-  if (flush) {
-    const int directory = sys::OpenAt(AT_FDCWD, m_parent.c_str(), O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-      sys::Fsync(directory);
-      sys::Close(directory);
-    }
-  }
+  if (flush) FlushDirectory();
   return 0;
+}
+
+int PrivateContent::CommitUnnamed(bool flush) {
+  int error = flush && sys::Fsync(m_fd) != 0 ? errno : 0;
+  // The link never replaces anything: EEXIST when an entry of that name appeared meanwhile.
+  const bool linked = !error && sys::LinkAt(AT_FDCWD, DescriptorPath(m_fd).c_str(), AT_FDCWD,
+                                            m_target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (!error && !linked) error = errno;
+  const int fd = m_fd;
+  m_fd = -1;
+  // A close that reports lost data fails the commit: the name just given goes again.
+  if (sys::Close(fd) != 0 && !error) {
+    error = errno;
+    if (linked) sys::UnlinkAt(AT_FDCWD, m_target.c_str(), 0);
+  }
+  if (!error && flush) FlushDirectory();
+  return error;
+}
+
+void PrivateContent::FlushDirectory() const {
+  const int directory = sys::OpenAt(AT_FDCWD, m_parent.c_str(), O_RDONLY | O_DIRECTORY);
+  if (directory >= 0) {
+    sys::Fsync(directory);
+    sys::Close(directory);
+  }
 }
 
 void PrivateContent::Discard() {

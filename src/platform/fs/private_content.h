@@ -20,7 +20,8 @@
 
 namespace dtesk::platform::detail {
 
-// True for the names of private files.
+// True for the names of private files: ".~dtesk-" and 16 lower-case hex digits, exactly as
+// PrivateContent makes them (a user's own ".~dtesk-notes" stays listed).
 bool IsPrivateName(std::string_view diskName);
 
 class PrivateContent {
@@ -33,7 +34,8 @@ class PrivateContent {
   // Makes the private file for the entry at `posix` (in the directory `parent`, named `diskName`).
   // `entryFd` is the entry it replaces, open, and `entry` its status, or -1 and nullptr where no
   // entry exists: the private file takes the entry's owner, group, mode and extended attributes
-  // (its DOS attributes with archive set); a file for a new entry gets the mode a create gives.
+  // (its DOS attributes with archive set); a file for a new entry gets the mode a create gives and
+  // is unnamed (O_TMPFILE) where the file system allows, else named as every private file is.
   // 0 or an errno.
   int Create(const std::string& parent, const std::string& posix, const std::string& diskName,
              int entryFd, const struct stat* entry);
@@ -57,9 +59,13 @@ class PrivateContent {
   void Discard();
 
  private:
+  // Commit of an unnamed file (made for a new entry): linked in under the entry's name.
+  int CommitUnnamed(bool flush);
+  void FlushDirectory() const;
+
   std::string m_parent;
   std::string m_target;   // the entry's POSIX path
-  std::string m_private;  // the private file's POSIX path
+  std::string m_private;  // the private file's POSIX path; empty for an unnamed file
   int m_fd = -1;
 };
 

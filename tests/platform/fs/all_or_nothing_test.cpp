@@ -128,7 +128,9 @@ TEST(AllOrNothingTest, EndingWithoutACommitLeavesTheFileAsBefore) {
       const std::vector<std::string> expected =
           existed ? std::vector<std::string>{"a.dat", "other.dat"} : std::vector<std::string>{"other.dat"};
       EXPECT_EQ(tree.List(), expected) << label;
-      if (existed) EXPECT_EQ(tree.ReadFile("a.dat"), "old") << label;
+      if (existed) {
+        EXPECT_EQ(tree.ReadFile("a.dat"), "old") << label;
+      }
     }
   }
 }
@@ -181,6 +183,18 @@ TEST(AllOrNothingTest, ThePrivateFileIsNeverListed) {
   EXPECT_EQ(tree.List(), (std::vector<std::string>{"a.dat", "b.dat"}));
   EXPECT_EQ(tree.ReadFile("a.dat"), "new");
   EXPECT_EQ(tree.ReadFile("b.dat"), "b");
+}
+
+// Only names of the private files' own shape are hidden: a user's file that merely starts alike is
+// listed and opened as any other.
+TEST(AllOrNothingTest, ANameThatOnlyStartsLikeAPrivateFileIsListed) {
+  TempTree tree;
+  tree.WriteFile(".~dtesk-notes", "mine");
+  tree.WriteFile(".~dtesk-0123456789ABCDEF", "mine too");
+  EXPECT_EQ(Found(tree.Win(".~*")),
+            (std::vector<std::string>{".~dtesk-0123456789ABCDEF", ".~dtesk-notes"}));
+  CFile file;
+  EXPECT_TRUE(file.Open(tree.Win(".~dtesk-notes").c_str(), CFile::modeRead));
 }
 
 // A name that appeared, in any case, while a new file was written is not replaced.
