@@ -3,6 +3,7 @@
 #   ./build.sh demo   install what is missing, build the release configuration, scan the sample tree
 #   ./build.sh test   install what is missing, build and run the whole suite in release and under asan
 #   ./build.sh deps   only install what is missing
+#   ./build.sh soak   build release, run many processes on one tree (SOAK_SECONDS, 180) and check it
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -46,8 +47,13 @@ case "${1:-}" in
     run_suite release
     run_suite asan
     ;;
+  soak)
+    install_missing
+    build release
+    ./build/release/bin/dtesk_soak --seconds "${SOAK_SECONDS:-180}" "${@:2}"
+    ;;
   *)
-    sed -n '2,5p' "$0" >&2
+    sed -n '2,6p' "$0" >&2
     exit 2
     ;;
 esac
