@@ -35,7 +35,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -221,7 +220,6 @@ class Worker {
  private:
   VEZTeskRawFileHandler_Abstruct& HandlerOf(int file) { return *m_handlers[kFiles[file].format]; }
 
-  LONG LastError(int file) { return HandlerOf(file).LastFailure().osError; }
   LONG LastError(VEZTeskRawFileHandler_Abstruct& handler) { return handler.LastFailure().osError; }
 
   void Log(const std::string& line) {
