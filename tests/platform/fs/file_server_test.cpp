@@ -97,13 +97,14 @@ std::chrono::microseconds WaitUntilCurrent(const std::function<bool()>& current)
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
 }
 
-// Keeps the longest window seen by a test and records it with the test's results.
+// Keeps the longest time from a change underneath to the first current answer (the first call
+// included) and records it with the test's results.
 class WindowRecord {
  public:
   void Add(std::chrono::microseconds window) { m_longest = std::max(m_longest, window); }
   ~WindowRecord() {
-    ::testing::Test::RecordProperty("longest_stale_us", std::to_string(m_longest.count()));
-    std::printf("longest stale answer: %lld us\n", static_cast<long long>(m_longest.count()));
+    ::testing::Test::RecordProperty("longest_until_current_us", std::to_string(m_longest.count()));
+    std::printf("longest wait for a current answer: %lld us\n", static_cast<long long>(m_longest.count()));
   }
 
  private:
