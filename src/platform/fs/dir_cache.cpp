@@ -425,6 +425,21 @@ class DirectoryCache {
     Reset();
   }
 
+  void ForgetUnwatchedOnWayTo(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    for (std::size_t end = path.rfind('/'); end != std::string::npos && end > 0;
+         end = path.rfind('/', end - 1)) {
+      // A directory's listing is kept under its path with or without a final '/'.
+      for (const std::size_t length : {end, end + 1}) {
+        const std::string directory = path.substr(0, length);
+        auto it = m_listings.find(directory);
+        if (it != m_listings.end() && it->second.watch < 0) DropListing(directory);
+      }
+    }
+    auto root = m_listings.find("/");
+    if (root != m_listings.end() && root->second.watch < 0) DropListing("/");
+  }
+
  private:
   int FindHeld(const std::string& directory, const std::string_view* exact, const std::string& folded,
                bool verify, EntryAnswer& answer, bool* listFailed) {
@@ -829,6 +844,8 @@ int ListDirectory(const std::string& directory, bool verify, const EntryVisitor&
 }
 
 bool CacheUnchangedSince(std::uint64_t generation) { return Cache().UnchangedSince(generation); }
+
+void ForgetUnwatchedListingsOnWayTo(const std::string& path) { Cache().ForgetUnwatchedOnWayTo(path); }
 
 void DropDirectoryCache() { Cache().DropAll(); }
 

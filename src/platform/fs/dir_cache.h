@@ -74,6 +74,12 @@ int VisitDirectory(const std::string& directory, bool verify, bool reread, const
 // reading becomes its cached listing (unless a change to it was applied before it could be kept).
 int ListDirectory(const std::string& directory, bool verify, const EntryVisitor& visit, bool* openFailed);
 
+// An entry the cache listed on the way to `path` (a POSIX path) was not there when opened: forgets
+// the listings of `path`'s directories that inotify does not keep in step, since their time stamps
+// did not show the change (a server's coarse times, or the client's attribute cache), so that the
+// next lookup reads them again.
+void ForgetUnwatchedListingsOnWayTo(const std::string& path);
+
 // Forgets everything cached (tests; a changed code page).
 void DropDirectoryCache();
 

@@ -12,6 +12,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/fs/attributes.h"
+#include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/names.h"
 #include "platform/fs/sharing.h"
@@ -91,7 +92,10 @@ DWORD RemoveFile(std::string_view path) {
     if (r.isRoot) return ERROR_ACCESS_DENIED;
     struct stat link {};
     if (sys::StatAt(AT_FDCWD, r.posix.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;
+      if (errno == ENOENT) {
+        ForgetUnwatchedListingsOnWayTo(r.posix);  // listed, yet gone: read the way again
+        continue;
+      }
       return ErrorFromErrno(errno);
     }
     if (S_ISDIR(link.st_mode)) return ERROR_ACCESS_DENIED;
@@ -101,7 +105,10 @@ DWORD RemoveFile(std::string_view path) {
     }
     const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-      if (errno == ENOENT) continue;
+      if (errno == ENOENT) {
+        ForgetUnwatchedListingsOnWayTo(r.posix);
+        continue;
+      }
       return ErrorFromErrno(errno);
     }
     struct stat st {};
@@ -234,13 +241,18 @@ DWORD StatusOfOpen(int fd, std::string_view diskName, EntryStatus& out) {
 }
 
 DWORD Status(std::string_view path, EntryStatus& out) {
-  Resolved r;
-  if (const DWORD error = ResolveForFile(path, r)) return error;
-  if (!r.exists) return ERROR_FILE_NOT_FOUND;
-  bool isLink = false;
-  IsDirectoryEntry(r.posix, &isLink);
-  out.fullPath = r.windows;
-  return StatusAt(r.posix, r.diskName, isLink && IsDirectoryEntry(r.posix), out);
+  // A second try after an entry the cache listed was gone, with the way to it read again.
+  for (int attempt = 0;; ++attempt) {
+    Resolved r;
+    if (const DWORD error = ResolveForFile(path, r)) return error;
+    if (!r.exists) return ERROR_FILE_NOT_FOUND;
+    bool isLink = false;
+    IsDirectoryEntry(r.posix, &isLink);
+    out.fullPath = r.windows;
+    const DWORD error = StatusAt(r.posix, r.diskName, isLink && IsDirectoryEntry(r.posix), out);
+    if (error != ERROR_FILE_NOT_FOUND || attempt == 1) return error;
+    ForgetUnwatchedListingsOnWayTo(r.posix);
+  }
 }
 
 namespace {

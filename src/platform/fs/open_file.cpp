@@ -107,7 +107,11 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStat
                        ((access == 0 && !truncate) ? O_RDONLY : O_RDWR) | kExistingEntryFlags);
       if (fd < 0) {
         const int openError = errno;
-        if (openError == ENOENT || (!settled && !settle())) continue;  // resolve again
+        if (openError == ENOENT) {
+          ForgetUnwatchedListingsOnWayTo(r.posix);  // listed, yet gone: read the way again
+          continue;
+        }
+        if (!settled && !settle()) continue;  // resolve again
         if (RefusedAsNoFile(openError)) return ERROR_ACCESS_DENIED;
         return ErrorFromErrno(openError);
       }

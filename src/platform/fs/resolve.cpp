@@ -124,6 +124,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
   thread_local std::vector<ListingStamp> stamps;  // of this walk's lookups on the way
   stamps.clear();
   std::uint64_t drops = 0;
+  bool wayReadAgain = false;
   std::size_t i = 0;
   if (memo) {
     current = memo->posix;
@@ -166,6 +167,17 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       if (i == 0) drops = answer.drops;
       memorable = memorable && answer.watched && !verify && answer.drops == drops;
       if (!last) stamps.push_back(answer.stamp);
+      if (failed && error == ENOENT && i > 0 && !wayReadAgain) {
+        // A directory that a listing named on the way is gone: where time stamps hid that (a file
+        // server), the listings on the way are read again, once.
+        wayReadAgain = true;
+        ForgetUnwatchedListingsOnWayTo(current);
+        current = *split.mapping;
+        stamps.clear();
+        memorable = false;
+        i = static_cast<std::size_t>(-1);  // the loop's step makes it 0
+        continue;
+      }
       if (failed) {
         if (error == ENOENT) return ERROR_PATH_NOT_FOUND;
         if (error == ENOTDIR) return ERROR_DIRECTORY;
