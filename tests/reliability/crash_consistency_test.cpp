@@ -308,17 +308,22 @@ class CopyOneFile : public CrashCase {
   bool m_replacing;
 };
 
-// A small ZAQM project along its wildcard table, copied into an empty directory. A kill part-way
+// A small ZAQM project "P1" along its wildcard table.
+void BuildZaqmProject(const TempTree& tree) {
+  tree.WriteFile("P1/ZaqmDupFile", "duplicate marker");
+  tree.WriteFile("P1/ZAQM.SOM", "som");
+  tree.WriteFile("P1/ProjectDB.mdb", std::string(2500, 'd'));
+  tree.WriteFile("P1/Resource/param.vuf", "parameters");
+  tree.WriteFile("P1/Resource/Pou/Body/main.haj", "(* main *)\r\nbody\n");
+  tree.WriteFile("P1/Resource/Others/autoexec.xyj", "boot");
+}
+
+// The project, copied into an empty directory. A kill part-way
 // leaves part of the project: every file there is whole.
 class CopyZaqmProject : public CrashCase {
  public:
   void Prepare(const TempTree& tree) override {
-    tree.WriteFile("P1/ZaqmDupFile", "duplicate marker");
-    tree.WriteFile("P1/ZAQM.SOM", "som");
-    tree.WriteFile("P1/ProjectDB.mdb", std::string(2500, 'd'));
-    tree.WriteFile("P1/Resource/param.vuf", "parameters");
-    tree.WriteFile("P1/Resource/Pou/Body/main.haj", "(* main *)\r\nbody\n");
-    tree.WriteFile("P1/Resource/Others/autoexec.xyj", "boot");
+    BuildZaqmProject(tree);
     tree.MakeDir("P2");
     tree.WriteFile("KEEP/k.txt", "keep");
   }
@@ -410,6 +415,21 @@ class RenameDirectory : public CrashCase {
 
 // ---- clears and deletes ----
 
+// What a clear stopped part-way leaves below `root`: nothing new, and what remains unchanged;
+// "" or what broke.
+std::string RemainingChanged(const TempTree& tree, const Snapshot& before, const std::string& root) {
+  std::string broken = ChangedOutside(tree, before, root.c_str());
+  for (const auto& [key, state] : Visible(tree, root)) {
+    const auto original = before.find(root + "/" + key);
+    if (original == before.end()) {
+      broken += root + "/" + key + " appeared; ";
+    } else if (state.type == 'f' && state.content != original->second.content) {
+      broken += root + "/" + key + " changed; ";
+    }
+  }
+  return broken;
+}
+
 // A clear stopped part-way has removed part of the entries: what remains is whole and unchanged.
 class ClearTree : public CrashCase {
  public:
@@ -422,16 +442,7 @@ class ClearTree : public CrashCase {
                     : h.zaqr.ClearDir_File(&path, 1, "", 10);
   }
   std::string Broken(const TempTree& tree, const Snapshot& before) override {
-    std::string broken = ChangedOutside(tree, before, "PRJ");
-    for (const auto& [key, state] : Visible(tree, "PRJ")) {
-      const auto original = before.find("PRJ/" + key);
-      if (original == before.end()) {
-        broken += "PRJ/" + key + " appeared; ";
-      } else if (state.type == 'f' && state.content != original->second.content) {
-        broken += "PRJ/" + key + " changed; ";
-      }
-    }
-    return broken;
+    return RemainingChanged(tree, before, "PRJ");
   }
   std::string Shortfall(const TempTree& tree) override {
     if (m_delete) return tree.Exists("PRJ") ? "not deleted" : "";
@@ -440,6 +451,30 @@ class ClearTree : public CrashCase {
 
  private:
   bool m_delete;
+};
+
+// Clearing a ZAQM project along its wildcard table; "notes.txt" is not in the table and stays.
+class ClearZaqmProject : public CrashCase {
+ public:
+  void Prepare(const TempTree& tree) override {
+    BuildZaqmProject(tree);
+    tree.WriteFile("P1/Resource/notes.txt", "not in the table");
+    tree.WriteFile("KEEP/k.txt", "keep");
+  }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString path = tree.Win("P1").c_str();
+    const S_PrjFileWild* wildcards = nullptr;
+    return h.zaqm.ClearProjectDir(&path, 3, 10, &wildcards);
+  }
+  std::string Broken(const TempTree& tree, const Snapshot& before) override {
+    return RemainingChanged(tree, before, "P1") +
+           (tree.Exists("P1/Resource/notes.txt") ? "" : "removed a file outside the table; ");
+  }
+  std::string Shortfall(const TempTree& tree) override {
+    const Snapshot expected = {{"Resource", {'d', 0, "", ""}},
+                               {"Resource/notes.txt", {'f', 0, "not in the table", ""}}};
+    return Difference(expected, Contents(Visible(tree, "P1")));
+  }
 };
 
 // ---- the driver ----
@@ -713,6 +748,8 @@ TEST_F(CrashConsistency, CreationAndRenaming) {
 TEST_F(CrashConsistency, ClearsAndDeletes) {
   EXPECT_GT(Exercise("ClearDir_File", [] { return std::make_unique<ClearTree>(false); }), 0);
   EXPECT_GT(Exercise("DeleteProjectDir", [] { return std::make_unique<ClearTree>(true); }), 0);
+  EXPECT_GT(Exercise("ClearProjectDir of a ZAQM project",
+                     [] { return std::make_unique<ClearZaqmProject>(); }), 0);
 }
 
 }  // namespace
