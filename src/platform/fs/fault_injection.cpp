@@ -1,6 +1,7 @@
 #include "platform/fs/fault_injection.h"
 
 #include <cerrno>
+#include <csignal>
 #include <mutex>
 
 #include "platform/fs/sys.h"
@@ -24,11 +25,14 @@ struct FaultSlot {
 constexpr int kSlots = 16;
 std::mutex g_faultMutex;
 FaultSlot g_slots[kSlots];
+int g_crashAt = 0;  // the call of the seam that raises SIGKILL, 0 when no ScopedCrash lives
+int g_crashCalls = 0;
 
 }  // namespace
 
 bool TakeFault(FaultKind kind) {
   std::lock_guard lock(g_faultMutex);
+  if (g_crashAt != 0 && ++g_crashCalls == g_crashAt) std::raise(SIGKILL);
   bool fail = false;
   int error = 0;
   for (FaultSlot& slot : g_slots) {
@@ -72,6 +76,24 @@ int ScopedFault::Calls() const {
 bool ScopedFault::Fired() const {
   std::lock_guard lock(detail::g_faultMutex);
   return m_slot >= 0 && detail::g_slots[m_slot].fired;
+}
+
+ScopedCrash::ScopedCrash(int nth) {
+  std::lock_guard lock(detail::g_faultMutex);
+  detail::g_crashAt = nth;
+  detail::g_crashCalls = 0;
+  detail::g_faultScopes.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScopedCrash::~ScopedCrash() {
+  std::lock_guard lock(detail::g_faultMutex);
+  detail::g_crashAt = 0;
+  detail::g_faultScopes.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int ScopedCrash::Calls() const {
+  std::lock_guard lock(detail::g_faultMutex);
+  return detail::g_crashCalls;
 }
 
 }  // namespace dtesk::platform

@@ -50,4 +50,19 @@ class DTESK_API ScopedFault {
   int m_slot;
 };
 
+// A crash point for tests: while a ScopedCrash lives, the `nth` call of the seam (of any kind,
+// counted from the scope's start, 1-based) is not made; the process raises SIGKILL instead, so it
+// stops there as a kill or a power cut would stop it, with nothing of the layer running after.
+// Meant for a forked child that runs one operation. One scope at a time.
+class DTESK_API ScopedCrash {
+ public:
+  explicit ScopedCrash(int nth);
+  ~ScopedCrash();
+  ScopedCrash(const ScopedCrash&) = delete;
+  ScopedCrash& operator=(const ScopedCrash&) = delete;
+
+  // Calls of the seam seen so far in this scope.
+  int Calls() const;
+};
+
 }  // namespace dtesk::platform

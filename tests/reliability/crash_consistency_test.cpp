@@ -1,0 +1,756 @@
+// Every operation that writes, copies, creates, renames or removes, killed (SIGKILL) at each
+// file-layer call it makes in turn: a forked child runs the operation on a fresh small tree and
+// the seam kills it before its 1st call, then before its 2nd, and so on until the operation ends
+// without reaching the crash point. After every kill the parent checks, with plain POSIX calls:
+//   - every file holds its old content or its whole new content, never a part, and nothing the
+//     operation must keep (its source, everything outside its target) changed;
+//   - what the killed run left beside a file is a private file of the layer's own shape, which no
+//     listing shows and `dtesk scan` does not see (its report is the same with and without it);
+//   - a second run of the operation, in a fresh process, succeeds and completes the work, with
+//     the leftover present; the leftover is ignored, never cleaned: a process writing it right
+//     now cannot be told from one that was killed.
+// Where an operation cannot be all or nothing (a clear stopped part-way is part-way, a copied
+// tree may lack files), its case states what holds instead: the files that remain are whole.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/dtesk_runner.h"
+#include "dtesk/dtesk.h"
+#include "formats/zaqr/information_file.h"
+#include "platform/fs/file_find.h"
+#include "reliability/tree_snapshot.h"
+#include "support/temp_tree.h"
+
+namespace dtesk::test {
+namespace {
+
+using platform::ScopedCrash;
+
+// Kind 5 (two header blocks) kept packed on disk through converter 1.
+const S_RawFileInf kConvertingKinds[6] = {
+    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
+    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
+    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
+};
+const engine::KindTableRegistration kConvertingRegistration(kConvertingKinds);
+// One kind taken as it lies, as `dtesk pack` opens its plain input.
+const S_RawFileInf kAsIs[1] = {{TRUE, "", nullptr, "", 0, 0}};
+const engine::KindTableRegistration kAsIsRegistration(kAsIs);
+
+constexpr SHORT kReadMode = 0;
+constexpr SHORT kWriteBackMode = 0x1011;
+
+constexpr std::string_view kPrivatePrefix = ".~dtesk-";
+
+// A packed program of kind 5 and its plain form, a few records long.
+struct Program {
+  std::string packed;
+  std::string plain;
+};
+
+Program MakeProgram(char seed) {
+  const std::string blocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) + "\x04" "abc";
+  Program program{blocks, blocks};
+  for (int i = 0; i < 12; ++i) {
+    const char length = static_cast<char>(3 + (i * 7 + seed) % 60);
+    const std::string record =
+        length + std::string(static_cast<std::size_t>(length - 2), static_cast<char>(seed + i));
+    program.packed += record;
+    program.plain += record + length;
+  }
+  program.packed += '\0';
+  return program;
+}
+
+bool IsPrivate(const std::string& key) {
+  const std::size_t slash = key.rfind('/');
+  return std::string_view(key).substr(slash == std::string::npos ? 0 : slash + 1)
+      .starts_with(kPrivatePrefix);
+}
+
+// The snapshot without the layer's private files (checked on their own).
+Snapshot WithoutPrivate(const Snapshot& snapshot) {
+  Snapshot kept;
+  for (const auto& [key, state] : snapshot) {
+    if (!IsPrivate(key)) kept.emplace(key, state);
+  }
+  return kept;
+}
+
+Snapshot Visible(const TempTree& tree, std::string_view relative) {
+  return WithoutPrivate(TakeSnapshot(tree, relative));
+}
+
+std::string ChangedOutside(const TempTree& tree, const Snapshot& before, const char* target) {
+  return Difference(Outside(WithoutPrivate(before), target), Outside(Visible(tree, ""), target));
+}
+
+// "" when `relative` is missing or holds one of `wholes`, else a note.
+std::string Whole(const TempTree& tree, const std::string& relative,
+                  const std::vector<std::string>& wholes) {
+  if (!tree.Exists(relative)) return "";
+  const std::string now = tree.ReadFile(relative);
+  for (const std::string& whole : wholes) {
+    if (now == whole) return "";
+  }
+  return relative + " holds " + std::to_string(now.size()) + " bytes of no whole content; ";
+}
+
+struct Handlers {
+  VEZTeskZAQRFileHandler zaqr;
+  VEZTeskZAQMFileHandler zaqm;
+};
+
+// Makes `directory` a project that `dtesk scan` reports with a count of its files, so that a file
+// left in it that the scan took for one of them would show in the report.
+void MarkAsScannedProject(const TempTree& tree, const std::string& directory) {
+  tree.WriteFile(directory + "/" + directory + ".RZM", "marker");
+}
+
+bool WriteAll(Handlers& h, VEZTeskCFile* file, const std::string& content) {
+  std::string copy = content;
+  return h.zaqr.Write(file, reinterpret_cast<unsigned char*>(copy.data()),
+                      static_cast<LONG>(copy.size()));
+}
+
+// One operation under test; a new object for every run.
+class CrashCase {
+ public:
+  virtual ~CrashCase() = default;
+  // Builds what the operation works on (plain POSIX calls).
+  virtual void Prepare(const TempTree& tree) = 0;
+  // The operation, in a child process; TRUE when it succeeded.
+  virtual int Run(Handlers& handlers, const TempTree& tree) = 0;
+  // After a kill: what broke that must hold ("" when nothing).
+  virtual std::string Broken(const TempTree& tree, const Snapshot& before) = 0;
+  // After a run to its end: "" when the work is complete, else what is missing.
+  virtual std::string Shortfall(const TempTree& tree) = 0;
+};
+
+using CaseFactory = std::function<std::unique_ptr<CrashCase>()>;
+
+// ---- writes ----
+
+// The handler's write path of a plain file: open with create-and-write, write, close.
+class WritePlainFile : public CrashCase {
+ public:
+  explicit WritePlainFile(bool exists) : m_exists(exists) {}
+  void Prepare(const TempTree& tree) override {
+    if (m_exists) tree.WriteFile("PRJ/param.syf", "old");
+    tree.WriteFile("PRJ/other.syf", "other");
+    MarkAsScannedProject(tree, "PRJ");
+  }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString name = "param";
+    CString project = tree.Win("PRJ/").c_str();
+    VEZTeskCFile* file = nullptr;
+    LONG length = -1;
+    if (!h.zaqr.Open(&file, &length, kWriteBackMode, &name, 1, &project)) return FALSE;
+    const bool written = WriteAll(h, file, m_new);
+    return h.zaqr.Close(file) && written;
+  }
+  // A new file is absent or whole (never an empty or short entry); an old one old or new.
+  std::string Broken(const TempTree& tree, const Snapshot& before) override {
+    std::string broken = Whole(tree, "PRJ/param.syf", {"old", m_new});
+    if (m_exists && !tree.Exists("PRJ/param.syf")) broken += "param.syf vanished; ";
+    return broken + ChangedOutside(tree, before, "PRJ/param.syf");
+  }
+  std::string Shortfall(const TempTree& tree) override {
+    return tree.Exists("PRJ/param.syf") && tree.ReadFile("PRJ/param.syf") == m_new ? "" : "not written";
+  }
+
+ private:
+  bool m_exists;
+  std::string m_new = std::string(5000, 'n');
+};
+
+// The write path of a converted file: the close packs the temporary plain copy over the program.
+class WriteBackConvertedFile : public CrashCase {
+ public:
+  void Prepare(const TempTree& tree) override {
+    tree.WriteFile("PRJ/PROG.cuv", m_old.packed);
+    MarkAsScannedProject(tree, "PRJ");
+  }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString name = "PROG";
+    CString project = tree.Win("PRJ/").c_str();
+    VEZTeskCFile* file = nullptr;
+    LONG length = -1;
+    if (!h.zaqr.OpenExpanded(kConvertingKinds, &file, &length, kWriteBackMode, &name, 5, &project))
+      return FALSE;
+    const bool written = WriteAll(h, file, m_new.plain);
+    return h.zaqr.Close(file) && written;
+  }
+  std::string Broken(const TempTree& tree, const Snapshot& before) override {
+    std::string broken = Whole(tree, "PRJ/PROG.cuv", {m_old.packed, m_new.packed});
+    if (!tree.Exists("PRJ/PROG.cuv")) broken += "PROG.cuv vanished; ";
+    return broken + ChangedOutside(tree, before, "PRJ/PROG.cuv");
+  }
+  std::string Shortfall(const TempTree& tree) override {
+    return tree.ReadFile("PRJ/PROG.cuv") == m_new.packed ? "" : "program not written back";
+  }
+
+ private:
+  Program m_old = MakeProgram(1);
+  Program m_new = MakeProgram(2);
+};
+
+// What `dtesk pack` does: the plain file is opened through a row without converter, and the
+// converter packs it into the program file.
+class PackProgram : public CrashCase {
+ public:
+  explicit PackProgram(bool exists) : m_exists(exists) {}
+  void Prepare(const TempTree& tree) override {
+    tree.WriteFile("IN/plain.txt", m_new.plain);
+    if (m_exists) tree.WriteFile("PRJ/PROG.cuv", m_old.packed);
+    MarkAsScannedProject(tree, "PRJ");
+  }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString name = "plain.txt";
+    CString directory = tree.Win("IN/").c_str();
+    VEZTeskCFile* file = nullptr;
+    LONG length = 0;
+    if (!h.zaqr.OpenExpanded(kAsIs, &file, &length, kReadMode, &name, 0, &directory)) return FALSE;
+    file->m_nKind = 5;
+    file->m_strRealPath = tree.Win("PRJ/PROG.cuv").c_str();
+    const int packed = static_cast<VEZTeskRawFileHandler&>(h.zaqr).ConvertersWrite(1, file);
+    return h.zaqr.CloseExpanded(file) && packed;
+  }
+  std::string Broken(const TempTree& tree, const Snapshot& before) override {
+    std::string broken = Whole(tree, "PRJ/PROG.cuv", {m_old.packed, m_new.packed});
+    if (m_exists && !tree.Exists("PRJ/PROG.cuv")) broken += "PROG.cuv vanished; ";
+    return broken + ChangedOutside(tree, before, "PRJ/PROG.cuv");
+  }
+  std::string Shortfall(const TempTree& tree) override {
+    return tree.Exists("PRJ/PROG.cuv") && tree.ReadFile("PRJ/PROG.cuv") == m_new.packed
+               ? ""
+               : "not packed";
+  }
+
+ private:
+  bool m_exists;
+  Program m_old = MakeProgram(3);
+  Program m_new = MakeProgram(4);
+};
+
+// ---- copies ----
+
+void BuildSource(const TempTree& tree) {
+  tree.WriteFile("SRC/a.txt", std::string(3000, 'a'));
+  tree.WriteFile("SRC/b.dat", "bee", 0444);
+  tree.WriteFile("SRC/sub/c.txt", "sea");
+  tree.MakeDir("DST");
+  tree.WriteFile("KEEP/k.txt", "keep");
+}
+
+// Every file below `target` is a whole copy of its source; "" or what is not.
+std::string PartialCopies(const TempTree& tree, const char* source, const char* target) {
+  const Snapshot sources = TakeSnapshot(tree, source);
+  std::string partial;
+  for (const auto& [key, state] : Visible(tree, target)) {
+    if (state.type != 'f') continue;
+    const auto original = sources.find(key);
+    if (original == sources.end() || original->second.content != state.content)
+      partial += std::string(target) + "/" + key + " is not a whole copy; ";
+  }
+  return partial;
+}
+
+// Contents only: a copy's modes and stored attributes follow the copied attributes.
+Snapshot Contents(const Snapshot& snapshot) {
+  Snapshot contents;
+  for (auto [key, state] : snapshot) {
+    state.mode = 0;
+    state.dos_attributes.clear();
+    contents.emplace(key, state);
+  }
+  return contents;
+}
+
+class CopyOneFile : public CrashCase {
+ public:
+  explicit CopyOneFile(bool replacing) : m_replacing(replacing) {}
+  void Prepare(const TempTree& tree) override {
+    BuildSource(tree);
+    if (m_replacing) tree.WriteFile("DST/a.txt", "old copy");
+    MarkAsScannedProject(tree, "DST");
+  }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString source = tree.Win("SRC/a.txt").c_str();
+    CString target = tree.Win("DST").c_str();
+    return h.zaqr.CopyFileA(&source, &target);
+  }
+  std::string Broken(const TempTree& tree, const Snapshot& before) override {
+    std::string broken = Whole(tree, "DST/a.txt", {"old copy", std::string(3000, 'a')});
+    if (m_replacing && !tree.Exists("DST/a.txt")) broken += "the old copy vanished; ";
+    return broken + ChangedOutside(tree, before, "DST/a.txt");
+  }
+  std::string Shortfall(const TempTree& tree) override {
+    return tree.Exists("DST/a.txt") && tree.ReadFile("DST/a.txt") == std::string(3000, 'a')
+               ? ""
+               : "not copied";
+  }
+
+ private:
+  bool m_replacing;
+};
+
+// A small ZAQM project "P1" along its wildcard table.
+void BuildZaqmProject(const TempTree& tree) {
+  tree.WriteFile("P1/ZaqmDupFile", "duplicate marker");
+  tree.WriteFile("P1/ZAQM.SOM", "som");
+  tree.WriteFile("P1/ProjectDB.mdb", std::string(2500, 'd'));
+  tree.WriteFile("P1/Resource/param.vuf", "parameters");
+  tree.WriteFile("P1/Resource/Pou/Body/main.haj", "(* main *)\r\nbody\n");
+  tree.WriteFile("P1/Resource/Others/autoexec.xyj", "boot");
+}
+
+// The project, copied into an empty directory. A kill part-way
+// leaves part of the project: every file there is whole.
+class CopyZaqmProject : public CrashCase {
+ public:
+  void Prepare(const TempTree& tree) override {
+    BuildZaqmProject(tree);
+    tree.MakeDir("P2");
+    tree.WriteFile("KEEP/k.txt", "keep");
+  }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString source = tree.Win("P1").c_str();
+    CString target = tree.Win("P2").c_str();
+    const S_PrjFileWild* wildcards = nullptr;
+    return h.zaqm.CopyProjectDir(&source, &target, 3, 10, &wildcards);
+  }
+  std::string Broken(const TempTree& tree, const Snapshot& before) override {
+    return PartialCopies(tree, "P1", "P2") + ChangedOutside(tree, before, "P2");
+  }
+  std::string Shortfall(const TempTree& tree) override {
+    Snapshot expected = Contents(TakeSnapshot(tree, "P1"));
+    expected.erase("ZaqmDupFile");
+    return Difference(expected, Contents(Visible(tree, "P2")));
+  }
+};
+
+// ---- creation and renaming ----
+
+std::string InformationImage(const ZaqrPrjInf& info) {
+  const std::vector<BYTE> image = zaqr::InformationFileImage(info, 0, CString());
+  return std::string(image.begin(), image.end());
+}
+
+// A ZAQR project with its information file. A kill part-way may leave the directories without
+// the file: a project directory that no listing or scan takes for a project, which the second
+// run completes.
+class CreateZaqrProject : public CrashCase {
+ public:
+  void Prepare(const TempTree& tree) override {
+    tree.WriteFile("WORK/ZAQR/USR/PLANT1/ZAQR.DAT", InformationImage({1, "Plant", "", 0}));
+  }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString path = tree.Win("WORK").c_str();
+    CString name = "PLANT2";
+    return static_cast<VEZTeskRawFileHandler_Abstruct&>(h.zaqr).CreateProjectDir(&path, &name, 2,
+                                                                                 &m_info);
+  }
+  std::string Broken(const TempTree& tree, const Snapshot& before) override {
+    return Whole(tree, kFile, {InformationImage(m_info)}) +
+           ChangedOutside(tree, before, "WORK/ZAQR/USR/PLANT2");
+  }
+  std::string Shortfall(const TempTree& tree) override {
+    return tree.Exists(kFile) && tree.ReadFile(kFile) == InformationImage(m_info)
+               ? ""
+               : "information file missing or wrong";
+  }
+
+ private:
+  static constexpr const char* kFile = "WORK/ZAQR/USR/PLANT2/ZAQR.DAT";
+  ZaqrPrjInf m_info{1, "Plant two", "", 0};
+};
+
+void BuildProject(const TempTree& tree) {
+  tree.WriteFile("PRJ/a.txt", "a");
+  tree.WriteFile("PRJ/ro.txt", "read-only", 0444);
+  tree.WriteFile("PRJ/sub/b.txt", "b");
+  tree.WriteFile("KEEP/k.txt", "keep");
+}
+
+// One rename: the tree is wholly under its old name or wholly under the new one.
+class RenameDirectory : public CrashCase {
+ public:
+  void Prepare(const TempTree& tree) override {
+    BuildProject(tree);
+    m_contents = TakeSnapshot(tree, "PRJ");
+  }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString path = tree.Win("PRJ").c_str();
+    CString name = "RENAMED";
+    return h.zaqr.RenameProjectDir(&path, &name, 0);
+  }
+  std::string Broken(const TempTree& tree, const Snapshot& before) override {
+    if (!tree.Exists("RENAMED")) return Difference(before, TakeSnapshot(tree, ""));
+    return (tree.Exists("PRJ") ? "both names exist; " : "") +
+           Difference(m_contents, TakeSnapshot(tree, "RENAMED"));
+  }
+  std::string Shortfall(const TempTree& tree) override {
+    return !tree.Exists("PRJ") && Difference(m_contents, TakeSnapshot(tree, "RENAMED")) == ""
+               ? ""
+               : "not renamed";
+  }
+
+ private:
+  Snapshot m_contents;
+};
+
+// ---- clears and deletes ----
+
+// What a clear stopped part-way leaves below `root`: nothing new, and what remains unchanged;
+// "" or what broke.
+std::string RemainingChanged(const TempTree& tree, const Snapshot& before, const std::string& root) {
+  std::string broken = ChangedOutside(tree, before, root.c_str());
+  for (const auto& [key, state] : Visible(tree, root)) {
+    const auto original = before.find(root + "/" + key);
+    if (original == before.end()) {
+      broken += root + "/" + key + " appeared; ";
+    } else if (state.type == 'f' && state.content != original->second.content) {
+      broken += root + "/" + key + " changed; ";
+    }
+  }
+  return broken;
+}
+
+// A clear stopped part-way has removed part of the entries: what remains is whole and unchanged.
+class ClearTree : public CrashCase {
+ public:
+  explicit ClearTree(bool remove) : m_delete(remove) {}
+  void Prepare(const TempTree& tree) override { BuildProject(tree); }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString path = tree.Win("PRJ").c_str();
+    const S_PrjFileWild* wildcards = nullptr;
+    return m_delete ? h.zaqr.DeleteProjectDir(&path, 1, 10, &wildcards)
+                    : h.zaqr.ClearDir_File(&path, 1, "", 10);
+  }
+  std::string Broken(const TempTree& tree, const Snapshot& before) override {
+    return RemainingChanged(tree, before, "PRJ");
+  }
+  std::string Shortfall(const TempTree& tree) override {
+    if (m_delete) return tree.Exists("PRJ") ? "not deleted" : "";
+    return tree.Exists("PRJ") && Visible(tree, "PRJ").empty() ? "" : "not cleared";
+  }
+
+ private:
+  bool m_delete;
+};
+
+// Clearing a ZAQM project along its wildcard table; "notes.txt" is not in the table and stays.
+class ClearZaqmProject : public CrashCase {
+ public:
+  void Prepare(const TempTree& tree) override {
+    BuildZaqmProject(tree);
+    tree.WriteFile("P1/Resource/notes.txt", "not in the table");
+    tree.WriteFile("KEEP/k.txt", "keep");
+  }
+  int Run(Handlers& h, const TempTree& tree) override {
+    CString path = tree.Win("P1").c_str();
+    const S_PrjFileWild* wildcards = nullptr;
+    return h.zaqm.ClearProjectDir(&path, 3, 10, &wildcards);
+  }
+  std::string Broken(const TempTree& tree, const Snapshot& before) override {
+    return RemainingChanged(tree, before, "P1") +
+           (tree.Exists("P1/Resource/notes.txt") ? "" : "removed a file outside the table; ");
+  }
+  std::string Shortfall(const TempTree& tree) override {
+    const Snapshot expected = {{"Resource", {'d', 0, "", ""}},
+                               {"Resource/notes.txt", {'f', 0, "not in the table", ""}}};
+    return Difference(expected, Contents(Visible(tree, "P1")));
+  }
+};
+
+// ---- the driver ----
+
+// A forked child that runs one body; Finish answers how it ended and what it wrote to the pipe
+// end it was given.
+struct ChildEnd {
+  bool killed = false;  // by SIGKILL
+  int exitCode = -1;    // when it exited
+  std::string report;
+};
+
+class Child {
+ public:
+  explicit Child(const std::function<int(int reportFd)>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return;
+    std::fflush(nullptr);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::close(pipeFds[0]);
+      ::_exit(body(pipeFds[1]));  // no destructors: the tree belongs to the parent
+    }
+    ::close(pipeFds[1]);
+    m_reportFd = pipeFds[0];
+  }
+  ~Child() { Finish(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Waits for the child (once); later calls answer the same.
+  const ChildEnd& Finish() {
+    if (m_reportFd < 0) return m_end;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(m_reportFd, buffer, sizeof buffer)) > 0;)
+      m_end.report.append(buffer, static_cast<std::size_t>(got));
+    ::close(m_reportFd);
+    m_reportFd = -1;
+    int status = 0;
+    if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid) {
+      m_end.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      if (WIFEXITED(status)) m_end.exitCode = WEXITSTATUS(status);
+    }
+    return m_end;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_reportFd = -1;
+  ChildEnd m_end;
+};
+
+void Send(int fd, const std::string& text) {
+  for (std::size_t sent = 0; sent < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+// The directories of the tree, relative ("" for the root).
+std::vector<std::string> Directories(const TempTree& tree) {
+  std::vector<std::string> directories = {""};
+  for (const auto& [key, state] : TakeSnapshot(tree, "")) {
+    if (state.type == 'd') directories.push_back(key);
+  }
+  return directories;
+}
+
+// Names a listing through the layer shows in `directory` that are private files; "" when none.
+std::string ListedPrivateNames(const TempTree& tree, const std::string& directory) {
+  std::string listed;
+  CFileFind find;
+  const std::string pattern = tree.Win(directory.empty() ? "*" : directory + "/*");
+  for (BOOL more = find.FindFile(pattern.c_str()); more;) {
+    more = find.FindNextFile();
+    const std::string name(find.GetFileName());
+    if (name.starts_with(kPrivatePrefix))
+      listed += directory + "/" + std::string(kPrivatePrefix) + "* listed; ";
+  }
+  return listed;
+}
+
+class CrashConsistency : public ::testing::Test {
+ protected:
+  // The trees lie in memory (tmpfs) where the system has it: a killed process leaves the same on
+  // any local file system, and an ext4 journal commit per flushed write would make the thousand
+  // runs slow.
+  void SetUp() override {
+    const char* previous = std::getenv("TMPDIR");
+    m_hadTmpDir = previous != nullptr;
+    if (m_hadTmpDir) m_previousTmpDir = previous;
+    struct stat status {};
+    if (::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) &&
+        ::access("/dev/shm", W_OK) == 0)
+      ::setenv("TMPDIR", "/dev/shm", 1);
+  }
+  void TearDown() override {
+    if (m_hadTmpDir) {
+      ::setenv("TMPDIR", m_previousTmpDir.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+  // Kills the case at each of its calls in turn; returns the number of kills.
+  int Exercise(const std::string& label, const CaseFactory& make) {
+    // The children put temporary copies (of converted files) in a directory of their own; a
+    // killed run's are removed after each batch.
+    const TempTree temporaries('V');
+    const auto ownTemporaries = [&] { ::setenv("TMPDIR", temporaries.PosixRoot().c_str(), 1); };
+    std::map<std::string, std::string> problems;  // problem -> first crash point that showed it
+    std::set<std::string> statesChecked;  // what kills left on disk, private names shortened
+    int kills = 0;
+    bool ended = false;
+    for (int first = 1; !ended; first += kBatch) {
+      // A batch of crash points runs at once, each on its own tree and drive: a process that
+      // used the layer takes milliseconds to end (its inotify watches), mostly waiting.
+      std::vector<std::unique_ptr<Attempt>> batch;
+      for (int i = 0; i < kBatch; ++i) {
+        auto attempt = std::make_unique<Attempt>(make(), static_cast<char>('H' + i), first + i);
+        Attempt& a = *attempt;
+        a.crashCase->Prepare(a.tree);
+        a.before = TakeSnapshot(a.tree, "");
+        a.child = std::make_unique<Child>([&a, &ownTemporaries](int) {
+          ownTemporaries();
+          Handlers handlers;
+          ScopedCrash crash(a.nth);
+          return a.crashCase->Run(handlers, a.tree) ? 0 : 1;
+        });
+        batch.push_back(std::move(attempt));
+      }
+      for (const std::unique_ptr<Attempt>& attempt : batch) {
+        const ChildEnd& crashed = attempt->child->Finish();
+        if (ended) continue;
+        const std::string point = "killed before call " + std::to_string(attempt->nth);
+        const auto note = [&](const std::string& problem) { problems.emplace(problem, point); };
+        CrashCase& c = *attempt->crashCase;
+        const TempTree& tree = attempt->tree;
+        if (!crashed.killed) {
+          ended = true;
+          if (crashed.exitCode != 0) note("fails without a crash");
+          else if (const std::string missing = c.Shortfall(tree); !missing.empty())
+            note("incomplete without a crash: " + missing);
+          continue;
+        }
+        ++kills;
+        if (const std::string broken = c.Broken(tree, attempt->before); !broken.empty())
+          note("after the kill: " + broken);
+        // Kills at different calls often leave the same state: each is checked once.
+        if (!statesChecked.insert(StateKey(tree)).second) continue;
+        if (HasPrivateFiles(tree)) {
+          if (const std::string seen = ScanSeesLeftovers(tree); !seen.empty()) note("scan: " + seen);
+        }
+        // A fresh process lists every directory, then runs the operation again to its end.
+        Child rerun([&](int reportFd) {
+          std::string listed;
+          for (const std::string& directory : Directories(tree))
+            listed += ListedPrivateNames(tree, directory);
+          Send(reportFd, listed);
+          ownTemporaries();
+          Handlers handlers;
+          return c.Run(handlers, tree) ? 0 : 1;
+        });
+        const ChildEnd& rerunEnd = rerun.Finish();
+        if (!rerunEnd.report.empty()) note("a listing shows a private file: " + rerunEnd.report);
+        if (rerunEnd.exitCode != 0) {
+          note("the second run fails");
+        } else if (const std::string missing = c.Shortfall(tree); !missing.empty()) {
+          note("the second run leaves it incomplete: " + missing);
+        }
+      }
+      CleanTemporaries(temporaries);
+      if (first > 2000) {
+        problems.emplace("does not end", "after 2000 calls");
+        break;
+      }
+    }
+    for (const auto& [problem, point] : problems)
+      ADD_FAILURE() << label << ": " << problem << "\n    first seen " << point;
+    return kills;
+  }
+
+ private:
+  static constexpr int kBatch = 8;
+  bool m_hadTmpDir = false;
+  std::string m_previousTmpDir;
+
+  // One crash point: the case, its tree and the child that runs it.
+  struct Attempt {
+    Attempt(std::unique_ptr<CrashCase> made, char drive, int call)
+        : crashCase(std::move(made)), tree(drive), nth(call) {}
+    std::unique_ptr<CrashCase> crashCase;
+    TempTree tree;
+    int nth;
+    Snapshot before;
+    std::unique_ptr<Child> child;
+  };
+
+  static void CleanTemporaries(const TempTree& temporaries) {
+    for (const std::string& name : temporaries.List("")) ::unlink(temporaries.Posix(name).c_str());
+  }
+
+  static bool HasPrivateFiles(const TempTree& tree) {
+    for (const auto& [key, state] : TakeSnapshot(tree, "")) {
+      if (IsPrivate(key)) return true;
+    }
+    return false;
+  }
+
+  // The tree's entries and contents, a private file's random name cut to its prefix.
+  static std::string StateKey(const TempTree& tree) {
+    std::string key;
+    for (const auto& [path, state] : TakeSnapshot(tree, "")) {
+      const std::size_t cut = IsPrivate(path) ? path.rfind(kPrivatePrefix) + kPrivatePrefix.size()
+                                              : path.size();
+      key += path.substr(0, cut) + '\0' + state.type + std::to_string(state.mode) + '\0' +
+             state.dos_attributes + '\0' + state.content + '\0';
+    }
+    return key;
+  }
+
+  // Runs `dtesk scan` over the tree with the private files in place and with them moved away;
+  // "" when both reports are the same and neither names a private file.
+  static std::string ScanSeesLeftovers(const TempTree& tree) {
+    const std::vector<std::string> args = {"scan", tree.PosixRoot(), "--json"};
+    const cli::testing::RunResult with = cli::testing::RunDtesk(args);
+    const TempTree aside('U');
+    std::vector<std::pair<std::string, std::string>> moved;
+    for (const auto& [key, state] : TakeSnapshot(tree, "")) {
+      if (!IsPrivate(key)) continue;
+      const std::string away = aside.Posix(std::to_string(moved.size()));
+      if (::rename(tree.Posix(key).c_str(), away.c_str()) == 0) moved.emplace_back(away, key);
+    }
+    const cli::testing::RunResult without = cli::testing::RunDtesk(args);
+    for (const auto& [away, key] : moved) ::rename(away.c_str(), tree.Posix(key).c_str());
+    if (with.status != 0) return "fails with a private file present: " + with.err;
+    if (with.out.find(kPrivatePrefix) != std::string::npos) return "names a private file";
+    return with.out == without.out ? "" : "reports differently with a private file present";
+  }
+};
+
+TEST_F(CrashConsistency, Writes) {
+  EXPECT_GT(Exercise("write an existing plain file",
+                     [] { return std::make_unique<WritePlainFile>(true); }), 0);
+  EXPECT_GT(Exercise("write a new plain file",
+                     [] { return std::make_unique<WritePlainFile>(false); }), 0);
+  EXPECT_GT(Exercise("write back a converted file",
+                     [] { return std::make_unique<WriteBackConvertedFile>(); }), 0);
+  EXPECT_GT(Exercise("pack over a program file", [] { return std::make_unique<PackProgram>(true); }),
+            0);
+  EXPECT_GT(Exercise("pack into a new program file",
+                     [] { return std::make_unique<PackProgram>(false); }), 0);
+}
+
+TEST_F(CrashConsistency, Copies) {
+  EXPECT_GT(Exercise("CopyFileA over an old copy", [] { return std::make_unique<CopyOneFile>(true); }),
+            0);
+  EXPECT_GT(Exercise("CopyFileA to a new name", [] { return std::make_unique<CopyOneFile>(false); }),
+            0);
+  EXPECT_GT(Exercise("CopyProjectDir of a ZAQM project",
+                     [] { return std::make_unique<CopyZaqmProject>(); }), 0);
+}
+
+TEST_F(CrashConsistency, CreationAndRenaming) {
+  EXPECT_GT(Exercise("ZAQR project creation", [] { return std::make_unique<CreateZaqrProject>(); }),
+            0);
+  EXPECT_GT(Exercise("RenameProjectDir", [] { return std::make_unique<RenameDirectory>(); }), 0);
+}
+
+TEST_F(CrashConsistency, ClearsAndDeletes) {
+  EXPECT_GT(Exercise("ClearDir_File", [] { return std::make_unique<ClearTree>(false); }), 0);
+  EXPECT_GT(Exercise("DeleteProjectDir", [] { return std::make_unique<ClearTree>(true); }), 0);
+  EXPECT_GT(Exercise("ClearProjectDir of a ZAQM project",
+                     [] { return std::make_unique<ClearZaqmProject>(); }), 0);
+}
+
+}  // namespace
+}  // namespace dtesk::test
