@@ -621,8 +621,8 @@ class ClearZaqmProject : public FaultCase {
   }
   std::string Shortfall(const TempTree& tree) override {
     const Snapshot left = TakeSnapshot(tree, "P1");
-    const Snapshot expected = {{"Resource", {'d', 0, ""}},
-                               {"Resource/notes.txt", {'f', 0, "not in the table"}}};
+    const Snapshot expected = {{"Resource", {'d', 0, "", ""}},
+                               {"Resource/notes.txt", {'f', 0, "not in the table", ""}}};
     if (Difference(expected, Contents(left)) == "") return "";
     for (const auto& [key, state] : left) {
       if (state.type == 'f' && key.find('/') == std::string::npos) return "top-level file left";

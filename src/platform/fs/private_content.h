@@ -4,14 +4,16 @@
 // that must leave either the old content or the whole new one (a create-and-write open that shares
 // nothing, FileReplacement).
 //
-// The private file lies in the directory of the entry it is for, so that one rename puts it in
-// place, and is created exclusively (mode 0600 until it takes the old file's) under a private name
-// that the directory cache, searches and tree walks never show. A crash before the commit leaves
-// the entry as it was (and a private file nobody lists); after it, the whole new content.
-// Unnamed files (O_TMPFILE) are not used: on ext4 each costs about six times a named create
-// (0.76 ms against 0.13 ms measured), which a copy of many small files would pay per file.
-// Nor is an empty entry made ahead of a new file's content: removing or replacing it frees an
-// inode per file, after which ext4's next creates cost about 0.9 ms each instead of 0.04 ms.
+// The private file lies in the directory of the entry it is for, so that one rename or link puts
+// it in place. A new entry's content goes to an unnamed file (O_TMPFILE) where the file system
+// makes one, linked in under the entry's name when complete; on ext4 that costs about what a plain
+// create does (42-46 us per file against 33-42 us), where a named private file and its rename cost
+// 59-66 us. Every other private file is created exclusively (mode 0600 until it takes the old
+// file's) under a private name that the directory cache, searches and tree walks never show. A
+// crash before the commit leaves the entry as it was (and at most a private file nobody lists);
+// after it, the whole new content. No empty entry is made ahead of a new file's content: removing
+// or replacing it frees an inode per file, after which ext4's next creates cost about 0.9 ms each
+// instead of 0.04 ms.
 
 #include <sys/stat.h>
 
