@@ -87,8 +87,8 @@ TEST(DriveMapTest, MappingAndConversionBothWays) {
   TempTree tree('T');
   tree.MakeDir("Inner/Deep");
   tree.MakeDir("InnerX");
-  ASSERT_TRUE(dtesk::platform::MapDrive('u', tree.Posix("Inner") + "/"));
-  EXPECT_EQ(dtesk::platform::MappedDrive('U'), tree.Posix("Inner"));
+  ASSERT_TRUE(dtesk::platform::MapDrive('u', tree.Posix("Inner") + "//"));
+  EXPECT_EQ(dtesk::platform::MappedDrive('U'), tree.Posix("Inner"));  // without its trailing slashes
   // POSIX -> Windows takes the longest mapped prefix.
   EXPECT_EQ(dtesk::platform::PosixToWindowsPath(tree.Posix("Inner/Deep")), "U:\\Deep");
   EXPECT_EQ(dtesk::platform::PosixToWindowsPath(tree.Posix("Inner")), "U:\\");
