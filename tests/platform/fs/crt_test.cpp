@@ -40,9 +40,9 @@ TEST(CrtTest, ErrnoOfWindowsCodes) {
     DWORD code;
     int error;
   } cases[] = {
-      {2, ENOENT},      {3, ENOENT},   {18, ENOENT},  {19, EACCES},   {32, EACCES},
-      {36, EACCES},     {37, EINVAL},  {80, EEXIST},  {145, ENOTEMPTY}, {183, EEXIST},
-      {206, ENOENT},    {112, ENOSPC}, {87, EINVAL},  {1117, EINVAL},
+      {2, ENOENT},   {3, ENOENT},   {18, ENOENT},    {19, EACCES},  {32, EACCES},
+      {36, EACCES},  {37, EINVAL},  {80, EEXIST},    {87, EINVAL},  {112, ENOSPC},
+      {145, ENOTEMPTY}, {183, EEXIST}, {206, ENOENT}, {1117, EINVAL},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dtesk::platform::detail::CrtErrnoFromWindowsError(c.code), c.error) << c.code;

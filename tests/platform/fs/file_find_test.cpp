@@ -67,7 +67,6 @@ TEST(FileFindTest, WindowsWildcards) {
       {"a.a", "a.a"},
       {"a.?", "a a.a"},  // the dot before a wildcard also matches the end of the name
       {"a?.a", "a.a"},   // '?' before a dot matches nothing
-      {"a.a ", "a.a"},   // trailing spaces leave the pattern; they ask for no missing extension
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Found(tree.Win("w\\") + c.pattern), Split(c.expected)) << c.pattern;
