@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <set>
 #include <thread>
 
@@ -56,6 +57,16 @@ std::map<std::string, nlohmann::json> ByPlace(const nlohmann::json& scan) {
             entry["subProjectName"].get<std::string>()] = entry;
   }
   return byPlace;
+}
+
+// The directories of the tree at root (the root included) down to `depth` levels below it; symbolic
+// links are not followed.
+std::size_t DirectoriesIn(const fs::path& root, int depth = INT_MAX) {
+  std::size_t count = 1;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it.depth() < depth && it->is_directory() && !it->is_symlink()) ++count;
+  }
+  return count;
 }
 
 void Dtesk(const std::vector<std::string>& args, const std::string& input = {}) {
@@ -118,6 +129,7 @@ TEST_F(ScanTree, ReportsEveryLayoutAndChangesNothing) {
   }
   EXPECT_EQ(formats, (std::set<std::string>{"zaqm", "zaqr", "zaqe", "zaqkyn", "zaqkym", "univ"}));
   EXPECT_EQ(scan["unreadable"], nlohmann::json::array());
+  EXPECT_EQ(scan["directories"], DirectoriesIn(tree_.path()));
 
   const nlohmann::json& plant = by_place["zaqr PLANT1/"];
   EXPECT_EQ(plant["pathKind"], 3);
@@ -242,12 +254,15 @@ TEST_F(ScanTree, PrintsAReadableTreeAndHonoursTheDepthLimit) {
   ASSERT_EQ(tree.status, 0) << tree.err;
   EXPECT_NE(tree.out.find("ZAQR project ZAQR/USR/PLANT1"), std::string::npos) << tree.out;
   EXPECT_NE(tree.out.find("  ZAQR sub-project ZAQR/USR/PLANT1/CPU1"), std::string::npos) << tree.out;
+  const std::string count = std::to_string(DirectoriesIn(tree_.path()));
+  EXPECT_NE(tree.out.find(" in " + count + " directories\n"), std::string::npos) << tree.out;
 
   const RunResult shallow = RunDtesk({"scan", tree_.path().string(), "--max-depth", "1", "--json"});
   std::set<std::string> formats;
   const nlohmann::json scan = shallow.Json();
   for (const auto& entry : scan["projects"]) formats.insert(entry["format"].get<std::string>());
   EXPECT_EQ(formats, (std::set<std::string>{"zaqm", "zaqkyn", "zaqkym", "univ"}));
+  EXPECT_EQ(scan["directories"], DirectoriesIn(tree_.path(), 1));
 }
 
 // A ZAQR project with one sub-project and a ZAQE project with a controller and a motion

@@ -34,6 +34,27 @@ TEST(ZaqkyTablesTest, SupportExactlyTheirKinds) {
                                 66, 67, 68, 69, 70, 71, 72, 78, 80, 81, 82, 84, 86, 93}));
 }
 
+// Both classes share one CPU table: the codes stored in the files of nine CPUs, host code 0x0038
+// before 0x0037, each name the same in both columns, then the end row.
+TEST(ZaqkyTablesTest, CpuTableHoldsTheNineCodePairsInOrder) {
+  const struct {
+    WORD host;
+    WORD file;
+  } rows[] = {{0x0030, 0x0040}, {0x0031, 0x0041}, {0x0032, 0x0042}, {0x0033, 0x0043}, {0x0034, 0x0044},
+              {0x0035, 0x0045}, {0x0036, 0x0046}, {0x0038, 0x0048}, {0x0037, 0x0047}};
+  const S_CpuTypeInfo* table = VEZTeskZAQKYNFileHandler::m_ZaqkynCpuTypeInfo;
+  EXPECT_EQ(table, VEZTeskZAQKYMFileHandler::m_ZaqkymCpuTypeInfo);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(table[i].wHostCode, rows[i].host);
+    EXPECT_EQ(table[i].wFileCode, rows[i].file);
+    ASSERT_NE(table[i].lpszNameR, nullptr);
+    EXPECT_STREQ(table[i].lpszNameR, table[i].lpszNameM);
+  }
+  EXPECT_EQ(table[std::size(rows)].wHostCode, 0);
+  EXPECT_EQ(table[std::size(rows)].wFileCode, 0);
+}
+
 // Open, Close and Delete go through the class's own table: a kind that is valid in one layout
 // and not in the other is refused there without a report.
 TEST(ZaqkyFileHandlerTest, OpensAndDeletesThroughItsOwnTable) {

@@ -13,6 +13,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/fs/drive_map.h"
+#include "platform/fs/errors.h"
 #include "platform/fs/file.h"
 #include "support/temp_tree.h"
 
@@ -31,6 +32,21 @@ Outcome Call(const std::function<int()>& call) {
   errno = 0;
   const int result = call();
   return {result, result == 0 ? 0 : errno, GetLastError()};
+}
+
+// The C run-time's errno for a Windows code, at the edges of the ranges it maps as one.
+TEST(CrtTest, ErrnoOfWindowsCodes) {
+  const struct {
+    DWORD code;
+    int error;
+  } cases[] = {
+      {2, ENOENT},   {3, ENOENT},   {18, ENOENT},    {19, EACCES},  {32, EACCES},
+      {36, EACCES},  {37, EINVAL},  {80, EEXIST},    {87, EINVAL},  {112, ENOSPC},
+      {145, ENOTEMPTY}, {183, EEXIST}, {206, ENOENT}, {1117, EINVAL},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dtesk::platform::detail::CrtErrnoFromWindowsError(c.code), c.error) << c.code;
+  }
 }
 
 // Missing file against missing directory, for every call that can tell them apart.

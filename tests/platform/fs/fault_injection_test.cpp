@@ -62,13 +62,24 @@ TEST(FaultInjectionTest, EveryKindReachesItsCaller) {
     std::function<void()> call;
   } cases[] = {
       {FaultKind::open, EMFILE, 4, [&] { ExpectOk(CFile().Open(file.c_str(), CFile::modeRead)); }},
+      // A medium mounted read-only refuses the open for writing as write-protected.
+      {FaultKind::open, EROFS, 19, [&] { ExpectOk(CFile().Open(file.c_str(), CFile::modeWrite)); }},
+      // A link that leads round in a circle cannot be resolved.
+      {FaultKind::open, ELOOP, 1921, [&] { ExpectOk(CFile().Open(file.c_str(), CFile::modeRead)); }},
       {FaultKind::read, EIO, 1117, [&] { char b[4]; open.Read(b, 4); }},
       {FaultKind::write, ENOSPC, 112, [&] { open.Write("x", 1); }},
+      {FaultKind::write, EDQUOT, 112, [&] { open.Write("x", 1); }},  // the user's quota is the disk
       {FaultKind::flush, EIO, 1117, [&] { open.Flush(); }},
       {FaultKind::stat, EIO, 1117, [&] { open.GetLength(); }},
       {FaultKind::readdir, EIO, 1117, [&] { ExpectOk(CFileFind().FindFile(tree.Win("d\\*").c_str())); }},
       {FaultKind::mkdir, ENOSPC, 112, [&] { crt::_mkdir(tree.Win("new").c_str()); }},
+      // Made by another process after the name was found free.
+      {FaultKind::mkdir, EEXIST, 183, [&] { crt::_mkdir(tree.Win("new").c_str()); }},
+      // A file system with a shorter limit on names than the code page's length checks.
+      {FaultKind::mkdir, ENAMETOOLONG, 206, [&] { crt::_mkdir(tree.Win("new").c_str()); }},
       {FaultKind::rmdir, EBUSY, 32, [&] { crt::_rmdir(tree.Win("empty").c_str()); }},
+      // Removed by another process after it was found: the file, not the path, is missing.
+      {FaultKind::rmdir, ENOENT, 2, [&] { crt::_rmdir(tree.Win("empty").c_str()); }},
       {FaultKind::unlink, EIO, 1117, [&] { CFile::Remove(file.c_str()); }},
       {FaultKind::rename, EXDEV, 17, [&] { CFile::Rename(file.c_str(), tree.Win("g.txt").c_str()); }},
       {FaultKind::utimes, EPERM, 5,

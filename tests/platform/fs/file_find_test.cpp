@@ -65,6 +65,8 @@ TEST(FileFindTest, WindowsWildcards) {
       {"A*A", "a..a a.a a.a.a aa aaa aaaa"},  // literals and stars: the walk without the table
       {"*A*.A", "..a.a .a..a .a.a a..a a.a a.a.a"},
       {"a.a", "a.a"},
+      {"a.?", "a a.a"},  // the dot before a wildcard also matches the end of the name
+      {"a?.a", "a.a"},   // '?' before a dot matches nothing
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Found(tree.Win("w\\") + c.pattern), Split(c.expected)) << c.pattern;

@@ -86,12 +86,15 @@ TEST(FullPathTest, CrtFullPathBuffers) {
 TEST(DriveMapTest, MappingAndConversionBothWays) {
   TempTree tree('T');
   tree.MakeDir("Inner/Deep");
-  ASSERT_TRUE(dtesk::platform::MapDrive('u', tree.Posix("Inner") + "/"));
-  EXPECT_EQ(dtesk::platform::MappedDrive('U'), tree.Posix("Inner"));
+  tree.MakeDir("InnerX");
+  ASSERT_TRUE(dtesk::platform::MapDrive('u', tree.Posix("Inner") + "//"));
+  EXPECT_EQ(dtesk::platform::MappedDrive('U'), tree.Posix("Inner"));  // without its trailing slashes
   // POSIX -> Windows takes the longest mapped prefix.
   EXPECT_EQ(dtesk::platform::PosixToWindowsPath(tree.Posix("Inner/Deep")), "U:\\Deep");
   EXPECT_EQ(dtesk::platform::PosixToWindowsPath(tree.Posix("Inner")), "U:\\");
   EXPECT_EQ(dtesk::platform::PosixToWindowsPath(tree.Posix("Other")), tree.Win("Other"));
+  // A prefix counts only up to a whole component.
+  EXPECT_EQ(dtesk::platform::PosixToWindowsPath(tree.Posix("InnerX")), tree.Win("InnerX"));
   EXPECT_EQ(dtesk::platform::PosixToWindowsPath("/etc/hosts"), "C:\\etc\\hosts");
   EXPECT_EQ(dtesk::platform::WindowsToPosixPath("U:\\deep\\x"), tree.Posix("Inner/deep/x"));
   EXPECT_EQ(dtesk::platform::ResolvePosixPath("U:\\DEEP\\x"), tree.Posix("Inner/Deep/x"));
