@@ -291,6 +291,7 @@ void CheckPaths(const std::string& path, const std::string& name, const dtesk::f
     const std::string_view character = std::string_view(name).substr(starts[k], starts[k + 1] - starts[k]);
     if (character.size() == 2 || std::isalnum(static_cast<unsigned char>(character[0]))) plain += character;
   }
+  plain.resize(platform::WholeCharPrefixLength(plain, 100));  // the path stays below MAX_PATH
   const std::optional<std::string> utf8 = platform::TryToUtf8(plain);
   if (plain.empty() || !utf8 || !platform::IsWellFormed(plain)) return;
   const std::string windows = tree.Win("A1/" + plain + "/" + plain);
