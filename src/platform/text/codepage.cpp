@@ -190,7 +190,10 @@ bool Unconvertible(OnFailure onFailure, char replacement, const char* src, std::
   return false;
 }
 
-// Runs cd over in, appending to out. Returns false when kStop met something it cannot convert.
+// Runs cd over in, appending to out. Returns false when kStop met something it cannot convert,
+// and whatever the policy when the converter lost its place: glibc's CP949 consumes a double-byte
+// code it cannot convert up to the end of the input and still reports the failure, so where the
+// code began is not known (the caller converts the text again a character at a time).
 bool Convert(iconv_t cd, std::string_view in, bool inputIsUtf8, OnFailure onFailure,
              char replacement, std::string& out, bool* substituted) {
   if (cd == kNoConverter) {  // no converter: nothing beyond ASCII converts
@@ -213,6 +216,7 @@ bool Convert(iconv_t cd, std::string_view in, bool inputIsUtf8, OnFailure onFail
     const int error = errno;
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
     if (rc != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+    if (srcLeft == 0) return false;
     // EILSEQ or EINVAL (a sequence cut short at the end): the input at src does not convert. A
     // valid UTF-8 character is dealt with whole, anything else a byte at a time.
     std::size_t size = 1;
@@ -244,11 +248,31 @@ std::size_t AsciiCharCount(const CodePageInfo& cp, std::string_view s) {
   return count;
 }
 
+// Code page -> UTF-8 one character at a time (the page's tables tell where each one ends): a
+// character converts when the converter takes all of it alone.
+bool ConvertCharwiseToUtf8(const CodePageInfo& cp, iconv_t cd, std::string_view in,
+                           OnFailure onFailure, char replacement, std::string& out,
+                           bool* substituted) {
+  for (std::size_t i = 0; i < in.size();) {
+    const std::size_t size = CharSizeAt(cp, in.data(), i, in.size());
+    const std::string_view one = in.substr(i, size);
+    std::string converted;
+    if (Convert(cd, one, false, OnFailure::kStop, replacement, converted, nullptr))
+      out += converted;
+    else if (!Unconvertible(onFailure, replacement, one.data(), size, out, substituted))
+      return false;
+    i += size;
+  }
+  return true;
+}
+
 // UTF-8 -> code page one character at a time, where a non-ASCII character that the converter turns
 // into an ASCII byte counts as not converting: glibc's CP932 maps U+00A5 (yen) to 0x5C and U+203E
-// to 0x7E, which would put a backslash or a tilde into a name that had neither.
-bool ConvertCharwise(iconv_t cd, std::string_view in, OnFailure onFailure, char replacement,
-                     std::string& out, bool* substituted) {
+// to 0x7E, which would put a backslash or a tilde into a name that had neither. So does one that it
+// turns into bytes the page's tables do not take for a character: glibc's CP950 maps U+0080 to the
+// lone byte 0x80, which the rest of the library would read as a byte that names no character.
+bool ConvertCharwise(const CodePageInfo& cp, iconv_t cd, std::string_view in, OnFailure onFailure,
+                     char replacement, std::string& out, bool* substituted) {
   for (std::size_t i = 0; i < in.size();) {
     const auto* p = reinterpret_cast<const unsigned char*>(in.data() + i);
     const std::size_t valid = Utf8SequenceLength(p, in.size() - i);
@@ -257,7 +281,8 @@ bool ConvertCharwise(iconv_t cd, std::string_view in, OnFailure onFailure, char 
     std::string converted;
     const bool ok = size > 1 && Convert(cd, one, true, OnFailure::kStop, replacement, converted,
                                         nullptr) &&
-                    !(converted.size() == 1 && static_cast<unsigned char>(converted[0]) < 0x80);
+                    !(converted.size() == 1 && static_cast<unsigned char>(converted[0]) < 0x80) &&
+                    IsWellFormed(converted, cp);
     if (size == 1 && valid != 0)
       out += one;
     else if (ok)
@@ -277,11 +302,19 @@ std::optional<std::string> Run(std::string_view in, bool toUtf8, OnFailure onFai
   std::string out;
   out.reserve(in.size() * (toUtf8 ? 3 : 1) + 8);
   bool thisSubstituted = false;
-  if (!Convert(cd, in, !toUtf8, onFailure, replacement, out, &thisSubstituted)) return std::nullopt;
-  if (!toUtf8 && AsciiCharCount(cp, out) != AsciiByteCount(in)) {
+  const bool whole = Convert(cd, in, !toUtf8, onFailure, replacement, out, &thisSubstituted);
+  if (!whole && onFailure == OnFailure::kStop) return std::nullopt;
+  // Text that converted whole to well-formed text of the page with its ASCII intact needs no
+  // second look; anything else (the converter lost its place; UTF-8 with raw bytes, a zero or a
+  // character the page's tables do not define) is converted again a character at a time.
+  if (!whole ||
+      (!toUtf8 && (AsciiCharCount(cp, out) != AsciiByteCount(in) || !IsWellFormed(out, cp)))) {
     out.clear();
     thisSubstituted = false;
-    if (!ConvertCharwise(cd, in, onFailure, replacement, out, &thisSubstituted)) return std::nullopt;
+    const bool converted =
+        toUtf8 ? ConvertCharwiseToUtf8(cp, cd, in, onFailure, replacement, out, &thisSubstituted)
+               : ConvertCharwise(cp, cd, in, onFailure, replacement, out, &thisSubstituted);
+    if (!converted) return std::nullopt;
   }
   if (substituted != nullptr && thisSubstituted) *substituted = true;
   return out;

@@ -49,11 +49,14 @@ unsigned char* _mbsrchr(const unsigned char* s, unsigned int c) {
 
 unsigned char* _mbsstr(const unsigned char* s, const unsigned char* sub) {
   const CodePageInfo& cp = ActiveCodePage();
-  if (sub[0] == 0) return const_cast<unsigned char*>(s);
+  // A lead byte that ends sub ends it as the zero would: it is not searched for.
+  std::size_t length = 0;
+  while (!AtEnd(cp, sub + length)) length += CharSize(cp, sub + length);
+  if (length == 0) return const_cast<unsigned char*>(s);
   for (const unsigned char* p = s; !AtEnd(cp, p); p += CharSize(cp, p)) {
     std::size_t i = 0;
-    while (sub[i] != 0 && p[i] == sub[i]) ++i;
-    if (sub[i] == 0) return const_cast<unsigned char*>(p);
+    while (i < length && p[i] == sub[i]) ++i;
+    if (i == length) return const_cast<unsigned char*>(p);
   }
   return nullptr;
 }

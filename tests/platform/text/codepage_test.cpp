@@ -90,6 +90,24 @@ TEST_F(CodePageTest, WellFormedMeansWholeCharacters) {
   EXPECT_FALSE(IsWellFormed("\x81", *FindCodePage(1252)));  // one of the five undefined bytes
 }
 
+// The converters are not taken at their word: glibc's CP949 consumes a code it cannot convert up
+// to the end of the text while still reporting it, and its CP950 turns U+0080 into the lone byte
+// 0x80, which the page's tables do not take for a character.
+TEST_F(CodePageTest, ConverterQuirksKeepTheTablesRule) {
+  ASSERT_TRUE(SetCodePage(949));
+  const std::string cut = "\xA1\xA8\xA2\xE8";  // a valid pair, then a pair of no character
+  EXPECT_EQ(ToUtf8(cut), "\u3003\xA2\xE8");
+  EXPECT_EQ(FromUtf8(ToUtf8(cut)), cut);
+  EXPECT_FALSE(TryToUtf8(cut).has_value());
+
+  ASSERT_TRUE(SetCodePage(950));
+  bool substituted = false;
+  EXPECT_EQ(FromUtf8Substituting("a\u0080\\", '?', &substituted), "a?\\");
+  EXPECT_TRUE(substituted);
+  EXPECT_FALSE(TryFromUtf8("\u0080").has_value());
+  EXPECT_EQ(FromUtf8("a\u0080"), "a\xC2\x80");
+}
+
 TEST_F(CodePageTest, TheSettingSelectsConverterAndTables) {
   EXPECT_EQ(GetCodePage(), 932u);
   EXPECT_FALSE(SetCodePage(65001));

@@ -41,6 +41,11 @@ TEST_F(MbcsTest, SubstringMatchesStartAtBoundaries) {
   EXPECT_EQ(_mbsstr("\x83\x5C" "a", "\\a"), nullptr);
   EXPECT_EQ(_mbsstr(s, ""), s);
   EXPECT_EQ(_mbsstr(s, "zz"), nullptr);
+  // A lead byte that ends the searched-for string ends it as the zero would.
+  const char* ab = "ab";
+  EXPECT_EQ(_mbsstr(ab, "b\x95"), ab + 1);
+  const char* empty = "";
+  EXPECT_EQ(_mbsstr(empty, "\x95"), empty);
 }
 
 TEST_F(MbcsTest, ByteTypes) {
