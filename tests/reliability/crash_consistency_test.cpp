@@ -31,6 +31,7 @@
 #include "dtesk/dtesk.h"
 #include "formats/zaqr/information_file.h"
 #include "platform/fs/file_find.h"
+#include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
 #include "support/temp_tree.h"
 
@@ -46,34 +47,11 @@ const S_RawFileInf kConvertingKinds[6] = {
     {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
 };
 const engine::KindTableRegistration kConvertingRegistration(kConvertingKinds);
-// One kind taken as it lies, as `dtesk pack` opens its plain input.
-const S_RawFileInf kAsIs[1] = {{TRUE, "", nullptr, "", 0, 0}};
-const engine::KindTableRegistration kAsIsRegistration(kAsIs);
-
-constexpr SHORT kReadMode = 0;
-constexpr SHORT kWriteBackMode = 0x1011;
 
 constexpr std::string_view kPrivatePrefix = ".~dtesk-";
 
-// A packed program of kind 5 and its plain form, a few records long.
-struct Program {
-  std::string packed;
-  std::string plain;
-};
-
-Program MakeProgram(char seed) {
-  const std::string blocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) + "\x04" "abc";
-  Program program{blocks, blocks};
-  for (int i = 0; i < 12; ++i) {
-    const char length = static_cast<char>(3 + (i * 7 + seed) % 60);
-    const std::string record =
-        length + std::string(static_cast<std::size_t>(length - 2), static_cast<char>(seed + i));
-    program.packed += record;
-    program.plain += record + length;
-  }
-  program.packed += '\0';
-  return program;
-}
+// The packed programs are a few records long.
+constexpr int kProgramRecords = 12;
 
 bool IsPrivate(const std::string& key) {
   const std::size_t slash = key.rfind('/');
@@ -120,12 +98,6 @@ void MarkAsScannedProject(const TempTree& tree, const std::string& directory) {
   tree.WriteFile(directory + "/" + directory + ".RZM", "marker");
 }
 
-bool WriteAll(Handlers& h, VEZTeskCFile* file, const std::string& content) {
-  std::string copy = content;
-  return h.zaqr.Write(file, reinterpret_cast<unsigned char*>(copy.data()),
-                      static_cast<LONG>(copy.size()));
-}
-
 // One operation under test; a new object for every run.
 class CrashCase {
  public:
@@ -159,7 +131,7 @@ class WritePlainFile : public CrashCase {
     VEZTeskCFile* file = nullptr;
     LONG length = -1;
     if (!h.zaqr.Open(&file, &length, kWriteBackMode, &name, 1, &project)) return FALSE;
-    const bool written = WriteAll(h, file, m_new);
+    const bool written = WriteAll(h.zaqr, file, m_new);
     return h.zaqr.Close(file) && written;
   }
   // A new file is absent or whole (never an empty or short entry); an old one old or new.
@@ -191,7 +163,7 @@ class WriteBackConvertedFile : public CrashCase {
     LONG length = -1;
     if (!h.zaqr.OpenExpanded(kConvertingKinds, &file, &length, kWriteBackMode, &name, 5, &project))
       return FALSE;
-    const bool written = WriteAll(h, file, m_new.plain);
+    const bool written = WriteAll(h.zaqr, file, m_new.plain);
     return h.zaqr.Close(file) && written;
   }
   std::string Broken(const TempTree& tree, const Snapshot& before) override {
@@ -204,8 +176,8 @@ class WriteBackConvertedFile : public CrashCase {
   }
 
  private:
-  Program m_old = MakeProgram(1);
-  Program m_new = MakeProgram(2);
+  Program m_old = MakeProgram(1, kProgramRecords);
+  Program m_new = MakeProgram(2, kProgramRecords);
 };
 
 // What `dtesk pack` does: the plain file is opened through a row without converter, and the
@@ -242,8 +214,8 @@ class PackProgram : public CrashCase {
 
  private:
   bool m_exists;
-  Program m_old = MakeProgram(3);
-  Program m_new = MakeProgram(4);
+  Program m_old = MakeProgram(3, kProgramRecords);
+  Program m_new = MakeProgram(4, kProgramRecords);
 };
 
 // ---- copies ----
@@ -267,17 +239,6 @@ std::string PartialCopies(const TempTree& tree, const char* source, const char* 
       partial += std::string(target) + "/" + key + " is not a whole copy; ";
   }
   return partial;
-}
-
-// Contents only: a copy's modes and stored attributes follow the copied attributes.
-Snapshot Contents(const Snapshot& snapshot) {
-  Snapshot contents;
-  for (auto [key, state] : snapshot) {
-    state.mode = 0;
-    state.dos_attributes.clear();
-    contents.emplace(key, state);
-  }
-  return contents;
 }
 
 class CopyOneFile : public CrashCase {

@@ -28,6 +28,7 @@
 #include "formats/zaqe/config_image.h"
 #include "formats/zaqm/zaqm_file_handler.h"
 #include "formats/zaqr/information_file.h"
+#include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
 #include "support/temp_tree.h"
 
@@ -62,35 +63,8 @@ const S_RawFileInf kConvertingKinds[6] = {
     {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
 };
 const engine::KindTableRegistration kConvertingRegistration(kConvertingKinds);
-// One kind taken as it lies, as `dtesk unpack -o` opens its plain file.
-const S_RawFileInf kAsIs[1] = {{TRUE, "", nullptr, "", 0, 0}};
-const engine::KindTableRegistration kAsIsRegistration(kAsIs);
-
-constexpr SHORT kReadMode = 0;
-constexpr SHORT kWriteBackMode = 0x1011;
-
-// A packed program of kind 5 and its plain form; records of many lengths, so that the converters
-// make several reads and writes.
-struct Program {
-  std::string packed;
-  std::string plain;
-};
-
-Program MakeProgram(char seed) {
-  const std::string blocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) +
-                             "\x04"
-                             "abc";
-  Program program{blocks, blocks};
-  for (int i = 0; i < 300; ++i) {
-    const char length = static_cast<char>(3 + (i * 7 + seed) % 60);
-    const std::string record =
-        length + std::string(static_cast<std::size_t>(length - 2), static_cast<char>(seed + i));
-    program.packed += record;
-    program.plain += record + length;
-  }
-  program.packed += '\0';
-  return program;
-}
+// Records of many lengths, so that the converters make several reads and writes.
+constexpr int kProgramRecords = 300;
 
 // The handlers a run may use, made fresh for every run.
 struct Handlers {
@@ -138,12 +112,6 @@ BOOL ReadAll(Handlers& handlers, VEZTeskCFile* file, std::string* content) {
     content->append(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(got));
   }
   return TRUE;
-}
-
-bool WriteAll(Handlers& handlers, VEZTeskCFile* file, const std::string& content) {
-  std::string copy = content;
-  return handlers.zaqr.Write(file, reinterpret_cast<unsigned char*>(copy.data()),
-                             static_cast<LONG>(copy.size()));
 }
 
 // ---- file access ----
@@ -196,7 +164,7 @@ class WritePlainFile : public FaultCase {
     VEZTeskCFile* file = nullptr;
     LONG length = -1;
     if (!h.zaqr.Open(&file, &length, kWriteBackMode, &name, 1, &project)) return FALSE;
-    const bool written = WriteAll(h, file, std::string(5000, 'n'));
+    const bool written = WriteAll(h.zaqr, file, std::string(5000, 'n'));
     if (!h.zaqr.Close(file)) return FALSE;
     return written ? TRUE : FALSE;
   }
@@ -254,7 +222,7 @@ class UnpackToPlainFile : public FaultCase {
   }
 
  private:
-  Program m_program = MakeProgram(4);
+  Program m_program = MakeProgram(4, kProgramRecords);
 };
 
 // Reading a converted file: the real file is unpacked into a temporary copy at the open.
@@ -290,7 +258,7 @@ class ReadConvertedFile : public FaultCase {
   }
 
  private:
-  Program m_program = MakeProgram(1);
+  Program m_program = MakeProgram(1, kProgramRecords);
   std::string m_read;
   VEZTeskCFile* m_file = nullptr;
 };
@@ -316,7 +284,7 @@ class CloseConvertedFile : public FaultCase {
   }
 
  private:
-  Program m_program = MakeProgram(3);
+  Program m_program = MakeProgram(3, kProgramRecords);
   VEZTeskCFile* m_file = nullptr;
 };
 
@@ -337,7 +305,7 @@ class WriteBackConvertedFile : public FaultCase {
     LONG length = -1;
     ASSERT_TRUE(h.zaqr.OpenExpanded(kConvertingKinds, &m_file, &length, kWriteBackMode, &name, 5,
                                     &project));
-    ASSERT_TRUE(WriteAll(h, m_file, m_new.plain));
+    ASSERT_TRUE(WriteAll(h.zaqr, m_file, m_new.plain));
   }
   int Run(Handlers& h, const TempTree&) override {
     try {
@@ -373,8 +341,8 @@ class WriteBackConvertedFile : public FaultCase {
 
  private:
   bool m_hardLinked;
-  Program m_old = MakeProgram(1);
-  Program m_new = MakeProgram(2);
+  Program m_old = MakeProgram(1, kProgramRecords);
+  Program m_new = MakeProgram(2, kProgramRecords);
   VEZTeskCFile* m_file = nullptr;
   bool m_closeThrew = false;
   std::string m_lossAfterFailure;
@@ -397,18 +365,6 @@ void BuildSource(const TempTree& tree) {
   tree.WriteFile("SRC/sub/deep/d.txt", "dee");
   tree.MakeDir("DST");
   tree.WriteFile("KEEP/k.txt", "keep");
-}
-
-Snapshot Contents(const Snapshot& snapshot) {
-  Snapshot contents;
-  for (auto [key, state] : snapshot) {
-    // The copy's modes and stored attributes follow the copied attributes, not the source's bits
-    // (a read-only source without a stored attribute gives a copy that stores read-only).
-    state.mode = 0;
-    state.dos_attributes.clear();
-    contents.emplace(key, state);
-  }
-  return contents;
 }
 
 // Every file the copy made in `target` is a whole copy of its source (a failed copy leaves no
