@@ -388,11 +388,15 @@ int CabinetKind(const Format& format) {
 bool IsPlainWindowsPath(const CString& directory) {
   const std::string_view path(directory.GetString(), static_cast<std::size_t>(directory.GetLength()));
   if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
+  // Every character after the root is a plain ASCII byte or '\\' (anything else refuses the path),
+  // so each byte is a whole character and `previous` is the character before `c`.
+  char previous = '\\';
   for (std::size_t i = 3; i < path.size(); ++i) {
     const char c = path[i];
-    if (c == '\\' ? path[i - 1] == '.' || path[i - 1] == '\\' : !IsPlainChar(c)) return false;
+    if (c == '\\' ? previous == '.' || previous == '\\' : !IsPlainChar(c)) return false;
+    previous = c;
   }
-  return (path[0] >= 'A' && path[0] <= 'Z') && path.back() != '.' && path.back() != '\\';
+  return (path[0] >= 'A' && path[0] <= 'Z') && previous != '.' && !dtesk::platform::EndsWithBackslash(path);
 }
 
 DirectoryNames::DirectoryNames(std::string posix_directory, bool through_link)
