@@ -13,7 +13,7 @@ constexpr ULONG kCompositeValueMask = 0xFFFFFF;
 
 }  // namespace
 
-VEZTeskErrorHandler::VEZTeskErrorHandler() : m_sink(WriteToStandardError) {}
+VEZTeskErrorHandler::VEZTeskErrorHandler() : sink_(WriteToStandardError) {}
 
 VEZTeskErrorHandler::VEZTeskErrorHandler(const VEZTeskErrorHandler& other) = default;
 
@@ -22,57 +22,57 @@ VEZTeskErrorHandler& VEZTeskErrorHandler::operator=(const VEZTeskErrorHandler& o
 VEZTeskErrorHandler::~VEZTeskErrorHandler() = default;
 
 ULONG VEZTeskErrorHandler::GetLastCompositeErrorCode() {
-  if (m_failure.type == noError) return 0;
-  const ULONG value = m_failure.type == fileError ? static_cast<ULONG>(m_failure.cause)
-                                                  : m_failure.code;
-  return (static_cast<ULONG>(m_failure.type) << kCompositeTypeShift) | (value & kCompositeValueMask);
+  if (failure_.type == noError) return 0;
+  const ULONG value = failure_.type == fileError ? static_cast<ULONG>(failure_.cause)
+                                                  : failure_.code;
+  return (static_cast<ULONG>(failure_.type) << kCompositeTypeShift) | (value & kCompositeValueMask);
 }
 
 ULONG VEZTeskErrorHandler::GetLastDTeskErrorCode() {
-  return m_failure.type == generalError ? m_failure.code : 0;
+  return failure_.type == generalError ? failure_.code : 0;
 }
 
 BOOL VEZTeskErrorHandler::GetCorrFileErrorInfo(int* cause, LONG* osError, CString* fileName,
                                                SHORT* kind, LONG* value, UCHAR* level) {
-  if (m_failure.type != fileError) return FALSE;
-  if (cause) *cause = m_failure.cause;
-  if (osError) *osError = m_failure.osError;
-  if (fileName) *fileName = m_failure.fileName;
-  if (kind) *kind = m_failure.kind;
-  if (value) *value = m_failure.value;
-  if (level) *level = m_failure.level;
+  if (failure_.type != fileError) return FALSE;
+  if (cause) *cause = failure_.cause;
+  if (osError) *osError = failure_.osError;
+  if (fileName) *fileName = failure_.fileName;
+  if (kind) *kind = failure_.kind;
+  if (value) *value = failure_.value;
+  if (level) *level = failure_.level;
   return TRUE;
 }
 
 ULONG VEZTeskErrorHandler::GetCorrESError() {
-  return m_failure.type == esError ? m_failure.code : 0;
+  return failure_.type == esError ? failure_.code : 0;
 }
 
 BOOL VEZTeskErrorHandler::_GetCorrESError(ULONG* code, UCHAR* level) {
-  if (m_failure.type != esError) return FALSE;
-  if (code) *code = m_failure.code;
-  if (level) *level = m_failure.level;
+  if (failure_.type != esError) return FALSE;
+  if (code) *code = failure_.code;
+  if (level) *level = failure_.level;
   return TRUE;
 }
 
 CString VEZTeskErrorHandler::GetMfcErrorMessage() {
-  if (m_failure.type == memoryError) return CString(dtesk::host::MemoryErrorMessage());
-  if (m_failure.type != fileError) return CString();
+  if (failure_.type == memoryError) return CString(dtesk::host::MemoryErrorMessage());
+  if (failure_.type != fileError) return CString();
   // The Windows error code says more than the cause it maps to (error 183 and error 5 share one).
-  const char* osMessage = dtesk::host::OsErrorMessage(m_failure.osError);
-  CString message(osMessage != nullptr ? osMessage : dtesk::host::FileCauseMessage(m_failure.cause));
-  if (m_failure.osError != -1) message.AppendFormat(" (system error %d)", static_cast<int>(m_failure.osError));
-  if (!m_failure.fileName.IsEmpty()) message.AppendFormat(": %s", m_failure.fileName.GetString());
+  const char* osMessage = dtesk::host::OsErrorMessage(failure_.osError);
+  CString message(osMessage != nullptr ? osMessage : dtesk::host::FileCauseMessage(failure_.cause));
+  if (failure_.osError != -1) message.AppendFormat(" (system error %d)", static_cast<int>(failure_.osError));
+  if (!failure_.fileName.IsEmpty()) message.AppendFormat(": %s", failure_.fileName.GetString());
   return message;
 }
 
-void VEZTeskErrorHandler::ResetError() { m_failure = VEZTeskFailure{}; }
+void VEZTeskErrorHandler::ResetError() { failure_ = VEZTeskFailure{}; }
 
 void VEZTeskErrorHandler::SetErrorCode(ULONG code, UCHAR level) {
-  m_failure = VEZTeskFailure{};
-  m_failure.type = generalError;
-  m_failure.code = code;
-  m_failure.level = level;
+  failure_ = VEZTeskFailure{};
+  failure_.type = generalError;
+  failure_.code = code;
+  failure_.level = level;
 }
 
 void VEZTeskErrorHandler::SetMfcFileException(CFileException* exception, SHORT kind, LONG value,
@@ -87,25 +87,25 @@ void VEZTeskErrorHandler::SetMfcFileException(CFileException* exception, SHORT k
     failure.osError = exception->m_lOsError;
     failure.fileName = exception->m_strFileName;
   }
-  m_failure = std::move(failure);
+  failure_ = std::move(failure);
 }
 
 void VEZTeskErrorHandler::SetMfcMemException(CException* /*exception*/, UCHAR level) {
-  m_failure = VEZTeskFailure{};
-  m_failure.type = memoryError;
-  m_failure.level = level;
+  failure_ = VEZTeskFailure{};
+  failure_.type = memoryError;
+  failure_.level = level;
 }
 
 void VEZTeskErrorHandler::SetEsException(ULONG code, UCHAR level) {
-  m_failure = VEZTeskFailure{};
-  m_failure.type = esError;
-  m_failure.code = code;
-  m_failure.level = level;
+  failure_ = VEZTeskFailure{};
+  failure_.type = esError;
+  failure_.code = code;
+  failure_.level = level;
 }
 
-void VEZTeskErrorHandler::SetTeskManagerAddr(GCDataTeskerManager* manager) { m_manager = manager; }
+void VEZTeskErrorHandler::SetTeskManagerAddr(GCDataTeskerManager* manager) { manager_ = manager; }
 
-GCDataTeskerManager* VEZTeskErrorHandler::GetTeskManagerAddr() { return m_manager; }
+GCDataTeskerManager* VEZTeskErrorHandler::GetTeskManagerAddr() { return manager_; }
 
 void VEZTeskErrorHandler::ShowTeskErrorMessage() {
   const CString message = GetErrorMessage();
@@ -113,21 +113,21 @@ void VEZTeskErrorHandler::ShowTeskErrorMessage() {
 }
 
 void VEZTeskErrorHandler::ShowMessage(const char* text) {
-  if (m_sink) m_sink(text ? text : "");
+  if (sink_) sink_(text ? text : "");
 }
 
 CString VEZTeskErrorHandler::GetTeskErrorMessage() {
-  if (m_failure.type == generalError) return CString(dtesk::host::ErrorCodeMessage(m_failure.code));
-  if (m_failure.type == esError) {
+  if (failure_.type == generalError) return CString(dtesk::host::ErrorCodeMessage(failure_.code));
+  if (failure_.type == esError) {
     CString message;
-    message.Format("Engineering-system error %lu.", static_cast<unsigned long>(m_failure.code));
+    message.Format("Engineering-system error %lu.", static_cast<unsigned long>(failure_.code));
     return message;
   }
   return CString();
 }
 
 CString VEZTeskErrorHandler::GetErrorMessage() {
-  switch (m_failure.type) {
+  switch (failure_.type) {
     case fileError:
     case memoryError:
       return GetMfcErrorMessage();
@@ -139,21 +139,21 @@ CString VEZTeskErrorHandler::GetErrorMessage() {
   }
 }
 
-BOOL VEZTeskErrorHandler::IsFileError() { return m_failure.type == fileError; }
-BOOL VEZTeskErrorHandler::IsMemoryError() { return m_failure.type == memoryError; }
-BOOL VEZTeskErrorHandler::IsESError() { return m_failure.type == esError; }
+BOOL VEZTeskErrorHandler::IsFileError() { return failure_.type == fileError; }
+BOOL VEZTeskErrorHandler::IsMemoryError() { return failure_.type == memoryError; }
+BOOL VEZTeskErrorHandler::IsESError() { return failure_.type == esError; }
 BOOL VEZTeskErrorHandler::IsRPasswordError() {
-  return m_failure.type == esError && m_failure.code == esPasswordError;
+  return failure_.type == esError && failure_.code == esPasswordError;
 }
 BOOL VEZTeskErrorHandler::IsESKeywordError() {
-  return m_failure.type == esError && m_failure.code == esKeywordError;
+  return failure_.type == esError && failure_.code == esKeywordError;
 }
-BOOL VEZTeskErrorHandler::IsGeneralError() { return m_failure.type == generalError; }
+BOOL VEZTeskErrorHandler::IsGeneralError() { return failure_.type == generalError; }
 BOOL VEZTeskErrorHandler::IsShareDBError() {
-  return m_failure.type == esError && m_failure.code == esShareDBError;
+  return failure_.type == esError && failure_.code == esShareDBError;
 }
-LONG VEZTeskErrorHandler::GetErrorType() { return m_failure.type; }
+LONG VEZTeskErrorHandler::GetErrorType() { return failure_.type; }
 
 void VEZTeskErrorHandler::SetMessageSink(MessageSink sink) {
-  m_sink = sink ? std::move(sink) : MessageSink(WriteToStandardError);
+  sink_ = sink ? std::move(sink) : MessageSink(WriteToStandardError);
 }

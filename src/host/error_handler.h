@@ -87,11 +87,11 @@ class DTESK_API VEZTeskErrorHandler {
   virtual BOOL IsShareDBError();                                                    // 24
   virtual LONG GetErrorType();                                                      // 25
 
-  const VEZTeskFailure& LastFailure() const { return m_failure; }
+  const VEZTeskFailure& LastFailure() const { return failure_; }
   void SetMessageSink(MessageSink sink);
 
  private:
-  VEZTeskFailure m_failure;
-  GCDataTeskerManager* m_manager = nullptr;
-  MessageSink m_sink;
+  VEZTeskFailure failure_;
+  GCDataTeskerManager* manager_ = nullptr;
+  MessageSink sink_;
 };

@@ -1,41 +1,41 @@
 #include "host/manager.h"
 
 VEZTeskForeignInformation::VEZTeskForeignInformation(const char* language)
-    : m_strLanguage(language) {}
+    : language_(language) {}
 
 VEZTeskForeignInformation::~VEZTeskForeignInformation() = default;
 
-CString VEZTeskForeignInformation::GetLanguage() const { return m_strLanguage; }
+CString VEZTeskForeignInformation::GetLanguage() const { return language_; }
 
-void VEZTeskForeignInformation::SetLanguage(const char* language) { m_strLanguage = language; }
+void VEZTeskForeignInformation::SetLanguage(const char* language) { language_ = language; }
 
 BOOL VEZTeskForeignInformation::IsJapanese() const {
-  return m_strLanguage.CompareNoCase("Japanese") == 0 ? TRUE : FALSE;
+  return language_.CompareNoCase("Japanese") == 0 ? TRUE : FALSE;
 }
 
-GCDataTesker::GCDataTesker(LONG groupId) : m_lGroupId(groupId) {}
+GCDataTesker::GCDataTesker(LONG groupId) : groupId_(groupId) {}
 
 GCDataTesker::~GCDataTesker() = default;
 
-LONG GCDataTesker::GetGroupID() const { return m_lGroupId; }
+LONG GCDataTesker::GetGroupID() const { return groupId_; }
 
 GCDataTeskerManager::GCDataTeskerManager() = default;
 
 GCDataTeskerManager::~GCDataTeskerManager() = default;
 
-GCDataTesker* GCDataTeskerManager::GetActiveTesker() { return m_active.get(); }
+GCDataTesker* GCDataTeskerManager::GetActiveTesker() { return active_.get(); }
 
 VEZTeskForeignInformation* GCDataTeskerManager::GetForeignInfoObjectPtr(LONG group) {
-  const auto found = m_foreign.find(group);
-  return found == m_foreign.end() ? nullptr : found->second.get();
+  const auto found = foreign_.find(group);
+  return found == foreign_.end() ? nullptr : found->second.get();
 }
 
 void GCDataTeskerManager::SetActiveTesker(LONG groupId) {
-  m_active = std::make_unique<GCDataTesker>(groupId);
+  active_ = std::make_unique<GCDataTesker>(groupId);
 }
 
 void GCDataTeskerManager::SetGroupLanguage(LONG group, const char* language) {
-  std::unique_ptr<VEZTeskForeignInformation>& information = m_foreign[group];
+  std::unique_ptr<VEZTeskForeignInformation>& information = foreign_[group];
   if (information) {
     information->SetLanguage(language);
   } else {
@@ -44,8 +44,8 @@ void GCDataTeskerManager::SetGroupLanguage(LONG group, const char* language) {
 }
 
 void GCDataTeskerManager::SetLanguage(const char* language) {
-  if (!m_active) SetActiveTesker(0);
-  SetGroupLanguage(m_active->GetGroupID(), language);
+  if (!active_) SetActiveTesker(0);
+  SetGroupLanguage(active_->GetGroupID(), language);
 }
 
 namespace dtesk::host {

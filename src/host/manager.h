@@ -22,7 +22,7 @@ class DTESK_API VEZTeskForeignInformation {
   BOOL IsJapanese() const;
 
  private:
-  CString m_strLanguage;
+  CString language_;
 };
 
 // One tool session of the host; it belongs to a group.
@@ -34,7 +34,7 @@ class DTESK_API GCDataTesker {
   LONG GetGroupID() const;
 
  private:
-  LONG m_lGroupId;
+  LONG groupId_;
 };
 
 // Owns the teskers and the foreign-information objects it is given.
@@ -59,8 +59,8 @@ class DTESK_API GCDataTeskerManager {
   void SetLanguage(const char* language);
 
  private:
-  std::unique_ptr<GCDataTesker> m_active;
-  std::map<LONG, std::unique_ptr<VEZTeskForeignInformation>> m_foreign;
+  std::unique_ptr<GCDataTesker> active_;
+  std::map<LONG, std::unique_ptr<VEZTeskForeignInformation>> foreign_;
 };
 
 namespace dtesk::host {

@@ -86,19 +86,19 @@ void AddCp(CommandSet& set) {
 void AddMv(CommandSet& set) {
   struct Arguments {
     std::string path;
-    std::string new_name;
+    std::string newName;
   };
   auto args = std::make_shared<Arguments>();
   CLI::App* command = set.Add("mv", "give a project directory a new name", [&set, args] {
     Session session(set.options());
     CString path = ToHandlerPath(args->path);
-    CString new_name = ToHandlerText(args->new_name, "NEWNAME");
+    CString newName = ToHandlerText(args->newName, "NEWNAME");
     Report report = session.NewReport(Operation::kRenameProjectDir);
-    const BOOL answer = session.handler().RenameProjectDir(&path, &new_name, 0);
+    const BOOL answer = session.handler().RenameProjectDir(&path, &newName, 0);
     return session.Finish(report, answer);
   });
   command->add_option("PATH", args->path, "the directory to rename")->required();
-  command->add_option("NEWNAME", args->new_name, "its new last component")->required();
+  command->add_option("NEWNAME", args->newName, "its new last component")->required();
 }
 
 void AddCheckName(CommandSet& set) {

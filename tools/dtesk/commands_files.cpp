@@ -54,7 +54,7 @@ void AddLs(CommandSet& set) {
     std::string project;
     LONG kind = 0;
     std::string pattern;
-    bool has_pattern = false;
+    bool hasPattern = false;
   };
   auto args = std::make_shared<Arguments>();
   auto pattern = std::make_shared<CLI::Option*>();
@@ -101,12 +101,12 @@ void AddLsExt(CommandSet& set) {
 // One entry of the all-files listing: tag, name, MS-DOS time and date, size and text.
 Json EntryToJson(const S_UnivFileEntry& entry) {
   // The record is packed: copy the fields out before binding them.
-  const WORD tag = entry.wTag, dos_time = entry.wDosTime, dos_date = entry.wDosDate;
+  const WORD tag = entry.wTag, dosTime = entry.wDosTime, dosDate = entry.wDosDate;
   const DWORD size = entry.dwFileSize;
   Json item = Json::object();
   item["name"] = ToUtf8(entry.szFileName, strnlen(entry.szFileName, sizeof entry.szFileName));
-  item["dosDate"] = dos_date;
-  item["dosTime"] = dos_time;
+  item["dosDate"] = dosDate;
+  item["dosTime"] = dosTime;
   item["size"] = size;
   item["tag"] = tag;
   item["text"] = ToUtf8(entry.szText, strnlen(entry.szText, sizeof entry.szText));
@@ -116,7 +116,7 @@ Json EntryToJson(const S_UnivFileEntry& entry) {
 void AddLsAll(CommandSet& set) {
   struct Arguments {
     std::string dir;
-    ULONG size_limit = 0;
+    ULONG sizeLimit = 0;
     bool plain = false;
   };
   auto args = std::make_shared<Arguments>();
@@ -125,14 +125,14 @@ void AddLsAll(CommandSet& set) {
     CString dir = ToHandlerPath(args->dir);
     void* block = nullptr;
     LONG count = 0;
-    ULONG over_size = 0, bad_name = 0, hidden = 0;
+    ULONG overSize = 0, badName = 0, hidden = 0;
     VEZTeskRawFileHandler& handler = session.handler();
     Report report = session.NewReport(args->plain ? Operation::kGetAllFileList
                                                   : Operation::kGetAllFileListSizeLimitation);
     const BOOL answer = args->plain ? handler.GetAllFileList(&block, &count, &dir, 0)
                                     : handler.GetAllFileList_SizeLimitation(
-                                          &block, &count, &dir, 0, args->size_limit, &over_size,
-                                          &bad_name, &hidden);
+                                          &block, &count, &dir, 0, args->sizeLimit, &overSize,
+                                          &badName, &hidden);
     // The block is allocated as an array of entries and belongs to the caller.
     std::unique_ptr<S_UnivFileEntry[]> entries(static_cast<S_UnivFileEntry*>(block));
     Json items = Json::array();
@@ -140,13 +140,13 @@ void AddLsAll(CommandSet& set) {
     Json& out = report.outputs();
     out["count"] = count;
     out["entries"] = items;
-    out["overSizeCount"] = over_size;
-    out["badNameCount"] = bad_name;
+    out["overSizeCount"] = overSize;
+    out["badNameCount"] = badName;
     out["hiddenCount"] = hidden;
     return session.Finish(report, answer);
   });
   command->add_option("DIR", args->dir, "the directory")->required();
-  AddNumberOption(command, "--size-limit", args->size_limit, "leave out files larger than N bytes");
+  AddNumberOption(command, "--size-limit", args->sizeLimit, "leave out files larger than N bytes");
   command->add_flag("--plain", args->plain, "GetAllFileList, without a size limit");
 }
 

@@ -125,8 +125,8 @@ struct PackArguments {
   std::string output;
 };
 
-void AddPackArguments(CLI::App* command, PackArguments& args, const char* input_help) {
-  command->add_option("FILE", args.input, input_help)->required();
+void AddPackArguments(CLI::App* command, PackArguments& args, const char* inputHelp) {
+  command->add_option("FILE", args.input, inputHelp)->required();
   AddNumberOption(command, "--kind", args.kind, "the file's kind (5 and 7 carry a second block)")->required();
 }
 
@@ -138,31 +138,31 @@ void AddUnpack(CommandSet& set) {
     RefuseWithoutPacking(session);
     const short kind = session.Kind(args->kind);
     SplitPath packed = Split(ToHandlerPath(args->input));
-    const bool to_file = (*output)->count() > 0;
-    SplitPath plain = to_file ? Split(ToHandlerPath(args->output)) : SplitPath{};
+    const bool toFile = (*output)->count() > 0;
+    SplitPath plain = toFile ? Split(ToHandlerPath(args->output)) : SplitPath{};
     const OneRowTable converting(static_cast<std::size_t>(session.format().kind_count),
                                  static_cast<std::size_t>(kind), kPackingConverter);
-    const OneRowTable as_is(1, kPlainKind, 0);
+    const OneRowTable asIs(1, kPlainKind, 0);
 
     VEZTeskRawFileHandler& handler = session.handler();
     Report report = session.NewReport(Operation::kConverters);
     std::vector<std::uint8_t> data;
     bool answer = false;
-    if (to_file && !SameFile(packed, plain)) {
+    if (toFile && !SameFile(packed, plain)) {
       // Straight into the output: the converter fills it as it would fill a temporary copy.
       VEZTeskCFile* open = nullptr;
       LONG ignored = 0;
       std::uint64_t length = 0;
-      answer = handler.OpenExpanded(as_is.rows(), &open, &ignored, kModeCreateWrite, &plain.name,
+      answer = handler.OpenExpanded(asIs.rows(), &open, &ignored, kModeCreateWrite, &plain.name,
                                     kPlainKind, &plain.directory) &&
                ConvertOpenFile(handler, open, kind, packed, true, &length);
       report.outputs()["length"] = answer ? length : 0;
       return session.Finish(report, answer, false);
     }
     answer = ReadThrough(handler, converting.rows(), kind, packed, data);
-    if (answer && to_file) answer = WriteThrough(handler, as_is.rows(), kPlainKind, plain, data);
+    if (answer && toFile) answer = WriteThrough(handler, asIs.rows(), kPlainKind, plain, data);
     report.outputs()["length"] = data.size();
-    if (answer && !to_file) {
+    if (answer && !toFile) {
       if (session.json()) {
         report.outputs()["data"] = Base64(data);
       } else {
@@ -170,7 +170,7 @@ void AddUnpack(CommandSet& set) {
         std::cout.flush();
       }
     }
-    return session.Finish(report, answer, !to_file);
+    return session.Finish(report, answer, !toFile);
   });
   AddPackArguments(command, *args, "the packed program file");
   *output = command->add_option("-o", args->output, "write the plain form here (standard output otherwise)");
@@ -186,7 +186,7 @@ void AddPack(CommandSet& set) {
     SplitPath packed = Split(ToHandlerPath(args->output));
     const OneRowTable converting(static_cast<std::size_t>(session.format().kind_count),
                                  static_cast<std::size_t>(kind), kPackingConverter);
-    const OneRowTable as_is(1, kPlainKind, 0);
+    const OneRowTable asIs(1, kPlainKind, 0);
 
     VEZTeskRawFileHandler& handler = session.handler();
     Report report = session.NewReport(Operation::kConverters);
@@ -194,13 +194,13 @@ void AddPack(CommandSet& set) {
       // Straight from the input: the converter drains it as it would drain a temporary copy.
       VEZTeskCFile* open = nullptr;
       LONG ignored = 0;
-      const bool answer = handler.OpenExpanded(as_is.rows(), &open, &ignored, kModeRead,
+      const bool answer = handler.OpenExpanded(asIs.rows(), &open, &ignored, kModeRead,
                                                &plain.name, kPlainKind, &plain.directory) &&
                           ConvertOpenFile(handler, open, kind, packed, false, nullptr);
       return session.Finish(report, answer);
     }
     std::vector<std::uint8_t> data;
-    bool answer = ReadThrough(handler, as_is.rows(), kPlainKind, plain, data);
+    bool answer = ReadThrough(handler, asIs.rows(), kPlainKind, plain, data);
     if (answer) answer = WriteThrough(handler, converting.rows(), kind, packed, data);
     return session.Finish(report, answer);
   });

@@ -13,52 +13,52 @@ namespace {
 
 struct AttrArguments {
   std::string path;
-  bool delete_malformed = false;
+  bool deleteMalformed = false;
   bool lenient = false;
   short strict = 0;
-  std::string project_name;
-  std::string subproject_name;
-  std::string project_title;
+  std::string projectName;
+  std::string subprojectName;
+  std::string projectTitle;
 };
 
 int RunAttr(const GlobalOptions& options, const AttrArguments& args, bool rough) {
   Session session(options);
   CString path = ToHandlerPath(args.path);
-  CString project_name = ToHandlerText(args.project_name, "--project-name");
-  CString subproject_name = ToHandlerText(args.subproject_name, "--subproject-name");
-  CString project_title = ToHandlerText(args.project_title, "--project-title");
-  LONG path_kind = 0;
+  CString projectName = ToHandlerText(args.projectName, "--project-name");
+  CString subprojectName = ToHandlerText(args.subprojectName, "--subproject-name");
+  CString projectTitle = ToHandlerText(args.projectTitle, "--project-title");
+  LONG pathKind = 0;
   CTime modified;
-  CString leaf_name, cpu_name, subproject_title, extra_text;
-  USHORT cpu_type = 0;
+  CString leafName, cpuName, subprojectTitle, extraText;
+  USHORT cpuType = 0;
 
   VEZTeskRawFileHandler& handler = session.handler();
   // A query leaves the files it reads as they are, unless told to let the handler delete what it
   // finds malformed.
-  if (!args.delete_malformed && session.format().make_read_only != nullptr) {
+  if (!args.deleteMalformed && session.format().make_read_only != nullptr) {
     session.format().make_read_only(handler);
   }
   Report report = session.NewReport(rough ? Operation::kGetProjectAttrRoughly : Operation::kGetProjectAttr);
   const BOOL answer =
-      rough ? handler.GetProjectAttrRoughly(&path, &path_kind, &modified, &leaf_name, &cpu_type,
-                                            &cpu_name, &project_name, &subproject_name,
-                                            &project_title, &subproject_title,
-                                            args.lenient ? short{0} : args.strict, &extra_text)
-            : handler.GetProjectAttr(&path, &path_kind, &modified, &leaf_name, &cpu_type, &cpu_name,
-                                     &project_name, &subproject_name, &project_title,
-                                     &subproject_title, &extra_text);
+      rough ? handler.GetProjectAttrRoughly(&path, &pathKind, &modified, &leafName, &cpuType,
+                                            &cpuName, &projectName, &subprojectName,
+                                            &projectTitle, &subprojectTitle,
+                                            args.lenient ? short{0} : args.strict, &extraText)
+            : handler.GetProjectAttr(&path, &pathKind, &modified, &leafName, &cpuType, &cpuName,
+                                     &projectName, &subprojectName, &projectTitle,
+                                     &subprojectTitle, &extraText);
   Json& out = report.outputs();
   out["path"] = ToUtf8(path);
-  out["pathKind"] = path_kind;
+  out["pathKind"] = pathKind;
   out["modifiedTime"] = static_cast<std::int64_t>(modified.GetTime());
-  out["leafName"] = ToUtf8(leaf_name);
-  out["cpuType"] = cpu_type;
-  out["cpuName"] = ToUtf8(cpu_name);
-  out["projectName"] = ToUtf8(project_name);
-  out["subProjectName"] = ToUtf8(subproject_name);
-  out["projectTitle"] = ToUtf8(project_title);
-  out["subProjectTitle"] = ToUtf8(subproject_title);
-  out["extraText"] = ToUtf8(extra_text);
+  out["leafName"] = ToUtf8(leafName);
+  out["cpuType"] = cpuType;
+  out["cpuName"] = ToUtf8(cpuName);
+  out["projectName"] = ToUtf8(projectName);
+  out["subProjectName"] = ToUtf8(subprojectName);
+  out["projectTitle"] = ToUtf8(projectTitle);
+  out["subProjectTitle"] = ToUtf8(subprojectTitle);
+  out["extraText"] = ToUtf8(extraText);
   return session.Finish(report, answer);
 }
 
@@ -73,10 +73,10 @@ void AddAttr(CommandSet& set) {
       command->add_flag("--lenient", args->lenient, "lenient classification (strict 0)");
   *strict = AddNumberOption(command, "--strict", args->strict, "lenient form with this strict value");
   lenient->excludes(*strict);
-  command->add_option("--project-name", args->project_name, "projectName on entry");
-  command->add_option("--subproject-name", args->subproject_name, "subProjectName on entry");
-  command->add_option("--project-title", args->project_title, "projectTitle on entry (a folder tag)");
-  command->add_flag("--delete-malformed", args->delete_malformed,
+  command->add_option("--project-name", args->projectName, "projectName on entry");
+  command->add_option("--subproject-name", args->subprojectName, "subProjectName on entry");
+  command->add_option("--project-title", args->projectTitle, "projectTitle on entry (a folder tag)");
+  command->add_flag("--delete-malformed", args->deleteMalformed,
                     "let the handler delete a malformed file it reads (ZAQE: HOBT.CNF), as it does by default");
 }
 
@@ -88,8 +88,8 @@ struct NewArguments {
   std::string title;
   std::string title2;
   WORD cpu = 0;
-  std::string cpu_name;
-  bool no_info = false;
+  std::string cpuName;
+  bool noInfo = false;
   bool update = false;
 };
 
@@ -105,18 +105,18 @@ constexpr LONG kUserDirectoryPathKind = 4;
 LONG ClassifyReadOnly(const Format& format, CString path, bool lenient) {
   HandlerPtr handler = format.create();
   if (format.make_read_only != nullptr) format.make_read_only(*handler);
-  LONG path_kind = 0;
+  LONG pathKind = 0;
   CTime modified;
-  CString leaf_name, cpu_name, project_name, subproject_name, project_title, subproject_title;
-  USHORT cpu_type = 0;
+  CString leafName, cpuName, projectName, subprojectName, projectTitle, subprojectTitle;
+  USHORT cpuType = 0;
   const BOOL classified =
-      lenient ? handler->GetProjectAttrRoughly(&path, &path_kind, &modified, &leaf_name, &cpu_type,
-                                               &cpu_name, &project_name, &subproject_name,
-                                               &project_title, &subproject_title, 0, nullptr)
-              : handler->GetProjectAttr(&path, &path_kind, &modified, &leaf_name, &cpu_type,
-                                        &cpu_name, &project_name, &subproject_name, &project_title,
-                                        &subproject_title, nullptr);
-  return classified ? path_kind : 0;
+      lenient ? handler->GetProjectAttrRoughly(&path, &pathKind, &modified, &leafName, &cpuType,
+                                               &cpuName, &projectName, &subprojectName,
+                                               &projectTitle, &subprojectTitle, 0, nullptr)
+              : handler->GetProjectAttr(&path, &pathKind, &modified, &leafName, &cpuType,
+                                        &cpuName, &projectName, &subprojectName, &projectTitle,
+                                        &subprojectTitle, nullptr);
+  return classified ? pathKind : 0;
 }
 
 CString JoinPath(CString directory, const CString& name) {
@@ -128,9 +128,9 @@ CString JoinPath(CString directory, const CString& name) {
 // the user directory of the parent's tool tree, as the parent's lenient classification says.
 CString CreationTarget(const Format& format, const CString& parent, const CString& name, WORD level) {
   if (level == kSubProjectLevel) return JoinPath(parent, name);
-  const LONG parent_kind = ClassifyReadOnly(format, parent, true);
-  if (parent_kind == kToolRootPathKind) return JoinPath(JoinPath(parent, "USR"), name);
-  if (parent_kind == 0 || parent_kind == kUserDirectoryPathKind) return JoinPath(parent, name);
+  const LONG parentKind = ClassifyReadOnly(format, parent, true);
+  if (parentKind == kToolRootPathKind) return JoinPath(JoinPath(parent, "USR"), name);
+  if (parentKind == 0 || parentKind == kUserDirectoryPathKind) return JoinPath(parent, name);
   return JoinPath(JoinPath(JoinPath(parent, CString(std::string(format.tree_root))), "USR"), name);
 }
 
@@ -156,9 +156,9 @@ int RunNew(const GlobalOptions& options, const NewArguments& args) {
   fields.level = args.level;
   fields.title = ToHandlerText(args.title, "--title");
   fields.title2 = ToHandlerText(args.title2, "--title2");
-  fields.cpu_name = ToHandlerText(args.cpu_name, "--cpu-name");
+  fields.cpu_name = ToHandlerText(args.cpuName, "--cpu-name");
   fields.cpu_type = args.cpu;
-  const ProjectRecord record = args.no_info ? nullptr : session.format().make_record(fields);
+  const ProjectRecord record = args.noInfo ? nullptr : session.format().make_record(fields);
   if (record != nullptr && args.type == kWriteInformationFiles && !args.update) {
     RefuseToRewriteAProject(session.format(), path, name, args.level);
   }
@@ -180,8 +180,8 @@ void AddNew(CommandSet& set) {
   command->add_option("--title", args->title, "title");
   command->add_option("--title2", args->title2, "second title (ZAQE sub-projects)");
   AddNumberOption(command, "--cpu", args->cpu, "host CPU code of a sub-project");
-  command->add_option("--cpu-name", args->cpu_name, "CPU model name for a code outside the table");
-  command->add_flag("--no-info", args->no_info, "pass no project record");
+  command->add_option("--cpu-name", args->cpuName, "CPU model name for a code outside the table");
+  command->add_flag("--no-info", args->noInfo, "pass no project record");
   command->add_flag("--update", args->update,
                     "rewrite the information files of a project or sub-project that is already there");
 }

@@ -27,9 +27,9 @@ std::string Quoted(std::string_view argument) { return "'" + std::string(argumen
 
 }  // namespace
 
-void RequireMappedDrive(const CString& windows_path, std::string_view argument) {
-  const char* text = windows_path;
-  if (windows_path.GetLength() < 2 || text[1] != ':') return;
+void RequireMappedDrive(const CString& windowsPath, std::string_view argument) {
+  const char* text = windowsPath;
+  if (windowsPath.GetLength() < 2 || text[1] != ':') return;
   if (dtesk::platform::MappedDrive(text[0])) return;
   const std::string drive(1, text[0]);
   throw UsageError(Quoted(argument) + " lies on drive " + drive + ":, which is not mapped to a directory: map it with --drive " + drive + ":=DIR (only C: is mapped by default, to /)");
@@ -52,12 +52,12 @@ void RequireReadMode(short mode) {
 }
 
 std::vector<std::uint8_t> ReadStandardInputUpTo(std::size_t limit) {
-  const std::string too_long = "standard input is longer than the " + std::to_string(limit) +
+  const std::string tooLong = "standard input is longer than the " + std::to_string(limit) +
                                " bytes a file can hold: nothing was written";
   struct stat status {};
   if (::fstat(0, &status) == 0 && S_ISREG(status.st_mode) &&
       static_cast<std::uint64_t>(status.st_size) > limit) {
-    throw UsageError(too_long);
+    throw UsageError(tooLong);
   }
   std::vector<std::uint8_t> data;
   std::uint8_t block[64 * 1024];
@@ -66,7 +66,7 @@ std::vector<std::uint8_t> ReadStandardInputUpTo(std::size_t limit) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw UsageError(std::string("cannot read standard input: ") + std::strerror(errno));
     if (got == 0) return data;
-    if (static_cast<std::size_t>(got) > limit - data.size()) throw UsageError(too_long);
+    if (static_cast<std::size_t>(got) > limit - data.size()) throw UsageError(tooLong);
     data.insert(data.end(), block, block + got);
   }
 }

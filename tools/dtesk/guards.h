@@ -19,7 +19,7 @@ struct Format;
 inline constexpr std::size_t kLargestFile = 0x7FFFFFFF;
 
 // A Windows path whose drive letter is not mapped ("Q:\X" without --drive Q:=DIR).
-void RequireMappedDrive(const CString& windows_path, std::string_view argument);
+void RequireMappedDrive(const CString& windowsPath, std::string_view argument);
 
 // A file command's project path without its trailing separator, where the format joins file
 // names to the project path as they are (only formats whose projects are base names in a folder

@@ -103,7 +103,7 @@ CString ToHandlerPath(std::string_view argument) {
     RequireMappedDrive(path, argument);
     return path;
   }
-  const bool trailing_separator = argument.back() == '/';
+  const bool trailingSeparator = argument.back() == '/';
   std::string posix = std::filesystem::absolute(std::string(argument)).lexically_normal().string();
   while (posix.size() > 1 && posix.back() == '/') posix.pop_back();
   std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(posix);
@@ -111,18 +111,18 @@ CString ToHandlerPath(std::string_view argument) {
     throw UsageError("'" + std::string(argument) +
                      "' lies on no mapped drive or cannot be written in the code page: map a drive to a directory above it with --drive L:=DIR");
   }
-  if (trailing_separator && !dtesk::platform::EndsWithBackslash(*windows)) windows->push_back('\\');
+  if (trailingSeparator && !dtesk::platform::EndsWithBackslash(*windows)) windows->push_back('\\');
   return CString(std::move(*windows));
 }
 
-std::string ToPosixPath(const CString& windows_path) {
-  std::optional<std::string> posix = dtesk::platform::ResolvePosixPath(windows_path.GetString());
-  if (!posix) posix = dtesk::platform::WindowsToPosixPath(windows_path.GetString());
+std::string ToPosixPath(const CString& windowsPath) {
+  std::optional<std::string> posix = dtesk::platform::ResolvePosixPath(windowsPath.GetString());
+  if (!posix) posix = dtesk::platform::WindowsToPosixPath(windowsPath.GetString());
   return posix.value_or(std::string());
 }
 
-void EnsurePlainDirectory(const CString& windows_path) {
-  CString directory = windows_path;
+void EnsurePlainDirectory(const CString& windowsPath) {
+  CString directory = windowsPath;
   directory.TrimRight('\\');
   if (directory.GetLength() > 2 && crt::_access(directory, 0) != 0) crt::_mkdir(directory);
 }

@@ -43,9 +43,9 @@ CString ToHandlerPath(std::string_view argument);
 
 // Creates the directory a handler path names (without its parents) when nothing of that name
 // exists: a plain directory, no project files in it.
-void EnsurePlainDirectory(const CString& windows_path);
+void EnsurePlainDirectory(const CString& windowsPath);
 
 // The POSIX form of a handler path through the drive map, as UTF-8; empty when it has none.
-std::string ToPosixPath(const CString& windows_path);
+std::string ToPosixPath(const CString& windowsPath);
 
 }  // namespace dtesk::cli

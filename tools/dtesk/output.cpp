@@ -48,7 +48,7 @@ Json Report::PrintedError() const {
   return error;
 }
 
-int Report::Emit(bool json, bool quiet_data) const {
+int Report::Emit(bool json, bool quietData) const {
   const Json error = PrintedError();
   if (json) {
     Json object = Json::object();
@@ -57,7 +57,7 @@ int Report::Emit(bool json, bool quiet_data) const {
     for (const auto& [key, value] : outputs_.items()) object[key] = value;
     PrintJson(object);
   } else {
-    if (!quiet_data) {
+    if (!quietData) {
       for (const auto& [key, value] : outputs_.items()) PrintHumanValue(key, value);
     }
     const bool unsupported = !ok_ && !supported_;

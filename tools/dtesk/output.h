@@ -37,7 +37,7 @@ class Report {
 
   // Prints and returns the exit status. With json false, data lines go to standard output unless
   // quiet_data is set (the raw bytes of `cat` have already been written there).
-  int Emit(bool json, bool quiet_data = false) const;
+  int Emit(bool json, bool quietData = false) const;
 
  private:
   // The error as printed: the unsupported error for a FALSE of an unsupported operation, else the

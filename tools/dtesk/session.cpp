@@ -78,10 +78,10 @@ std::string HintFor(Operation operation, const VEZTeskFailure& failure) {
            "plain form that unpack writes; check --kind, and read a file that is not packed as it "
            "lies with cat or cp";
   }
-  const bool directory_operation =
+  const bool directoryOperation =
       operation == Operation::kClearProjectDir || operation == Operation::kDeleteProjectDir ||
       operation == Operation::kCopyProjectDir || operation == Operation::kRenameProjectDir;
-  if (directory_operation && failure.type == VEZTeskErrorHandler::fileError &&
+  if (directoryOperation && failure.type == VEZTeskErrorHandler::fileError &&
       failure.osError == static_cast<LONG>(ERROR_ACCESS_DENIED)) {
     return "a drive root or the file system root is never cleared, deleted, renamed or copied "
            "into: name a project directory below it; elsewhere, check the permissions of the "
@@ -92,11 +92,11 @@ std::string HintFor(Operation operation, const VEZTeskFailure& failure) {
 
 }  // namespace
 
-int Session::Finish(Report& report, BOOL answer, bool quiet_data) {
+int Session::Finish(Report& report, BOOL answer, bool quietData) {
   report.SetAnswer(answer != FALSE);
   report.SetError(DescribeErrorState(*handler_));
   report.SetHint(HintFor(operation_, handler_->LastFailure()));
-  return report.Emit(options_.json, quiet_data);
+  return report.Emit(options_.json, quietData);
 }
 
 }  // namespace dtesk::cli

@@ -34,7 +34,7 @@ class Session {
   Report NewReport(Operation operation);
   // Records the answer, the error state and what to do about it in report and prints it; returns
   // the exit status.
-  int Finish(Report& report, BOOL answer, bool quiet_data = false);
+  int Finish(Report& report, BOOL answer, bool quietData = false);
 
  private:
   const GlobalOptions& options_;

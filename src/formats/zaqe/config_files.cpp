@@ -173,7 +173,7 @@ BOOL VEZTeskZAQEFileHandler::GetMotionAttr(unsigned char* fileName, USHORT* cpuT
 
         const auto value = dtesk::zaqe::ParseMotionCpu(std::string_view(text.data(), text.size()));
         if (!value) {
-            if (m_bKeepMalformedMotionFile) {
+            if (keepMalformedMotionFile_) {
                 RecordCode(*this, kMalformedFile);
                 return answer(FALSE, 0, "");
             }

@@ -56,8 +56,8 @@ class DTESK_API VEZTeskZAQEFileHandler : public VEZTeskRawFileHandler {
     // unreadable file (FALSE, CPU code 0, empty model name, so the walk gives path kind 6 when exact
     // and 8 when lenient), and a scan changes nothing on the disk. Either way a file that merely
     // could not be read is never deleted.
-    void SetKeepMalformedMotionFile(bool keep) { m_bKeepMalformedMotionFile = keep; }
-    bool KeepsMalformedMotionFile() const { return m_bKeepMalformedMotionFile; }
+    void SetKeepMalformedMotionFile(bool keep) { keepMalformedMotionFile_ = keep; }
+    bool KeepsMalformedMotionFile() const { return keepMalformedMotionFile_; }
 
     static const S_RawFileInf m_lpbExpName[119];
     static const S_ZaqeCpuTypeInfo m_ZaqeCpuTypeInfo[31];       // 30 rows and the end row
@@ -84,5 +84,5 @@ class DTESK_API VEZTeskZAQEFileHandler : public VEZTeskRawFileHandler {
                      CString* extraText, int* found);
     BOOL GetMotionAttr(unsigned char* fileName, USHORT* cpuType, CString* cpuName);
 
-    bool m_bKeepMalformedMotionFile = false;
+    bool keepMalformedMotionFile_ = false;
 };

@@ -19,50 +19,50 @@ class CArray : public CObject {
   CArray& operator=(const CArray&) = default;
   ~CArray() override = default;
 
-  int GetSize() const { return static_cast<int>(m_items.size()); }
+  int GetSize() const { return static_cast<int>(items_.size()); }
   int GetCount() const { return GetSize(); }
   int GetUpperBound() const { return GetSize() - 1; }
-  BOOL IsEmpty() const { return m_items.empty() ? TRUE : FALSE; }
+  BOOL IsEmpty() const { return items_.empty() ? TRUE : FALSE; }
   // Grows (with value-initialised elements) or shrinks to newSize; growBy is accepted and ignored.
   void SetSize(int newSize, int growBy = -1) {
     static_cast<void>(growBy);
-    m_items.resize(static_cast<std::size_t>(newSize));
+    items_.resize(static_cast<std::size_t>(newSize));
   }
 
-  const TYPE& GetAt(int index) const { return m_items[Checked(index)]; }
-  void SetAt(int index, ARG_TYPE element) { m_items[Checked(index)] = element; }
-  TYPE& ElementAt(int index) { return m_items[Checked(index)]; }
+  const TYPE& GetAt(int index) const { return items_[Checked(index)]; }
+  void SetAt(int index, ARG_TYPE element) { items_[Checked(index)] = element; }
+  TYPE& ElementAt(int index) { return items_[Checked(index)]; }
   const TYPE& operator[](int index) const { return GetAt(index); }
   TYPE& operator[](int index) { return ElementAt(index); }
-  const TYPE* GetData() const { return m_items.data(); }
-  TYPE* GetData() { return m_items.data(); }
+  const TYPE* GetData() const { return items_.data(); }
+  TYPE* GetData() { return items_.data(); }
 
   // Appends and returns the new element's index.
   int Add(ARG_TYPE element) {
-    m_items.push_back(element);
+    items_.push_back(element);
     return GetSize() - 1;
   }
   // Appends every element of other; returns the index of the first one appended.
   int Append(const CArray& other) {
     const int first = GetSize();
-    m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
+    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
     return first;
   }
-  void Copy(const CArray& other) { m_items = other.m_items; }
+  void Copy(const CArray& other) { items_ = other.items_; }
   // Inserts count copies at index (growing the array when index >= GetSize()).
   void InsertAt(int index, ARG_TYPE element, int count = 1) {
     if (index > GetSize()) SetSize(index);
-    m_items.insert(m_items.begin() + index, static_cast<std::size_t>(count), element);
+    items_.insert(items_.begin() + index, static_cast<std::size_t>(count), element);
   }
   // Removes count elements from index (clamped to the end).
   void RemoveAt(int index, int count = 1) {
-    const auto first = m_items.begin() + index;
+    const auto first = items_.begin() + index;
     const int available = GetSize() - index;
-    m_items.erase(first, first + (count < available ? count : available));
+    items_.erase(first, first + (count < available ? count : available));
   }
-  void RemoveAll() { m_items.clear(); }
+  void RemoveAll() { items_.clear(); }
 
  private:
   static std::size_t Checked(int index) { return static_cast<std::size_t>(index); }
-  std::vector<TYPE> m_items;
+  std::vector<TYPE> items_;
 };

@@ -14,26 +14,26 @@ CObList::CObList(int blockSize) { static_cast<void>(blockSize); }
 
 CObList::~CObList() { RemoveAll(); }
 
-CObject*& CObList::GetHead() { return m_head->element; }
-CObject* CObList::GetHead() const { return m_head->element; }
-CObject*& CObList::GetTail() { return m_tail->element; }
-CObject* CObList::GetTail() const { return m_tail->element; }
+CObject*& CObList::GetHead() { return head_->element; }
+CObject* CObList::GetHead() const { return head_->element; }
+CObject*& CObList::GetTail() { return tail_->element; }
+CObject* CObList::GetTail() const { return tail_->element; }
 
 CObject* CObList::RemoveHead() {
-  CObject* element = m_head->element;
-  RemoveAt(m_head);
+  CObject* element = head_->element;
+  RemoveAt(head_);
   return element;
 }
 
 CObject* CObList::RemoveTail() {
-  CObject* element = m_tail->element;
-  RemoveAt(m_tail);
+  CObject* element = tail_->element;
+  RemoveAt(tail_);
   return element;
 }
 
-POSITION CObList::AddHead(CObject* element) { return NewNode(element, nullptr, m_head); }
+POSITION CObList::AddHead(CObject* element) { return NewNode(element, nullptr, head_); }
 
-POSITION CObList::AddTail(CObject* element) { return NewNode(element, m_tail, nullptr); }
+POSITION CObList::AddTail(CObject* element) { return NewNode(element, tail_, nullptr); }
 
 void CObList::AddHead(CObList* other) {
   for (POSITION pos = other->GetTailPosition(); pos != nullptr;) AddHead(other->GetPrev(pos));
@@ -44,13 +44,13 @@ void CObList::AddTail(CObList* other) {
 }
 
 void CObList::RemoveAll() {
-  while (m_head != nullptr) {
-    POSITION next = m_head->next;
-    delete m_head;
-    m_head = next;
+  while (head_ != nullptr) {
+    POSITION next = head_->next;
+    delete head_;
+    head_ = next;
   }
-  m_tail = nullptr;
-  m_count = 0;
+  tail_ = nullptr;
+  count_ = 0;
 }
 
 CObject*& CObList::GetNext(POSITION& pos) {
@@ -95,29 +95,29 @@ POSITION CObList::InsertAfter(POSITION pos, CObject* element) {
 }
 
 POSITION CObList::Find(CObject* value, POSITION startAfter) const {
-  for (POSITION pos = startAfter != nullptr ? startAfter->next : m_head; pos != nullptr;
+  for (POSITION pos = startAfter != nullptr ? startAfter->next : head_; pos != nullptr;
        pos = pos->next)
     if (pos->element == value) return pos;
   return nullptr;
 }
 
 POSITION CObList::FindIndex(int index) const {
-  if (index < 0 || index >= m_count) return nullptr;
-  POSITION pos = m_head;
+  if (index < 0 || index >= count_) return nullptr;
+  POSITION pos = head_;
   while (index-- > 0) pos = pos->next;
   return pos;
 }
 
 POSITION CObList::NewNode(CObject* element, POSITION prev, POSITION next) {
   auto* node = new dtesk::platform::ListNode{prev, next, element};
-  (prev != nullptr ? prev->next : m_head) = node;
-  (next != nullptr ? next->prev : m_tail) = node;
-  ++m_count;
+  (prev != nullptr ? prev->next : head_) = node;
+  (next != nullptr ? next->prev : tail_) = node;
+  ++count_;
   return node;
 }
 
 void CObList::Unlink(POSITION pos) {
-  (pos->prev != nullptr ? pos->prev->next : m_head) = pos->next;
-  (pos->next != nullptr ? pos->next->prev : m_tail) = pos->prev;
-  --m_count;
+  (pos->prev != nullptr ? pos->prev->next : head_) = pos->next;
+  (pos->next != nullptr ? pos->next->prev : tail_) = pos->prev;
+  --count_;
 }

@@ -30,9 +30,9 @@ class DTESK_API CObList : public CObject {
   CObList& operator=(const CObList&) = delete;
   ~CObList() override;  // frees the list's elements, not the objects they point to
 
-  int GetCount() const { return m_count; }
-  int GetSize() const { return m_count; }
-  BOOL IsEmpty() const { return m_count == 0 ? TRUE : FALSE; }
+  int GetCount() const { return count_; }
+  int GetSize() const { return count_; }
+  BOOL IsEmpty() const { return count_ == 0 ? TRUE : FALSE; }
 
   // Head and tail; GetHead/GetTail/RemoveHead/RemoveTail require a non-empty list.
   CObject*& GetHead();
@@ -51,8 +51,8 @@ class DTESK_API CObList : public CObject {
   // tail), so removing the element just returned, through a copy of its POSITION, is safe:
   //   for (POSITION p = list.GetHeadPosition(); p;) { POSITION cur = p; CObject* o = list.GetNext(p);
   //     if (...) { list.RemoveAt(cur); delete o; } }
-  POSITION GetHeadPosition() const { return m_head; }
-  POSITION GetTailPosition() const { return m_tail; }
+  POSITION GetHeadPosition() const { return head_; }
+  POSITION GetTailPosition() const { return tail_; }
   CObject*& GetNext(POSITION& pos);
   CObject* GetNext(POSITION& pos) const;
   CObject*& GetPrev(POSITION& pos);
@@ -75,7 +75,7 @@ class DTESK_API CObList : public CObject {
   POSITION NewNode(CObject* element, POSITION prev, POSITION next);
   void Unlink(POSITION pos);
 
-  POSITION m_head = nullptr;
-  POSITION m_tail = nullptr;
-  int m_count = 0;
+  POSITION head_ = nullptr;
+  POSITION tail_ = nullptr;
+  int count_ = 0;
 };

@@ -105,22 +105,22 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
   fields.tm_min = minute;
   fields.tm_sec = second;
   fields.tm_isdst = dst < 0 ? -1 : (dst > 0 ? 1 : 0);
-  m_time = std::mktime(&fields);
+  time_ = std::mktime(&fields);
 }
 
 CTime::CTime(const FILETIME& fileTime, int dst)
-    : m_time(UnixSeconds(FileTimeToUInt64(fileTime))) {
+    : time_(UnixSeconds(FileTimeToUInt64(fileTime))) {
   static_cast<void>(dst);
 }
 
 CTime CTime::GetCurrentTime() { return CTime(std::time(nullptr)); }
 
 std::tm* CTime::GetLocalTm(std::tm* tm) const {
-  return tm != nullptr ? localtime_r(&m_time, tm) : nullptr;
+  return tm != nullptr ? localtime_r(&time_, tm) : nullptr;
 }
 
 std::tm* CTime::GetGmtTm(std::tm* tm) const {
-  return tm != nullptr ? gmtime_r(&m_time, tm) : nullptr;
+  return tm != nullptr ? gmtime_r(&time_, tm) : nullptr;
 }
 
 namespace {
@@ -131,13 +131,13 @@ std::tm LocalFields(std::time_t time) {
 }
 }  // namespace
 
-int CTime::GetYear() const { return LocalFields(m_time).tm_year + 1900; }
-int CTime::GetMonth() const { return LocalFields(m_time).tm_mon + 1; }
-int CTime::GetDay() const { return LocalFields(m_time).tm_mday; }
-int CTime::GetHour() const { return LocalFields(m_time).tm_hour; }
-int CTime::GetMinute() const { return LocalFields(m_time).tm_min; }
-int CTime::GetSecond() const { return LocalFields(m_time).tm_sec; }
-int CTime::GetDayOfWeek() const { return LocalFields(m_time).tm_wday + 1; }
+int CTime::GetYear() const { return LocalFields(time_).tm_year + 1900; }
+int CTime::GetMonth() const { return LocalFields(time_).tm_mon + 1; }
+int CTime::GetDay() const { return LocalFields(time_).tm_mday; }
+int CTime::GetHour() const { return LocalFields(time_).tm_hour; }
+int CTime::GetMinute() const { return LocalFields(time_).tm_min; }
+int CTime::GetSecond() const { return LocalFields(time_).tm_sec; }
+int CTime::GetDayOfWeek() const { return LocalFields(time_).tm_wday + 1; }
 
 CString CTime::Format(const char* format) const {
   std::tm fields{};

@@ -28,16 +28,16 @@ DTESK_API BOOL FileTimeToDosDateTime(const FILETIME* fileTime, WORD* dosDate, WO
 class DTESK_API CTime {
  public:
   CTime() = default;
-  CTime(std::time_t time) : m_time(time) {}  // NOLINT: MFC converts implicitly
+  CTime(std::time_t time) : time_(time) {}  // NOLINT: MFC converts implicitly
   // Local calendar fields; dst < 0 lets the time zone decide (as mktime does).
   CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
   // The FILETIME's instant, truncated to whole seconds.
   explicit CTime(const FILETIME& fileTime, int dst = -1);
-  CTime& operator=(std::time_t time) { m_time = time; return *this; }
+  CTime& operator=(std::time_t time) { time_ = time; return *this; }
 
   static CTime GetCurrentTime();
 
-  std::time_t GetTime() const { return m_time; }
+  std::time_t GetTime() const { return time_; }
   // Broken-down fields in the process time zone.
   int GetYear() const;
   int GetMonth() const;      // 1-12
@@ -53,15 +53,15 @@ class DTESK_API CTime {
   CString Format(const char* format) const;
   CString FormatGmt(const char* format) const;
 
-  friend bool operator==(CTime a, CTime b) { return a.m_time == b.m_time; }
-  friend bool operator!=(CTime a, CTime b) { return a.m_time != b.m_time; }
-  friend bool operator<(CTime a, CTime b) { return a.m_time < b.m_time; }
-  friend bool operator>(CTime a, CTime b) { return a.m_time > b.m_time; }
-  friend bool operator<=(CTime a, CTime b) { return a.m_time <= b.m_time; }
-  friend bool operator>=(CTime a, CTime b) { return a.m_time >= b.m_time; }
+  friend bool operator==(CTime a, CTime b) { return a.time_ == b.time_; }
+  friend bool operator!=(CTime a, CTime b) { return a.time_ != b.time_; }
+  friend bool operator<(CTime a, CTime b) { return a.time_ < b.time_; }
+  friend bool operator>(CTime a, CTime b) { return a.time_ > b.time_; }
+  friend bool operator<=(CTime a, CTime b) { return a.time_ <= b.time_; }
+  friend bool operator>=(CTime a, CTime b) { return a.time_ >= b.time_; }
 
  private:
-  std::time_t m_time = 0;
+  std::time_t time_ = 0;
 };
 
 namespace dtesk::platform {

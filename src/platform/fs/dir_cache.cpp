@@ -93,41 +93,41 @@ class HashIndex {
   // until it returns true.
   template <typename Visit>
   void ForEach(std::uint64_t hash, Visit visit) const {
-    if (m_tags.empty()) return;
+    if (tags_.empty()) return;
     const std::uint8_t tag = TagOf(hash);
-    for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-      if (m_tags[i] == kEmpty) return;
-      if (m_tags[i] == tag && visit(m_items[i])) return;
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      if (tags_[i] == kEmpty) return;
+      if (tags_[i] == tag && visit(items_[i])) return;
     }
   }
 
   void Insert(std::uint64_t hash, std::uint32_t item) {
-    if ((m_count + 1) * 2 > m_tags.size()) Grow();
-    std::size_t i = hash & m_mask;
-    while (m_tags[i] != kEmpty) i = (i + 1) & m_mask;
+    if ((count_ + 1) * 2 > tags_.size()) Grow();
+    std::size_t i = hash & mask_;
+    while (tags_[i] != kEmpty) i = (i + 1) & mask_;
     Put(i, hash, item);
-    ++m_count;
+    ++count_;
   }
 
   // Removes `item` stored under `hash`, moving later slots of its run back so that no probe stops
   // short of them.
   void Erase(std::uint64_t hash, std::uint32_t item) {
-    if (m_tags.empty()) return;
-    std::size_t hole = hash & m_mask;
-    while (m_tags[hole] == kEmpty || m_items[hole] != item) {
-      if (m_tags[hole] == kEmpty) return;
-      hole = (hole + 1) & m_mask;
+    if (tags_.empty()) return;
+    std::size_t hole = hash & mask_;
+    while (tags_[hole] == kEmpty || items_[hole] != item) {
+      if (tags_[hole] == kEmpty) return;
+      hole = (hole + 1) & mask_;
     }
-    --m_count;
-    for (std::size_t next = (hole + 1) & m_mask; m_tags[next] != kEmpty; next = (next + 1) & m_mask) {
-      const std::size_t home = m_hashes[next] & m_mask;
+    --count_;
+    for (std::size_t next = (hole + 1) & mask_; tags_[next] != kEmpty; next = (next + 1) & mask_) {
+      const std::size_t home = hashes_[next] & mask_;
       // The slot may move into the hole unless its home lies after the hole, up to it.
       const bool homeBetween = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
       if (homeBetween) continue;
-      Put(hole, m_hashes[next], m_items[next]);
+      Put(hole, hashes_[next], items_[next]);
       hole = next;
     }
-    m_tags[hole] = kEmpty;
+    tags_[hole] = kEmpty;
   }
 
  private:
@@ -137,32 +137,32 @@ class HashIndex {
   static std::uint8_t TagOf(std::uint64_t hash) { return static_cast<std::uint8_t>((hash >> 57) | 0x80); }
 
   void Put(std::size_t slot, std::uint64_t hash, std::uint32_t item) {
-    m_tags[slot] = TagOf(hash);
-    m_items[slot] = item;
-    m_hashes[slot] = hash;
+    tags_[slot] = TagOf(hash);
+    items_[slot] = item;
+    hashes_[slot] = hash;
   }
 
   void Grow() {
-    const std::vector<std::uint8_t> tags = std::move(m_tags);
-    const std::vector<std::uint32_t> items = std::move(m_items);
-    const std::vector<std::uint64_t> hashes = std::move(m_hashes);
+    const std::vector<std::uint8_t> tags = std::move(tags_);
+    const std::vector<std::uint32_t> items = std::move(items_);
+    const std::vector<std::uint64_t> hashes = std::move(hashes_);
     const std::size_t size = tags.empty() ? 16 : tags.size() * 2;
-    m_tags.assign(size, kEmpty);
-    m_items.assign(size, 0);
-    m_hashes.assign(size, 0);
-    m_mask = size - 1;
-    m_count = 0;
+    tags_.assign(size, kEmpty);
+    items_.assign(size, 0);
+    hashes_.assign(size, 0);
+    mask_ = size - 1;
+    count_ = 0;
     for (std::size_t i = 0; i < tags.size(); ++i) {
       if (tags[i] != kEmpty) Insert(hashes[i], items[i]);
     }
   }
 
   // One slot is the same index in the three arrays; only the tags are read by every probe.
-  std::vector<std::uint8_t> m_tags;
-  std::vector<std::uint32_t> m_items;
-  std::vector<std::uint64_t> m_hashes;  // the whole hash: where a slot belongs when others move
-  std::size_t m_mask = 0;
-  std::size_t m_count = 0;
+  std::vector<std::uint8_t> tags_;
+  std::vector<std::uint32_t> items_;
+  std::vector<std::uint64_t> hashes_;  // the whole hash: where a slot belongs when others move
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
 };
 
 struct Listing {
@@ -277,25 +277,25 @@ class CacheLock {
  public:
   void lock() {
     int expected = kFree;
-    if (m_state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire)) return;
+    if (state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire)) return;
     for (int spin = 0; spin < kSpins; ++spin) {
       CpuRelax();
       expected = kFree;
-      if (m_state.load(std::memory_order_relaxed) == kFree &&
-          m_state.compare_exchange_weak(expected, kHeld, std::memory_order_acquire)) {
+      if (state_.load(std::memory_order_relaxed) == kFree &&
+          state_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire)) {
         return;
       }
     }
-    while (m_state.exchange(kContended, std::memory_order_acquire) != kFree) m_state.wait(kContended);
+    while (state_.exchange(kContended, std::memory_order_acquire) != kFree) state_.wait(kContended);
   }
   void unlock() {
-    if (m_state.exchange(kFree, std::memory_order_release) == kContended) m_state.notify_one();
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) state_.notify_one();
   }
 
  private:
   static constexpr int kFree = 0, kHeld = 1, kContended = 2;
   static constexpr int kSpins = 2000;
-  std::atomic<int> m_state{kFree};
+  std::atomic<int> state_{kFree};
 };
 
 // The listings of the last few directories looked into (the lookups of a path go down the same few
@@ -303,24 +303,24 @@ class CacheLock {
 class RecentListings {
  public:
   Listing* Find(const std::string& directory) const {
-    for (const Slot& slot : m_slots) {
+    for (const Slot& slot : slots_) {
       if (slot.listing && slot.directory == directory) return slot.listing;
     }
     return nullptr;
   }
   void Remember(const std::string& directory, Listing* listing) {
-    Slot& slot = m_slots[m_next];
-    m_next = (m_next + 1) % kSlots;
+    Slot& slot = slots_[next_];
+    next_ = (next_ + 1) % kSlots;
     slot.directory = directory;
     slot.listing = listing;
   }
   void Forget(const Listing* listing) {
-    for (Slot& slot : m_slots) {
+    for (Slot& slot : slots_) {
       if (slot.listing == listing) slot.listing = nullptr;
     }
   }
   void Clear() {
-    for (Slot& slot : m_slots) slot.listing = nullptr;
+    for (Slot& slot : slots_) slot.listing = nullptr;
   }
 
  private:
@@ -329,15 +329,15 @@ class RecentListings {
     std::string directory;
     Listing* listing = nullptr;
   };
-  Slot m_slots[kSlots];
-  std::size_t m_next = 0;
+  Slot slots_[kSlots];
+  std::size_t next_ = 0;
 };
 
 class DirectoryCache {
  public:
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
            bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     if (drain) Drain();
     return FindHeld(directory, exact, folded, verify, answer, listFailed);
   }
@@ -345,11 +345,11 @@ class DirectoryCache {
   int FindIfStanding(std::span<const ListingStamp> stand, std::uint64_t drops,
                      const std::string& directory, const std::string_view* exact,
                      const std::string& folded, bool drain, EntryAnswer& answer, bool* listFailed) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     if (drain) Drain();
     *listFailed = false;
     // With nothing dropped since, every stamped listing is still where it was.
-    if (m_drops != drops) return ESTALE;
+    if (drops_ != drops) return ESTALE;
     for (const ListingStamp& stamp : stand) {
       if (static_cast<const Listing*>(stamp.listing)->changes != stamp.changes) return ESTALE;
     }
@@ -357,15 +357,15 @@ class DirectoryCache {
   }
 
   bool UnchangedSince(std::uint64_t generation) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     Drain();
-    return m_generation == generation;
+    return generation_ == generation;
   }
 
 
   int Visit(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
             bool* openFailed) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     return VisitHeld(directory, verify, reread, visit, openFailed);
   }
 
@@ -376,7 +376,7 @@ class DirectoryCache {
   int List(const std::string& directory, bool verify, const EntryVisitor& visit, bool* openFailed) {
     *openFailed = false;
     {
-      std::lock_guard lock(m_mutex);
+      std::lock_guard lock(mutex_);
       Drain();
       if (const Listing* listing = WatchedListing(directory, verify)) {
         VisitListing(*listing, visit);
@@ -393,7 +393,7 @@ class DirectoryCache {
     std::list<Reading>::iterator reading;
     int inotify = -1;
     {
-      std::lock_guard lock(m_mutex);
+      std::lock_guard lock(mutex_);
       const Listing* known = WatchedListing(directory, verify);
       if (known || IsRemote(fd, listing.device) || Inotify() < 0) {
         sys::Close(fd);
@@ -401,18 +401,18 @@ class DirectoryCache {
         VisitListing(*known, visit);
         return 0;
       }
-      reading = m_readings.insert(m_readings.end(), Reading{directory, false});
-      inotify = m_inotify;
+      reading = readings_.insert(readings_.end(), Reading{directory, false});
+      inotify = inotify_;
     }
     // Until the reading is kept, nothing knows its watch: every change applied meanwhile counts
     // as one to this directory.
     listing.watch = sys::InotifyAddWatch(inotify, directory.c_str(), kWatchMask);
     const int error = ReadEntries(fd, listing);
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     const bool changed = reading->changed;
-    m_readings.erase(reading);
-    const bool keep = !error && !changed && listing.watch >= 0 && m_listings.count(directory) == 0 &&
-                      m_listings.size() < kMaxListings;
+    readings_.erase(reading);
+    const bool keep = !error && !changed && listing.watch >= 0 && listings_.count(directory) == 0 &&
+                      listings_.size() < kMaxListings;
     if (!keep && !changed) ReleaseWatch(listing.watch);
     if (error) return error;
     if (!keep) return VisitHeld(directory, verify, false, visit, openFailed);
@@ -421,38 +421,38 @@ class DirectoryCache {
   }
 
   void DropAll() {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     Reset();
   }
 
   void ForgetUnwatchedOnWayTo(const std::string& path) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     for (std::size_t end = path.rfind('/'); end != std::string::npos && end > 0;
          end = path.rfind('/', end - 1)) {
       // A directory's listing is kept under its path with or without a final '/'.
       for (const std::size_t length : {end, end + 1}) {
         const std::string directory = path.substr(0, length);
-        auto it = m_listings.find(directory);
-        if (it != m_listings.end() && it->second.watch < 0) DropListing(directory);
+        auto it = listings_.find(directory);
+        if (it != listings_.end() && it->second.watch < 0) DropListing(directory);
       }
     }
-    auto root = m_listings.find("/");
-    if (root != m_listings.end() && root->second.watch < 0) DropListing("/");
+    auto root = listings_.find("/");
+    if (root != listings_.end() && root->second.watch < 0) DropListing("/");
   }
 
  private:
   int FindHeld(const std::string& directory, const std::string_view* exact, const std::string& folded,
                bool verify, EntryAnswer& answer, bool* listFailed) {
     *listFailed = false;
-    answer.generation = m_generation;
+    answer.generation = generation_;
     Listing* listing = nullptr;
     bool fresh = false;
-    Listing* known = m_recent.Find(directory);
+    Listing* known = recent_.Find(directory);
     if (!known) {
-      auto it = m_listings.find(directory);
-      if (it != m_listings.end()) {
+      auto it = listings_.find(directory);
+      if (it != listings_.end()) {
         known = &it->second;
-        m_recent.Remember(directory, known);
+        recent_.Remember(directory, known);
       }
     }
     if (known) {
@@ -481,7 +481,7 @@ class DirectoryCache {
     }
     answer.watched = listing->watch >= 0;
     answer.stamp = {listing, listing->changes};
-    answer.drops = m_drops;
+    answer.drops = drops_;
     if (Lookup(*listing, exact, folded, answer)) return 0;
     if (!fresh && listing->watch < 0 && listing->Racy()) {
       if (const int error = Scan(directory, listing)) {
@@ -489,7 +489,7 @@ class DirectoryCache {
         return error;
       }
       answer.stamp = {listing, listing->changes};
-      answer.drops = m_drops;
+      answer.drops = drops_;
       if (Lookup(*listing, exact, folded, answer)) return 0;
     }
     return ENOENT;
@@ -596,16 +596,16 @@ class DirectoryCache {
   }
 
   Listing& Install(const std::string& directory, Listing&& listing) {
-    if (listing.watch >= 0) m_watches[listing.watch].push_back(directory);
-    auto [place, added] = m_listings.try_emplace(directory);
-    if (!added) ++m_drops;  // the listing kept there before is gone
+    if (listing.watch >= 0) watches_[listing.watch].push_back(directory);
+    auto [place, added] = listings_.try_emplace(directory);
+    if (!added) ++drops_;  // the listing kept there before is gone
     Listing& installed = place->second = std::move(listing);
-    m_recent.Remember(directory, &installed);
+    recent_.Remember(directory, &installed);
     return installed;
   }
 
   void MarkReadingsChanged() {
-    for (Reading& reading : m_readings) reading.changed = true;
+    for (Reading& reading : readings_) reading.changed = true;
   }
 
   // The exact spelling first, else the smallest spelling with the same folded name. An exact
@@ -642,8 +642,8 @@ class DirectoryCache {
   // The listing of `directory` when inotify keeps it in step (`verify`: and the path still leads to
   // the directory it was taken of), else null.
   Listing* WatchedListing(const std::string& directory, bool verify) {
-    auto it = m_listings.find(directory);
-    if (it == m_listings.end() || it->second.watch < 0) return nullptr;
+    auto it = listings_.find(directory);
+    if (it == listings_.end() || it->second.watch < 0) return nullptr;
     if (verify) {
       struct stat st {};
       if (sys::StatAt(AT_FDCWD, directory.c_str(), &st, 0) != 0 || st.st_dev != it->second.device ||
@@ -655,33 +655,33 @@ class DirectoryCache {
   }
 
   void Reset() {
-    ++m_generation;
-    ++m_drops;
-    m_recent.Clear();
+    ++generation_;
+    ++drops_;
+    recent_.Clear();
     MarkReadingsChanged();
-    if (m_inotify >= 0) ::close(m_inotify);
-    m_inotify = -2;
-    m_listings.clear();
-    m_watches.clear();
+    if (inotify_ >= 0) ::close(inotify_);
+    inotify_ = -2;
+    listings_.clear();
+    watches_.clear();
   }
 
   int Inotify() {
-    if (m_inotify == -2) m_inotify = sys::InotifyInit();
-    return m_inotify;
+    if (inotify_ == -2) inotify_ = sys::InotifyInit();
+    return inotify_;
   }
 
   bool IsRemote(int fd, dev_t device) {
-    auto known = m_remoteDevices.find(device);
-    if (known != m_remoteDevices.end()) return known->second;
+    auto known = remoteDevices_.find(device);
+    if (known != remoteDevices_.end()) return known->second;
     struct statfs fs {};
     const bool remote = sys::Fstatfs(fd, &fs) == 0 && IsRemoteFileSystem(fs.f_type);
-    m_remoteDevices.emplace(device, remote);
+    remoteDevices_.emplace(device, remote);
     return remote;
   }
 
   int Scan(const std::string& directory, Listing*& result, bool* openFailed = nullptr) {
     DropListing(directory);
-    if (m_listings.size() >= kMaxListings) Reset();
+    if (listings_.size() >= kMaxListings) Reset();
     const int fd = sys::OpenAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) {
       if (openFailed) *openFailed = true;
@@ -691,7 +691,7 @@ class DirectoryCache {
     if (const int error = Stamp(fd, listing)) return error;
     // The watch comes before the reading, so a change made while reading is also queued.
     if (!IsRemote(fd, listing.device) && Inotify() >= 0) {
-      listing.watch = sys::InotifyAddWatch(m_inotify, directory.c_str(), kWatchMask);
+      listing.watch = sys::InotifyAddWatch(inotify_, directory.c_str(), kWatchMask);
     }
     if (const int error = ReadEntries(fd, listing)) {
       ForgetWatch(listing.watch, directory);
@@ -703,11 +703,11 @@ class DirectoryCache {
 
   void ForgetWatch(int watch, const std::string& directory) {
     if (watch < 0) return;
-    auto it = m_watches.find(watch);
-    if (it != m_watches.end()) {
+    auto it = watches_.find(watch);
+    if (it != watches_.end()) {
       std::erase(it->second, directory);
       if (!it->second.empty()) return;
-      m_watches.erase(it);
+      watches_.erase(it);
     }
     ReleaseWatch(watch);
   }
@@ -715,18 +715,18 @@ class DirectoryCache {
   // Gives the watch back unless a listing uses it or a reading may (the kernel hands out one watch
   // per directory, however many paths lead there).
   void ReleaseWatch(int watch) {
-    if (watch < 0 || m_watches.count(watch) != 0 || !m_readings.empty()) return;
-    sys::InotifyRemoveWatch(m_inotify, watch);
+    if (watch < 0 || watches_.count(watch) != 0 || !readings_.empty()) return;
+    sys::InotifyRemoveWatch(inotify_, watch);
   }
 
   void DropListing(const std::string& directory) {
-    auto it = m_listings.find(directory);
-    if (it == m_listings.end()) return;
-    ++m_generation;
-    ++m_drops;
-    m_recent.Forget(&it->second);
+    auto it = listings_.find(directory);
+    if (it == listings_.end()) return;
+    ++generation_;
+    ++drops_;
+    recent_.Forget(&it->second);
     const int watch = it->second.watch;
-    m_listings.erase(it);
+    listings_.erase(it);
     ForgetWatch(watch, directory);
   }
 
@@ -734,19 +734,19 @@ class DirectoryCache {
   // subtree's paths with it).
   void DropSubtree(const std::string& directory) {
     std::vector<std::string> doomed;
-    for (const auto& [path, listing] : m_listings) {
+    for (const auto& [path, listing] : listings_) {
       if (IsWithin(path, directory)) doomed.push_back(path);
     }
     for (const std::string& path : doomed) DropListing(path);
   }
 
   void Drain() {
-    if (m_inotify < 0) return;
+    if (inotify_ < 0) return;
     for (;;) {
-      const ssize_t length = sys::InotifyRead(m_inotify, m_events, sizeof m_events);
+      const ssize_t length = sys::InotifyRead(inotify_, events_, sizeof events_);
       if (length <= 0) return;
       for (ssize_t offset = 0; offset < length;) {
-        const auto* event = reinterpret_cast<const struct inotify_event*>(m_events + offset);
+        const auto* event = reinterpret_cast<const struct inotify_event*>(events_ + offset);
         offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
         if (event->mask & IN_Q_OVERFLOW) {
           Reset();
@@ -756,16 +756,16 @@ class DirectoryCache {
       }
       // A read that left room for another event emptied the queue: every change completed
       // before it began is applied, and the next read would find nothing.
-      if (static_cast<std::size_t>(length) + kLargestEvent <= sizeof m_events) return;
+      if (static_cast<std::size_t>(length) + kLargestEvent <= sizeof events_) return;
     }
   }
 
   void Apply(const struct inotify_event& event) {
     if (event.len != 0 && IsPrivateName(event.name)) return;  // never listed
     MarkReadingsChanged();
-    auto watched = m_watches.find(event.wd);
-    if (watched == m_watches.end()) return;
-    ++m_generation;
+    auto watched = watches_.find(event.wd);
+    if (watched == watches_.end()) return;
+    ++generation_;
     const std::vector<std::string> directories = watched->second;
     if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
       for (const std::string& directory : directories) DropSubtree(directory);
@@ -774,8 +774,8 @@ class DirectoryCache {
     if (event.len == 0) return;
     const std::string name(event.name);
     for (const std::string& directory : directories) {
-      auto it = m_listings.find(directory);
-      if (it == m_listings.end()) continue;
+      auto it = listings_.find(directory);
+      if (it == listings_.end()) continue;
       if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
         it->second.Add(name, (event.mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN);
       } else if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
@@ -798,21 +798,21 @@ class DirectoryCache {
     return directory.back() == '/' ? directory + name : directory + "/" + name;
   }
 
-  CacheLock m_mutex;
-  std::uint64_t m_generation = 1;  // counts the changes applied and listings dropped
-  std::uint64_t m_drops = 0;       // counts the listings dropped or replaced
-  int m_inotify = -2;  // -2: not yet opened; -1: unavailable
+  CacheLock mutex_;
+  std::uint64_t generation_ = 1;   // counts the changes applied and listings dropped
+  std::uint64_t drops_ = 0;        // counts the listings dropped or replaced
+  int inotify_ = -2;  // -2: not yet opened; -1: unavailable
   struct PathHash {
     std::size_t operator()(const std::string& path) const { return HashName(path); }
   };
-  std::unordered_map<std::string, Listing, PathHash> m_listings;
-  std::unordered_map<int, std::vector<std::string>> m_watches;
-  std::unordered_map<dev_t, bool> m_remoteDevices;
-  RecentListings m_recent;
-  std::list<Reading> m_readings;
+  std::unordered_map<std::string, Listing, PathHash> listings_;
+  std::unordered_map<int, std::vector<std::string>> watches_;
+  std::unordered_map<dev_t, bool> remoteDevices_;
+  RecentListings recent_;
+  std::list<Reading> readings_;
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
-  alignas(struct inotify_event) char m_events[65536];
+  alignas(struct inotify_event) char events_[65536];
   static constexpr std::size_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
 };
 

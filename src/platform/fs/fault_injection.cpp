@@ -49,33 +49,33 @@ bool TakeFault(FaultKind kind) {
 
 }  // namespace detail
 
-ScopedFault::ScopedFault(FaultKind kind, int nth, int error) : m_slot(-1) {
+ScopedFault::ScopedFault(FaultKind kind, int nth, int error) : slot_(-1) {
   std::lock_guard lock(detail::g_faultMutex);
   for (int i = 0; i < detail::kSlots; ++i) {
     if (!detail::g_slots[i].used) {
       detail::g_slots[i] = {true, kind, nth, error, 0, false};
-      m_slot = i;
+      slot_ = i;
       break;
     }
   }
-  if (m_slot >= 0) detail::g_faultScopes.fetch_add(1, std::memory_order_relaxed);
+  if (slot_ >= 0) detail::g_faultScopes.fetch_add(1, std::memory_order_relaxed);
 }
 
 ScopedFault::~ScopedFault() {
-  if (m_slot < 0) return;
+  if (slot_ < 0) return;
   std::lock_guard lock(detail::g_faultMutex);
-  detail::g_slots[m_slot].used = false;
+  detail::g_slots[slot_].used = false;
   detail::g_faultScopes.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int ScopedFault::Calls() const {
   std::lock_guard lock(detail::g_faultMutex);
-  return m_slot < 0 ? 0 : detail::g_slots[m_slot].calls;
+  return slot_ < 0 ? 0 : detail::g_slots[slot_].calls;
 }
 
 bool ScopedFault::Fired() const {
   std::lock_guard lock(detail::g_faultMutex);
-  return m_slot >= 0 && detail::g_slots[m_slot].fired;
+  return slot_ >= 0 && detail::g_slots[slot_].fired;
 }
 
 ScopedCrash::ScopedCrash(int nth) {

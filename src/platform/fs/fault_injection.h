@@ -47,7 +47,7 @@ class DTESK_API ScopedFault {
   bool Fired() const;
 
  private:
-  int m_slot;
+  int slot_;
 };
 
 // A crash point for tests: while a ScopedCrash lives, the `nth` call of the seam (of any kind,

@@ -85,7 +85,7 @@ CFile::CFile(LPCTSTR fileName, UINT openFlags) {
 CFile::~CFile() {
   // Destroyed while an exception unwinds the stack, an all-or-nothing open's new content may be
   // unfinished: it is dropped. Otherwise the file is closed as Close closes it.
-  if (m_replacement && std::uncaught_exceptions() > m_uncaughtAtOpen) {
+  if (replacement_ && std::uncaught_exceptions() > uncaughtAtOpen_) {
     Abort();
     return;
   }
@@ -121,13 +121,13 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
     }
     return FALSE;
   }
-  m_fd = replacement ? replacement->content.Descriptor() : opened.fd;
-  m_replacement = std::move(replacement);
-  m_uncaughtAtOpen = std::uncaught_exceptions();
-  m_access = openFlags & 3;
-  m_archiveSet = opened.created || (openFlags & (modeCreate | modeNoTruncate)) == modeCreate;
+  fd_ = replacement ? replacement->content.Descriptor() : opened.fd;
+  replacement_ = std::move(replacement);
+  uncaughtAtOpen_ = std::uncaught_exceptions();
+  access_ = openFlags & 3;
+  archiveSet_ = opened.created || (openFlags & (modeCreate | modeNoTruncate)) == modeCreate;
   m_strFileName = CString(std::move(opened.resolved.windows));
-  if (length) *length = m_replacement ? 0 : static_cast<ULONGLONG>(opened.st.st_size);
+  if (length) *length = replacement_ ? 0 : static_cast<ULONGLONG>(opened.st.st_size);
   return TRUE;
 }
 
@@ -138,23 +138,23 @@ BOOL dtesk::platform::OpenWithLength(CFile& file, LPCTSTR fileName, UINT openFla
 
 UINT CFile::Read(void* buffer, UINT count) {
   if (count == 0) return 0;
-  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
-  if (m_access == modeWrite) Throw(ERROR_ACCESS_DENIED, m_strFileName);
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (access_ == modeWrite) Throw(ERROR_ACCESS_DENIED, m_strFileName);
   // One read, as one ReadFile: a regular file gives everything up to the end in one call.
-  const ssize_t n = sys::Read(m_fd, buffer, count);
+  const ssize_t n = sys::Read(fd_, buffer, count);
   if (n < 0) ThrowErrno(m_strFileName);
   return static_cast<UINT>(n);
 }
 
 void CFile::Write(const void* buffer, UINT count) {
-  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
-  if (m_access == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (access_ == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
   if (count == 0) return;
   MarkWritten();
   const auto* bytes = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = sys::Write(m_fd, bytes + done, count - done);
+    const ssize_t n = sys::Write(fd_, bytes + done, count - done);
     if (n < 0) FailChange(detail::ErrorFromErrno(errno));
     if (n == 0) FailChange(ERROR_DISK_FULL);
     done += static_cast<std::size_t>(n);
@@ -162,18 +162,18 @@ void CFile::Write(const void* buffer, UINT count) {
 }
 
 void CFile::FailChange(DWORD error) {
-  if (m_replacement) m_replacement->failed = true;
+  if (replacement_) replacement_->failed = true;
   Throw(error, m_strFileName);
 }
 
 void CFile::MarkWritten() {
-  if (m_archiveSet) return;
+  if (archiveSet_) return;
   struct stat st {};
-  if (sys::Fstat(m_fd, &st) != 0) ThrowErrno(m_strFileName);
-  if (const int error = detail::MarkArchived(m_fd, st, "", false)) {
+  if (sys::Fstat(fd_, &st) != 0) ThrowErrno(m_strFileName);
+  if (const int error = detail::MarkArchived(fd_, st, "", false)) {
     Throw(detail::ErrorFromErrno(error), m_strFileName);
   }
-  m_archiveSet = true;
+  archiveSet_ = true;
 }
 
 namespace dtesk::platform {
@@ -194,22 +194,22 @@ bool TargetError(int error) { return error == ENOSPC || error == EDQUOT || error
 }  // namespace
 
 ULONGLONG CopyFileData(CFile& source, CFile& target) {
-  if (source.m_fd < 0) Throw(ERROR_INVALID_HANDLE, source.m_strFileName);
-  if (source.m_access == CFile::modeWrite) Throw(ERROR_ACCESS_DENIED, source.m_strFileName);
-  if (target.m_fd < 0) Throw(ERROR_INVALID_HANDLE, target.m_strFileName);
-  if (target.m_access == CFile::modeRead) Throw(ERROR_ACCESS_DENIED, target.m_strFileName);
+  if (source.fd_ < 0) Throw(ERROR_INVALID_HANDLE, source.m_strFileName);
+  if (source.access_ == CFile::modeWrite) Throw(ERROR_ACCESS_DENIED, source.m_strFileName);
+  if (target.fd_ < 0) Throw(ERROR_INVALID_HANDLE, target.m_strFileName);
+  if (target.access_ == CFile::modeRead) Throw(ERROR_ACCESS_DENIED, target.m_strFileName);
   // A copy that fails part-way leaves the target incomplete: an all-or-nothing target then keeps
   // its old content.
   try {
     // Nothing left: no write, so no archive bit, as when the first Read returns 0.
-    const off_t position = sys::Seek(source.m_fd, 0, SEEK_CUR);
+    const off_t position = sys::Seek(source.fd_, 0, SEEK_CUR);
     struct stat st {};
-    if (position < 0 || sys::Fstat(source.m_fd, &st) != 0) ThrowErrno(source.m_strFileName);
+    if (position < 0 || sys::Fstat(source.fd_, &st) != 0) ThrowErrno(source.m_strFileName);
     if (S_ISREG(st.st_mode) && position >= st.st_size) return 0;
     target.MarkWritten();
     ULONGLONG copied = 0;
     for (;;) {
-      const ssize_t n = sys::CopyFileRange(source.m_fd, target.m_fd, kKernelCopyChunk);
+      const ssize_t n = sys::CopyFileRange(source.fd_, target.fd_, kKernelCopyChunk);
       if (n == 0) return copied;
       if (n > 0) {
         copied += static_cast<ULONGLONG>(n);
@@ -230,7 +230,7 @@ ULONGLONG CopyFileData(CFile& source, CFile& target) {
     }
     return copied;
   } catch (CFileException*) {
-    if (target.m_replacement) target.m_replacement->failed = true;
+    if (target.replacement_) target.replacement_->failed = true;
     throw;
   }
 }
@@ -238,9 +238,9 @@ ULONGLONG CopyFileData(CFile& source, CFile& target) {
 }  // namespace dtesk::platform
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
-  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
   if (from > end) Throw(ERROR_INVALID_PARAMETER, m_strFileName);
-  const off_t position = sys::Seek(m_fd, static_cast<off_t>(offset), static_cast<int>(from));
+  const off_t position = sys::Seek(fd_, static_cast<off_t>(offset), static_cast<int>(from));
   if (position < 0) {
     if (errno == EINVAL) {
       SetLastError(ERROR_NEGATIVE_SEEK);
@@ -257,38 +257,38 @@ void CFile::SeekToBegin() { Seek(0, begin); }
 ULONGLONG CFile::SeekToEnd() { return Seek(0, end); }
 
 ULONGLONG CFile::GetPosition() const {
-  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
-  const off_t position = sys::Seek(m_fd, 0, SEEK_CUR);
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  const off_t position = sys::Seek(fd_, 0, SEEK_CUR);
   if (position < 0) ThrowErrno(m_strFileName);
   return static_cast<ULONGLONG>(position);
 }
 
 ULONGLONG CFile::GetLength() const {
-  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
   struct stat st {};
-  if (sys::Fstat(m_fd, &st) != 0) ThrowErrno(m_strFileName);
+  if (sys::Fstat(fd_, &st) != 0) ThrowErrno(m_strFileName);
   return static_cast<ULONGLONG>(st.st_size);
 }
 
 void CFile::SetLength(ULONGLONG length) {
-  if (m_fd < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
-  if (m_access == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
-  if (sys::Truncate(m_fd, static_cast<off_t>(length)) != 0) FailChange(detail::ErrorFromErrno(errno));
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (access_ == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
+  if (sys::Truncate(fd_, static_cast<off_t>(length)) != 0) FailChange(detail::ErrorFromErrno(errno));
 }
 
 void CFile::Flush() {
-  if (m_fd < 0) return;
-  if (sys::Fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(m_strFileName);
+  if (fd_ < 0) return;
+  if (sys::Fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(m_strFileName);
 }
 
 void CFile::Close() {
-  if (m_fd < 0) return;
-  const int fd = m_fd;
-  m_fd = -1;
-  if (m_replacement) {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (replacement_) {
     // The private file's descriptor is the content's to close. Content whose change failed is
     // dropped without a second report: the change has thrown already.
-    const std::unique_ptr<Replacement> replacement = std::move(m_replacement);
+    const std::unique_ptr<Replacement> replacement = std::move(replacement_);
     if (replacement->failed) {
       replacement->content.Discard();
       replacement->Finish();
@@ -303,11 +303,11 @@ void CFile::Close() {
 }
 
 void CFile::Abort() {
-  if (m_fd < 0) return;
-  const int fd = m_fd;
-  m_fd = -1;
-  if (m_replacement) {
-    const std::unique_ptr<Replacement> replacement = std::move(m_replacement);
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (replacement_) {
+    const std::unique_ptr<Replacement> replacement = std::move(replacement_);
     replacement->content.Discard();
     replacement->Finish();
     return;

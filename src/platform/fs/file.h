@@ -172,7 +172,7 @@ class DTESK_API CFile : public CObject {
   static void Rename(LPCTSTR oldName, LPCTSTR newName);
 
   // True while a file is open.
-  bool IsOpen() const { return m_fd >= 0; }
+  bool IsOpen() const { return fd_ >= 0; }
 
  private:
   friend ULONGLONG dtesk::platform::CopyFileData(CFile& source, CFile& target);
@@ -189,11 +189,11 @@ class DTESK_API CFile : public CObject {
 
   // The new content of an all-or-nothing open and the entry it replaces.
   struct Replacement;
-  std::unique_ptr<Replacement> m_replacement;
-  int m_uncaughtAtOpen = 0;  // exceptions in flight when the file was opened
+  std::unique_ptr<Replacement> replacement_;
+  int uncaughtAtOpen_ = 0;  // exceptions in flight when the file was opened
 
-  int m_fd = -1;
-  UINT m_access = 0;          // flags & 3 of the open
-  bool m_archiveSet = false;  // the archive bit has been set for this open
+  int fd_ = -1;
+  UINT access_ = 0;           // flags & 3 of the open
+  bool archiveSet_ = false;   // the archive bit has been set for this open
   CString m_strFileName;      // full path
 };

@@ -19,19 +19,19 @@ BOOL CFileFind::FindFile(LPCTSTR name, DWORD) {
     SetLastError(error);
     return FALSE;
   }
-  m_search = std::move(search);
+  search_ = std::move(search);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
 
 BOOL CFileFind::FindNextFile() {
-  if (!m_search) {
+  if (!search_) {
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
-  const long count = static_cast<long>(m_search->Count());
-  if (m_current + 1 < count) ++m_current;
-  if (m_current + 1 >= count) {
+  const long count = static_cast<long>(search_->Count());
+  if (current_ + 1 < count) ++current_;
+  if (current_ + 1 >= count) {
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
@@ -39,8 +39,8 @@ BOOL CFileFind::FindNextFile() {
 }
 
 void CFileFind::Close() {
-  m_search.reset();
-  m_current = -1;
+  search_.reset();
+  current_ = -1;
 }
 
 namespace {
@@ -67,17 +67,17 @@ BOOL CopyTime(const SearchSnapshot::Details* details, FILETIME SearchSnapshot::D
 }  // namespace
 
 ULONGLONG CFileFind::GetLength() const {
-  const auto* details = DetailsOf(m_search, m_current);
+  const auto* details = DetailsOf(search_, current_);
   return details ? details->size : 0;
 }
 
 CString CFileFind::GetFileName() const {
-  if (!m_search || m_current < 0) return CString();
-  return CString(m_search->At(static_cast<std::size_t>(m_current)).name);
+  if (!search_ || current_ < 0) return CString();
+  return CString(search_->At(static_cast<std::size_t>(current_)).name);
 }
 
 CString CFileFind::GetFilePath() const {
-  if (!m_search || m_current < 0) return CString();
+  if (!search_ || current_ < 0) return CString();
   const CString root = GetRoot();
   const CString name = GetFileName();
   return CString(dtesk::platform::JoinWithBackslash(root.View(), name.View()));
@@ -89,39 +89,39 @@ CString CFileFind::GetFileTitle() const {
       std::string_view(name.GetString(), static_cast<std::size_t>(name.GetLength()))));
 }
 
-CString CFileFind::GetRoot() const { return m_search ? CString(m_search->Root()) : CString(); }
+CString CFileFind::GetRoot() const { return search_ ? CString(search_->Root()) : CString(); }
 
 BOOL CFileFind::GetLastWriteTime(FILETIME* time) const {
-  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::write, time);
+  return CopyTime(DetailsOf(search_, current_), &SearchSnapshot::Details::write, time);
 }
 BOOL CFileFind::GetLastAccessTime(FILETIME* time) const {
-  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::access, time);
+  return CopyTime(DetailsOf(search_, current_), &SearchSnapshot::Details::access, time);
 }
 BOOL CFileFind::GetCreationTime(FILETIME* time) const {
-  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::creation, time);
+  return CopyTime(DetailsOf(search_, current_), &SearchSnapshot::Details::creation, time);
 }
 BOOL CFileFind::GetLastWriteTime(CTime& time) const {
-  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::write, time);
+  return CopyTime(DetailsOf(search_, current_), &SearchSnapshot::Details::write, time);
 }
 BOOL CFileFind::GetLastAccessTime(CTime& time) const {
-  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::access, time);
+  return CopyTime(DetailsOf(search_, current_), &SearchSnapshot::Details::access, time);
 }
 BOOL CFileFind::GetCreationTime(CTime& time) const {
-  return CopyTime(DetailsOf(m_search, m_current), &SearchSnapshot::Details::creation, time);
+  return CopyTime(DetailsOf(search_, current_), &SearchSnapshot::Details::creation, time);
 }
 
 BOOL CFileFind::MatchesMask(DWORD mask) const {
-  if (!m_search || m_current < 0) return FALSE;
-  const auto& entry = m_search->At(static_cast<std::size_t>(m_current));
+  if (!search_ || current_ < 0) return FALSE;
+  const auto& entry = search_->At(static_cast<std::size_t>(current_));
   // The directory bit is known from the snapshot; the others need the entry's details.
   if (mask == FILE_ATTRIBUTE_DIRECTORY) return entry.isDirectory ? TRUE : FALSE;
-  DWORD attributes = DetailsOf(m_search, m_current)->attributes;
+  DWORD attributes = DetailsOf(search_, current_)->attributes;
   if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
   return (attributes & mask) != 0 ? TRUE : FALSE;
 }
 
 BOOL CFileFind::IsDots() const {
-  if (!m_search || m_current < 0) return FALSE;
-  const auto& entry = m_search->At(static_cast<std::size_t>(m_current));
+  if (!search_ || current_ < 0) return FALSE;
+  const auto& entry = search_->At(static_cast<std::size_t>(current_));
   return entry.isDirectory && (entry.name == "." || entry.name == "..") ? TRUE : FALSE;
 }

@@ -83,6 +83,6 @@ class DTESK_API CFileFind : public CObject {
   BOOL IsTemporary() const { return FALSE; }
 
  private:
-  std::unique_ptr<dtesk::platform::detail::SearchSnapshot> m_search;
-  long m_current = -1;  // index of the current entry, -1 before the first FindNextFile
+  std::unique_ptr<dtesk::platform::detail::SearchSnapshot> search_;
+  long current_ = -1;  // index of the current entry, -1 before the first FindNextFile
 };

@@ -41,7 +41,7 @@ void FillStatus(const detail::EntryStatus& entry, CFileStatus& status) {
 namespace dtesk::platform::detail {
 
 struct OpenFileAccess {
-  static int Descriptor(const CFile& file) { return file.m_fd; }
+  static int Descriptor(const CFile& file) { return file.fd_; }
   static const CString& Name(const CFile& file) { return file.m_strFileName; }
 };
 
@@ -87,10 +87,10 @@ void ApplyStatus(const CString& name, BYTE current, const CFileStatus& status,
 }  // namespace
 
 BOOL CFile::GetStatus(CFileStatus& status) const {
-  if (m_fd < 0) return detail::FailWin32(ERROR_INVALID_HANDLE);
+  if (fd_ < 0) return detail::FailWin32(ERROR_INVALID_HANDLE);
   // Through the descriptor: the status of the file this object has open.
   detail::EntryStatus entry;
-  if (const DWORD error = detail::StatusOfOpen(m_fd, NameOfOpen(*this), entry)) {
+  if (const DWORD error = detail::StatusOfOpen(fd_, NameOfOpen(*this), entry)) {
     return detail::FailWin32(error);
   }
   entry.fullPath = m_strFileName.Str();

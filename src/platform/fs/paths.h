@@ -27,25 +27,25 @@ std::optional<std::string> FullPath(std::string_view path);
 class PathParts {
  public:
   void push_back(std::string_view part) {
-    if (m_count == 0) m_base = part.data();  // every later part lies further into the same path
-    m_parts[m_count++] = {static_cast<std::uint16_t>(part.data() - m_base),
+    if (count_ == 0) base_ = part.data();  // every later part lies further into the same path
+    parts_[count_++] = {static_cast<std::uint16_t>(part.data() - base_),
                           static_cast<std::uint16_t>(part.size())};
   }
-  void clear() { m_count = 0; }
-  std::size_t size() const { return m_count; }
-  bool empty() const { return m_count == 0; }
+  void clear() { count_ = 0; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
   std::string_view operator[](std::size_t index) const {
-    return std::string_view(m_base + m_parts[index].offset, m_parts[index].length);
+    return std::string_view(base_ + parts_[index].offset, parts_[index].length);
   }
-  std::string_view back() const { return (*this)[m_count - 1]; }
+  std::string_view back() const { return (*this)[count_ - 1]; }
 
  private:
   struct Part {
     std::uint16_t offset, length;
   };
-  const char* m_base = nullptr;
-  std::size_t m_count = 0;
-  Part m_parts[MAX_PATH / 2 + 1];  // left uninitialised: only the first m_count are used
+  const char* base_ = nullptr;
+  std::size_t count_ = 0;
+  Part parts_[MAX_PATH / 2 + 1];  // left uninitialised: only the first count_ are used
 };
 
 // A full Windows path taken apart: the POSIX directory of its drive and its components (code page).

@@ -95,8 +95,8 @@ PrivateContent::~PrivateContent() { Discard(); }
 int PrivateContent::Create(const std::string& parent, const std::string& posix,
                            const std::string& diskName, int entryFd, const struct stat* entry) {
   Discard();
-  m_parent = parent;
-  m_target = posix;
+  parent_ = parent;
+  target_ = posix;
   // A new entry's file is made with the mode a create gives (the umask applied); a replacement
   // starts private and takes the old file's mode below.
   const mode_t mode = entry ? 0600 : 0666;
@@ -104,71 +104,71 @@ int PrivateContent::Create(const std::string& parent, const std::string& posix,
   // name in one link when complete, and nothing of it remains after a crash. On ext4 that costs
   // about what a plain create does, where a named private file and its rename cost half as much
   // again.
-  if (!entry) m_fd = OpenUnnamed(parent, mode);
-  for (int attempt = 0; m_fd < 0 && attempt < kNameAttempts; ++attempt) {
+  if (!entry) fd_ = OpenUnnamed(parent, mode);
+  for (int attempt = 0; fd_ < 0 && attempt < kNameAttempts; ++attempt) {
     const std::string candidate = JoinPosix(parent, PrivateName());
-    m_fd = sys::OpenAt(AT_FDCWD, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (m_fd >= 0) m_private = candidate;
+    fd_ = sys::OpenAt(AT_FDCWD, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd_ >= 0) private_ = candidate;
     else if (errno != EEXIST) return errno;
   }
-  if (m_fd < 0) return EEXIST;
+  if (fd_ < 0) return EEXIST;
   int error = 0;
   if (entry) {
-    if (sys::Fchown(m_fd, entry->st_uid, entry->st_gid) != 0 && errno != EPERM) error = errno;
-    if (!error && sys::Fchmod(m_fd, entry->st_mode & 07777) != 0) error = errno;
-    if (!error) error = CopyXattrs(entryFd, m_fd);
-    if (!error) error = MarkArchived(m_fd, *entry, diskName, false);
+    if (sys::Fchown(fd_, entry->st_uid, entry->st_gid) != 0 && errno != EPERM) error = errno;
+    if (!error && sys::Fchmod(fd_, entry->st_mode & 07777) != 0) error = errno;
+    if (!error) error = CopyXattrs(entryFd, fd_);
+    if (!error) error = MarkArchived(fd_, *entry, diskName, false);
   } else if (!diskName.empty() && diskName[0] == '.') {
     // Only a dot name's new file stores its archive bit (see MarkArchived).
     struct stat own {};
-    error = sys::Fstat(m_fd, &own) == 0 ? MarkArchived(m_fd, own, diskName, true) : errno;
+    error = sys::Fstat(fd_, &own) == 0 ? MarkArchived(fd_, own, diskName, true) : errno;
   }
   if (error) Discard();
   return error;
 }
 
 int PrivateContent::Commit(Placement placement, bool flush) {
-  if (m_fd < 0) return EBADF;
-  if (m_private.empty()) return CommitUnnamed(flush);
+  if (fd_ < 0) return EBADF;
+  if (private_.empty()) return CommitUnnamed(flush);
   int error = 0;
-  if (flush && sys::Fsync(m_fd) != 0) error = errno;
+  if (flush && sys::Fsync(fd_) != 0) error = errno;
   // Closed before it is put in place: a close that reports lost data fails the commit.
-  const int fd = m_fd;
-  m_fd = -1;
+  const int fd = fd_;
+  fd_ = -1;
   if (sys::Close(fd) != 0 && !error) error = errno;
   if (!error && placement == Placement::replace &&
-      sys::RenameAt(AT_FDCWD, m_private.c_str(), AT_FDCWD, m_target.c_str(), 0) != 0) {
+      sys::RenameAt(AT_FDCWD, private_.c_str(), AT_FDCWD, target_.c_str(), 0) != 0) {
     error = errno;
   }
-  if (!error && placement == Placement::newEntry) error = RenameWithoutReplacing(m_private, m_target);
+  if (!error && placement == Placement::newEntry) error = RenameWithoutReplacing(private_, target_);
   if (error) {
     Discard();
     return error;
   }
-  m_private.clear();
+  private_.clear();
   if (flush) FlushDirectory();
   return 0;
 }
 
 int PrivateContent::CommitUnnamed(bool flush) {
-  int error = flush && sys::Fsync(m_fd) != 0 ? errno : 0;
+  int error = flush && sys::Fsync(fd_) != 0 ? errno : 0;
   // The link never replaces anything: EEXIST when an entry of that name appeared meanwhile.
-  const bool linked = !error && sys::LinkAt(AT_FDCWD, DescriptorPath(m_fd).c_str(), AT_FDCWD,
-                                            m_target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  const bool linked = !error && sys::LinkAt(AT_FDCWD, DescriptorPath(fd_).c_str(), AT_FDCWD,
+                                            target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
   if (!error && !linked) error = errno;
-  const int fd = m_fd;
-  m_fd = -1;
+  const int fd = fd_;
+  fd_ = -1;
   // A close that reports lost data fails the commit: the name just given goes again.
   if (sys::Close(fd) != 0 && !error) {
     error = errno;
-    if (linked) sys::UnlinkAt(AT_FDCWD, m_target.c_str(), 0);
+    if (linked) sys::UnlinkAt(AT_FDCWD, target_.c_str(), 0);
   }
   if (!error && flush) FlushDirectory();
   return error;
 }
 
 void PrivateContent::FlushDirectory() const {
-  const int directory = sys::OpenAt(AT_FDCWD, m_parent.c_str(), O_RDONLY | O_DIRECTORY);
+  const int directory = sys::OpenAt(AT_FDCWD, parent_.c_str(), O_RDONLY | O_DIRECTORY);
   if (directory >= 0) {
     sys::Fsync(directory);
     sys::Close(directory);
@@ -176,10 +176,10 @@ void PrivateContent::FlushDirectory() const {
 }
 
 void PrivateContent::Discard() {
-  if (m_fd >= 0) sys::Close(m_fd);
-  m_fd = -1;
-  if (!m_private.empty()) sys::UnlinkAt(AT_FDCWD, m_private.c_str(), 0);
-  m_private.clear();
+  if (fd_ >= 0) sys::Close(fd_);
+  fd_ = -1;
+  if (!private_.empty()) sys::UnlinkAt(AT_FDCWD, private_.c_str(), 0);
+  private_.clear();
 }
 
 }  // namespace dtesk::platform::detail

@@ -43,7 +43,7 @@ class PrivateContent {
              int entryFd, const struct stat* entry);
 
   // The private file's descriptor (read-write), -1 before Create and after Commit or Discard.
-  int Descriptor() const { return m_fd; }
+  int Descriptor() const { return fd_; }
 
   // Where the content goes at the commit.
   enum class Placement {
@@ -65,10 +65,10 @@ class PrivateContent {
   int CommitUnnamed(bool flush);
   void FlushDirectory() const;
 
-  std::string m_parent;
-  std::string m_target;   // the entry's POSIX path
-  std::string m_private;  // the private file's POSIX path; empty for an unnamed file
-  int m_fd = -1;
+  std::string parent_;
+  std::string target_;    // the entry's POSIX path
+  std::string private_;   // the private file's POSIX path; empty for an unnamed file
+  int fd_ = -1;
 };
 
 }  // namespace dtesk::platform::detail

@@ -126,34 +126,34 @@ BOOL FileReplacement::Begin(LPCTSTR path, CFileException* error) {
     Fill(error, result, path);
     return FALSE;
   }
-  m_state = std::move(state);
+  state_ = std::move(state);
   return TRUE;
 }
 
 void FileReplacement::Write(const void* data, UINT count) {
-  if (!m_state) CFileException::ThrowOsError(static_cast<LONG>(ERROR_INVALID_HANDLE));
-  if (m_state->failure) CFileException::ThrowOsError(static_cast<LONG>(m_state->failure), m_state->path.c_str());
+  if (!state_) CFileException::ThrowOsError(static_cast<LONG>(ERROR_INVALID_HANDLE));
+  if (state_->failure) CFileException::ThrowOsError(static_cast<LONG>(state_->failure), state_->path.c_str());
   const auto* bytes = static_cast<const char*>(data);
-  if (m_state->inPlace) {
-    m_state->pending.append(bytes, count);
+  if (state_->inPlace) {
+    state_->pending.append(bytes, count);
     return;
   }
-  if (const int error = WriteAll(m_state->content.Descriptor(), bytes, count)) {
-    m_state->failure = detail::WindowsErrorFromErrno(error);
-    SetLastError(m_state->failure);
-    CFileException::ThrowOsError(static_cast<LONG>(m_state->failure), m_state->path.c_str());
+  if (const int error = WriteAll(state_->content.Descriptor(), bytes, count)) {
+    state_->failure = detail::WindowsErrorFromErrno(error);
+    SetLastError(state_->failure);
+    CFileException::ThrowOsError(static_cast<LONG>(state_->failure), state_->path.c_str());
   }
 }
 
 BOOL FileReplacement::Commit(CFileException* error) {
-  if (!m_state) {
+  if (!state_) {
     Fill(error, ERROR_INVALID_HANDLE, "");
     return FALSE;
   }
-  DWORD result = m_state->failure;
-  if (!result) result = m_state->inPlace ? m_state->CommitInPlace() : m_state->CommitByRename();
-  const std::string path = m_state->path;
-  m_state.reset();
+  DWORD result = state_->failure;
+  if (!result) result = state_->inPlace ? state_->CommitInPlace() : state_->CommitByRename();
+  const std::string path = state_->path;
+  state_.reset();
   if (result) {
     Fill(error, result, path.c_str());
     return FALSE;
@@ -161,7 +161,7 @@ BOOL FileReplacement::Commit(CFileException* error) {
   return TRUE;
 }
 
-void FileReplacement::Abandon() { m_state.reset(); }
+void FileReplacement::Abandon() { state_.reset(); }
 
 BOOL ReplaceFileContent(LPCTSTR path, const void* data, std::size_t size, CFileException* error) {
   FileReplacement replacement;

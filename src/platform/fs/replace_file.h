@@ -42,7 +42,7 @@ class DTESK_API FileReplacement {
 
  private:
   struct State;
-  std::unique_ptr<State> m_state;
+  std::unique_ptr<State> state_;
 };
 
 // Begin + Write(data, size) + Commit in one call.

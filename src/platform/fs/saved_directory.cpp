@@ -11,23 +11,23 @@
 namespace dtesk::platform {
 
 SavedCurrentDirectory::SavedCurrentDirectory() {
-  m_fd = sys::OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY);
-  if (m_fd < 0) {
-    m_error = detail::WindowsErrorFromErrno(errno);
-    SetLastError(m_error);
+  fd_ = sys::OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY);
+  if (fd_ < 0) {
+    error_ = detail::WindowsErrorFromErrno(errno);
+    SetLastError(error_);
   }
 }
 
 SavedCurrentDirectory::~SavedCurrentDirectory() {
-  if (m_fd < 0) return;
+  if (fd_ < 0) return;
   Restore();
-  sys::Close(m_fd);
+  sys::Close(fd_);
 }
 
 bool SavedCurrentDirectory::Restore() {
-  if (m_fd < 0) return detail::FailWin32(m_error ? m_error : ERROR_INVALID_HANDLE);
+  if (fd_ < 0) return detail::FailWin32(error_ ? error_ : ERROR_INVALID_HANDLE);
   // fchdir works on a directory that was removed meanwhile: the process is back in it all the same.
-  if (sys::Fchdir(m_fd) != 0) return detail::FailWin32(detail::WindowsErrorFromErrno(errno));
+  if (sys::Fchdir(fd_) != 0) return detail::FailWin32(detail::WindowsErrorFromErrno(errno));
   return true;
 }
 

@@ -20,15 +20,15 @@ class DTESK_API SavedCurrentDirectory {
   SavedCurrentDirectory& operator=(const SavedCurrentDirectory&) = delete;
 
   // True when the handle was taken.
-  bool IsSaved() const { return m_fd >= 0; }
+  bool IsSaved() const { return fd_ >= 0; }
   // 0 when saved, else the Windows error (4 for too many open files).
-  DWORD Error() const { return m_error; }
+  DWORD Error() const { return error_; }
   // Makes the saved directory current now; it stays saved. False (last error set) on failure.
   bool Restore();
 
  private:
-  int m_fd = -1;
-  DWORD m_error = 0;
+  int fd_ = -1;
+  DWORD error_ = 0;
 };
 
 }  // namespace dtesk::platform

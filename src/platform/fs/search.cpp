@@ -68,25 +68,25 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   const std::string_view name = std::string_view(*full).substr(separator + 1);
   if (const DWORD error = ResolveFull(*full, resolved, wildcards)) return error;
   if (resolved.isRoot) return ERROR_FILE_NOT_FOUND;
-  m_root = full->substr(0, separator);
-  if (m_root.size() == 2) m_root += '\\';
-  m_posixDirectory = resolved.Parent();
+  root_ = full->substr(0, separator);
+  if (root_.size() == 2) root_ += '\\';
+  posixDirectory_ = resolved.Parent();
   if (!wildcards) {
     if (!resolved.exists) return ERROR_FILE_NOT_FOUND;
     Entry entry;
     entry.name = resolved.WindowsName();
     entry.diskName = resolved.diskName;
     ClassifyEntry(resolved.posix, DT_UNKNOWN, entry);
-    m_entries.push_back(std::move(entry));
+    entries_.push_back(std::move(entry));
   } else {
-    const bool isDriveRoot = m_root.size() == 3;
-    if (const DWORD error = ListDirectory(m_posixDirectory, name, isDriveRoot, resolved.throughLink)) {
+    const bool isDriveRoot = root_.size() == 3;
+    if (const DWORD error = ListDirectory(posixDirectory_, name, isDriveRoot, resolved.throughLink)) {
       return error;
     }
   }
-  if (m_entries.empty()) return ERROR_FILE_NOT_FOUND;
-  m_details.assign(m_entries.size(), Details{});
-  m_loaded.assign(m_entries.size(), false);
+  if (entries_.empty()) return ERROR_FILE_NOT_FOUND;
+  details_.assign(entries_.size(), Details{});
+  loaded_.assign(entries_.size(), false);
   return ERROR_SUCCESS;
 }
 
@@ -149,20 +149,20 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
               const int compared = keys[a].compare(keys[b]);
               return compared != 0 ? compared < 0 : found[a].diskName < found[b].diskName;
             });
-  m_entries.reserve(m_entries.size() + order.size());
-  for (std::size_t index : order) m_entries.push_back(std::move(found[index]));
+  entries_.reserve(entries_.size() + order.size());
+  for (std::size_t index : order) entries_.push_back(std::move(found[index]));
   return ERROR_SUCCESS;
 }
 
 std::string SearchSnapshot::PosixOf(std::size_t index) const {
-  return JoinPosix(m_posixDirectory, m_entries[index].diskName);
+  return JoinPosix(posixDirectory_, entries_[index].diskName);
 }
 
 const SearchSnapshot::Details& SearchSnapshot::DetailsOf(std::size_t index) const {
-  if (m_loaded[index]) return m_details[index];
-  m_loaded[index] = true;
-  const Entry& entry = m_entries[index];
-  Details& details = m_details[index];
+  if (loaded_[index]) return details_[index];
+  loaded_[index] = true;
+  const Entry& entry = entries_[index];
+  Details& details = details_[index];
   EntryStatus status;
   if (StatusAt(PosixOf(index), entry.diskName, entry.isLink && entry.isDirectory, status) == 0) {
     details.attributes = status.attributes;

@@ -29,23 +29,23 @@ class SearchSnapshot {
   // Takes the snapshot for `pattern` (null: "*.*"). 0, or 2 / 3 / 267 / 123 / 206.
   DWORD Start(const char* pattern);
 
-  std::size_t Count() const { return m_entries.size(); }
-  const Entry& At(std::size_t index) const { return m_entries[index]; }
+  std::size_t Count() const { return entries_.size(); }
+  const Entry& At(std::size_t index) const { return entries_[index]; }
   // Size, times and attributes of an entry, read from the disk the first time they are asked for.
   const Details& DetailsOf(std::size_t index) const;
   // Full Windows path of the searched directory (a drive root keeps its separator).
-  const std::string& Root() const { return m_root; }
+  const std::string& Root() const { return root_; }
 
  private:
   DWORD ListDirectory(const std::string& posixDirectory, std::string_view namePattern, bool isRoot,
                       bool throughLink);
   std::string PosixOf(std::size_t index) const;
 
-  std::string m_root;
-  std::string m_posixDirectory;
-  std::vector<Entry> m_entries;
-  mutable std::vector<Details> m_details;
-  mutable std::vector<bool> m_loaded;
+  std::string root_;
+  std::string posixDirectory_;
+  std::vector<Entry> entries_;
+  mutable std::vector<Details> details_;
+  mutable std::vector<bool> loaded_;
 };
 
 }  // namespace dtesk::platform::detail

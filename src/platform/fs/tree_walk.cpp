@@ -66,20 +66,20 @@ int ListPosixDirectory(const std::string& posixDirectory, bool throughLink,
 }
 
 DirectoryHandle::~DirectoryHandle() {
-  if (m_fd >= 0) sys::Close(m_fd);
+  if (fd_ >= 0) sys::Close(fd_);
 }
 
 DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
-    : m_fd(other.m_fd), m_posixPath(std::move(other.m_posixPath)) {
-  other.m_fd = -1;
+    : fd_(other.fd_), posixPath_(std::move(other.posixPath_)) {
+  other.fd_ = -1;
 }
 
 DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
   if (this != &other) {
-    if (m_fd >= 0) sys::Close(m_fd);
-    m_fd = other.m_fd;
-    m_posixPath = std::move(other.m_posixPath);
-    other.m_fd = -1;
+    if (fd_ >= 0) sys::Close(fd_);
+    fd_ = other.fd_;
+    posixPath_ = std::move(other.posixPath_);
+    other.fd_ = -1;
   }
   return *this;
 }
@@ -94,8 +94,8 @@ DWORD DirectoryHandle::Open(LPCTSTR windowsPath) {
       error = OpenError(errno);
     } else {
       *this = DirectoryHandle();
-      m_fd = fd;
-      m_posixPath = r.posix;
+      fd_ = fd;
+      posixPath_ = r.posix;
     }
   }
   if (error) SetLastError(error);
@@ -132,15 +132,15 @@ DWORD FindChild(int fd, const char* name, std::string& diskName) {
 
 DWORD DirectoryHandle::OpenChild(const char* name, DirectoryHandle& child) const {
   std::string diskName;
-  DWORD error = m_fd < 0 ? ERROR_INVALID_HANDLE : FindChild(m_fd, name, diskName);
+  DWORD error = fd_ < 0 ? ERROR_INVALID_HANDLE : FindChild(fd_, name, diskName);
   if (!error) {
-    const int fd = sys::OpenAt(m_fd, diskName.c_str(), kDirectoryFlags);
+    const int fd = sys::OpenAt(fd_, diskName.c_str(), kDirectoryFlags);
     if (fd < 0) {
       error = OpenError(errno);
     } else {
       child = DirectoryHandle();
-      child.m_fd = fd;
-      child.m_posixPath = detail::JoinPosix(m_posixPath, diskName);
+      child.fd_ = fd;
+      child.posixPath_ = detail::JoinPosix(posixPath_, diskName);
     }
   }
   if (error) SetLastError(error);
@@ -150,9 +150,9 @@ DWORD DirectoryHandle::OpenChild(const char* name, DirectoryHandle& child) const
 DWORD DirectoryHandle::List(std::vector<WalkEntry>& entries) const {
   entries.clear();
   std::vector<RawEntry> raw;
-  const int failure = m_fd < 0 ? EBADF : ReadEntries(m_fd, raw);
+  const int failure = fd_ < 0 ? EBADF : ReadEntries(fd_, raw);
   if (failure) {
-    const DWORD code = m_fd < 0 ? ERROR_INVALID_HANDLE : detail::WindowsErrorFromErrno(failure);
+    const DWORD code = fd_ < 0 ? ERROR_INVALID_HANDLE : detail::WindowsErrorFromErrno(failure);
     SetLastError(code);
     return code;
   }
@@ -161,8 +161,8 @@ DWORD DirectoryHandle::List(std::vector<WalkEntry>& entries) const {
     detail::WindowsName windows = detail::NameFromDisk(entry.diskName);
     WalkEntry walk{windows.name, EntryType::other, 0, windows.openable};
     struct stat own {}, target {};
-    const bool haveOwn = sys::StatAt(m_fd, entry.diskName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
-    const bool haveTarget = haveOwn && sys::StatAt(m_fd, entry.diskName.c_str(), &target, 0) == 0;
+    const bool haveOwn = sys::StatAt(fd_, entry.diskName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool haveTarget = haveOwn && sys::StatAt(fd_, entry.diskName.c_str(), &target, 0) == 0;
     if (haveOwn && S_ISLNK(own.st_mode)) {
       walk.type = haveTarget && S_ISDIR(target.st_mode) ? EntryType::directoryLink : EntryType::fileLink;
     } else if (haveOwn && S_ISDIR(own.st_mode)) {
@@ -171,7 +171,7 @@ DWORD DirectoryHandle::List(std::vector<WalkEntry>& entries) const {
       walk.type = EntryType::file;
     }
     if (haveTarget) {
-      const std::string posix = detail::JoinPosix(m_posixPath, entry.diskName);
+      const std::string posix = detail::JoinPosix(posixPath_, entry.diskName);
       walk.attributes = detail::AttributesOf(target, entry.diskName, detail::ReadStoredAt(posix, target.st_dev));
     }
     if (walk.type == EntryType::directoryLink || walk.type == EntryType::fileLink) {
@@ -187,14 +187,14 @@ DWORD DirectoryHandle::List(std::vector<WalkEntry>& entries) const {
 
 DWORD DirectoryHandle::RemoveFile(const char* name) const {
   std::string diskName;
-  DWORD error = m_fd < 0 ? ERROR_INVALID_HANDLE : FindChild(m_fd, name, diskName);
+  DWORD error = fd_ < 0 ? ERROR_INVALID_HANDLE : FindChild(fd_, name, diskName);
   struct stat own {};
-  if (!error && sys::StatAt(m_fd, diskName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!error && sys::StatAt(fd_, diskName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
     error = detail::WindowsErrorFromErrno(errno);
   }
   if (!error && S_ISDIR(own.st_mode)) error = ERROR_ACCESS_DENIED;
   if (!error && S_ISREG(own.st_mode)) {
-    const int fd = sys::OpenAt(m_fd, diskName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = sys::OpenAt(fd_, diskName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
       error = detail::WindowsErrorFromErrno(errno);
     } else {
@@ -206,10 +206,10 @@ DWORD DirectoryHandle::RemoveFile(const char* name) const {
         if (stored.error) error = detail::WindowsErrorFromErrno(stored.error);
         else if (detail::AttributesOf(st, diskName, stored) & detail::kReadOnly) error = ERROR_ACCESS_DENIED;
       }
-      if (!error && sys::UnlinkAt(m_fd, diskName.c_str(), 0) != 0) error = detail::WindowsErrorFromErrno(errno);
+      if (!error && sys::UnlinkAt(fd_, diskName.c_str(), 0) != 0) error = detail::WindowsErrorFromErrno(errno);
       sys::Close(fd);
     }
-  } else if (!error && sys::UnlinkAt(m_fd, diskName.c_str(), 0) != 0) {
+  } else if (!error && sys::UnlinkAt(fd_, diskName.c_str(), 0) != 0) {
     error = detail::WindowsErrorFromErrno(errno);
   }
   if (error) SetLastError(error);
@@ -218,21 +218,21 @@ DWORD DirectoryHandle::RemoveFile(const char* name) const {
 
 DWORD DirectoryHandle::RemoveDirectory(const char* name) const {
   std::string diskName;
-  DWORD error = m_fd < 0 ? ERROR_INVALID_HANDLE : FindChild(m_fd, name, diskName);
+  DWORD error = fd_ < 0 ? ERROR_INVALID_HANDLE : FindChild(fd_, name, diskName);
   struct stat own {};
-  if (!error && sys::StatAt(m_fd, diskName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!error && sys::StatAt(fd_, diskName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
     error = detail::WindowsErrorFromErrno(errno);
   }
   if (!error && S_ISLNK(own.st_mode)) {
     // A link goes as a link; what it points to is never touched.
-    if (sys::UnlinkAt(m_fd, diskName.c_str(), 0) != 0) error = detail::WindowsErrorFromErrno(errno);
+    if (sys::UnlinkAt(fd_, diskName.c_str(), 0) != 0) error = detail::WindowsErrorFromErrno(errno);
   } else if (!error && !S_ISDIR(own.st_mode)) {
     error = ERROR_DIRECTORY;
   } else if (!error) {
-    const std::string posix = detail::JoinPosix(m_posixPath, diskName);
+    const std::string posix = detail::JoinPosix(posixPath_, diskName);
     if (detail::AttributesOf(own, diskName, detail::ReadStoredAt(posix, own.st_dev)) & detail::kReadOnly) {
       error = ERROR_ACCESS_DENIED;
-    } else if (sys::UnlinkAt(m_fd, diskName.c_str(), AT_REMOVEDIR) != 0) {
+    } else if (sys::UnlinkAt(fd_, diskName.c_str(), AT_REMOVEDIR) != 0) {
       error = (errno == ENOTEMPTY || errno == EEXIST) ? ERROR_DIR_NOT_EMPTY : detail::WindowsErrorFromErrno(errno);
     }
   }
@@ -242,9 +242,9 @@ DWORD DirectoryHandle::RemoveDirectory(const char* name) const {
 
 DWORD DirectoryHandle::MakeWritable(const char* name) const {
   std::string diskName;
-  DWORD error = m_fd < 0 ? ERROR_INVALID_HANDLE : FindChild(m_fd, name, diskName);
+  DWORD error = fd_ < 0 ? ERROR_INVALID_HANDLE : FindChild(fd_, name, diskName);
   if (!error) {
-    const int fd = sys::OpenAt(m_fd, diskName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = sys::OpenAt(fd_, diskName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
       // A link carries no attributes of its own.
       error = errno == ELOOP ? ERROR_SUCCESS : detail::WindowsErrorFromErrno(errno);
@@ -280,9 +280,9 @@ bool NamesEntryByNameAlone(std::string_view name, std::string_view fullPath) {
 }  // namespace
 
 DWORD DirectoryHandle::RemoveFileMadeWritable(std::string_view name, std::string_view fullPath) const {
-  if (m_fd >= 0 && NamesEntryByNameAlone(name, fullPath)) {
+  if (fd_ >= 0 && NamesEntryByNameAlone(name, fullPath)) {
     const std::string diskName(name);
-    const detail::WritableRemoval removal = detail::RemoveIfWritableFile(m_fd, diskName.c_str(), diskName);
+    const detail::WritableRemoval removal = detail::RemoveIfWritableFile(fd_, diskName.c_str(), diskName);
     if (removal.kind == detail::WritableRemoval::done) {
       if (removal.error) detail::FailCrt(removal.error);
       return removal.error;

@@ -89,11 +89,11 @@ class DTESK_API DirectoryHandle {
   // as it is, a path shorter than MAX_PATH), else through the path.
   DWORD RemoveFileMadeWritable(std::string_view name, std::string_view fullPath) const;
 
-  bool IsOpen() const { return m_fd >= 0; }
+  bool IsOpen() const { return fd_ >= 0; }
 
  private:
-  int m_fd = -1;
-  std::string m_posixPath;
+  int fd_ = -1;
+  std::string posixPath_;
 };
 
 }  // namespace dtesk::platform

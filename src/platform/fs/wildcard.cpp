@@ -44,29 +44,29 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
 }
 
 WildcardMatcher::WildcardMatcher(std::string_view pattern)
-    : m_pattern(FoldName(pattern == "*.*" ? std::string_view("*") : pattern)) {
-  std::size_t keep = m_pattern.size();
-  while (keep > 0 && (m_pattern[keep - 1] == '.' || m_pattern[keep - 1] == ' ')) {
-    m_noExtension = m_noExtension || m_pattern[keep - 1] == '.';
+    : pattern_(FoldName(pattern == "*.*" ? std::string_view("*") : pattern)) {
+  std::size_t keep = pattern_.size();
+  while (keep > 0 && (pattern_[keep - 1] == '.' || pattern_[keep - 1] == ' ')) {
+    noExtension_ = noExtension_ || pattern_[keep - 1] == '.';
     --keep;
   }
-  if (keep > 0) m_pattern.resize(keep);
-  else m_noExtension = false;
+  if (keep > 0) pattern_.resize(keep);
+  else noExtension_ = false;
 
   std::vector<std::size_t> chars;
-  Characters(m_pattern, chars);
+  Characters(pattern_, chars);
   for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
     const std::size_t length = chars[i + 1] - chars[i];
-    const std::string_view ch(m_pattern.data() + chars[i], length);
-    const char next = chars[i + 1] < m_pattern.size() ? m_pattern[chars[i + 1]] : '\0';
+    const std::string_view ch(pattern_.data() + chars[i], length);
+    const char next = chars[i + 1] < pattern_.size() ? pattern_[chars[i + 1]] : '\0';
     Op op = Op::literal;
     if (ch == "*") op = Op::star;
     else if (ch == "?") op = Op::question;
     else if (ch == "." && (next == '*' || next == '?')) op = Op::dot;
     // Runs of '*' match what one '*' matches.
-    if (op == Op::star && !m_elements.empty() && m_elements.back().op == Op::star) continue;
-    m_elements.push_back({op, chars[i], length});
-    m_simple = m_simple && (op == Op::star || (op == Op::literal && length == 1));
+    if (op == Op::star && !elements_.empty() && elements_.back().op == Op::star) continue;
+    elements_.push_back({op, chars[i], length});
+    simple_ = simple_ && (op == Op::star || (op == Op::literal && length == 1));
   }
 }
 
@@ -76,15 +76,15 @@ bool WildcardMatcher::MatchesFolded(std::string_view folded) {
   // "." and ".." match what the empty name matches; ".." also matches itself ("*..*").
   if (folded == ".") return MatchName("");
   if (folded == "..") return MatchName("") || MatchName(folded);
-  if (m_noExtension && HasDot(folded)) return false;
+  if (noExtension_ && HasDot(folded)) return false;
   return MatchName(folded);
 }
 
 bool WildcardMatcher::MatchName(std::string_view folded) {
-  if (!m_simple || !IsAscii(folded)) return MatchTable(folded);
+  if (!simple_ || !IsAscii(folded)) return MatchTable(folded);
   // The common shapes: "*", "*.EXT" and a plain name.
-  const bool leadingStar = !m_elements.empty() && m_elements.front().op == Op::star;
-  const std::string_view rest = std::string_view(m_pattern).substr(leadingStar ? 1 : 0);
+  const bool leadingStar = !elements_.empty() && elements_.front().op == Op::star;
+  const std::string_view rest = std::string_view(pattern_).substr(leadingStar ? 1 : 0);
   if (rest.find('*') == std::string_view::npos) {
     if (!leadingStar) return folded == rest;
     return folded.size() >= rest.size() && folded.substr(folded.size() - rest.size()) == rest;
@@ -97,39 +97,39 @@ bool WildcardMatcher::MatchName(std::string_view folded) {
 bool WildcardMatcher::MatchSimple(std::string_view name) const {
   std::size_t p = 0;
   std::size_t c = 0;
-  std::size_t starP = m_elements.size();
+  std::size_t starP = elements_.size();
   std::size_t starC = 0;
   while (c < name.size()) {
-    if (p < m_elements.size() && m_elements[p].op == Op::literal &&
-        m_pattern[m_elements[p].offset] == name[c]) {
+    if (p < elements_.size() && elements_[p].op == Op::literal &&
+        pattern_[elements_[p].offset] == name[c]) {
       ++p;
       ++c;
-    } else if (p < m_elements.size() && m_elements[p].op == Op::star) {
+    } else if (p < elements_.size() && elements_[p].op == Op::star) {
       starP = p++;
       starC = c;
-    } else if (starP != m_elements.size()) {
+    } else if (starP != elements_.size()) {
       p = starP + 1;
       c = ++starC;
     } else {
       return false;
     }
   }
-  while (p < m_elements.size() && m_elements[p].op == Op::star) ++p;
-  return p == m_elements.size();
+  while (p < elements_.size() && elements_[p].op == Op::star) ++p;
+  return p == elements_.size();
 }
 
 // Whether the pattern matches all of `name`: a table over (pattern element, character position),
 // filled from the ends, so any pattern costs time proportional to pattern x name.
 bool WildcardMatcher::MatchTable(std::string_view name) {
-  Characters(name, m_chars);
-  const std::vector<std::size_t>& chars = m_chars;
+  Characters(name, chars_);
+  const std::vector<std::size_t>& chars = chars_;
   const std::size_t end = chars.size() - 1;  // number of characters
   const std::size_t width = end + 1;
-  m_table.assign((m_elements.size() + 1) * width, 0);
-  auto at = [&](std::size_t p, std::size_t c) -> char& { return m_table[p * width + c]; };
-  at(m_elements.size(), end) = 1;
-  for (std::size_t p = m_elements.size(); p-- > 0;) {
-    const Element& element = m_elements[p];
+  table_.assign((elements_.size() + 1) * width, 0);
+  auto at = [&](std::size_t p, std::size_t c) -> char& { return table_[p * width + c]; };
+  at(elements_.size(), end) = 1;
+  for (std::size_t p = elements_.size(); p-- > 0;) {
+    const Element& element = elements_[p];
     for (std::size_t c = width; c-- > 0;) {
       const bool atEnd = c == end;
       const bool atDot = !atEnd && name[chars[c]] == '.';

@@ -32,7 +32,7 @@ class WildcardMatcher {
   enum class Op { literal, star, question, dot };
   struct Element {
     Op op;
-    std::size_t offset;  // the character of a literal, in m_pattern
+    std::size_t offset;  // the character of a literal, in pattern_
     std::size_t length;
   };
 
@@ -40,15 +40,15 @@ class WildcardMatcher {
   bool MatchSimple(std::string_view folded) const;
   bool MatchTable(std::string_view folded);
   std::string_view Text(const Element& element) const {
-    return std::string_view(m_pattern).substr(element.offset, element.length);
+    return std::string_view(pattern_).substr(element.offset, element.length);
   }
 
-  std::string m_pattern;  // folded and rewritten
-  std::vector<Element> m_elements;
-  bool m_noExtension = false;
-  bool m_simple = true;  // literals of one byte and '*' only
-  std::vector<std::size_t> m_chars;  // scratch: character starts of the name
-  std::vector<char> m_table;         // scratch: the (element, character) table
+  std::string pattern_;  // folded and rewritten
+  std::vector<Element> elements_;
+  bool noExtension_ = false;
+  bool simple_ = true;  // literals of one byte and '*' only
+  std::vector<std::size_t> chars_;   // scratch: character starts of the name
+  std::vector<char> table_;          // scratch: the (element, character) table
 };
 
 }  // namespace dtesk::platform::detail

@@ -118,24 +118,24 @@ class Converters {
 
  private:
   std::pair<iconv_t, iconv_t> Get(const CodePageInfo& cp) {
-    if (m_page != &cp) {
+    if (page_ != &cp) {
       Close();
-      m_toUtf8 = iconv_open("UTF-8", cp.iconvName);
-      m_fromUtf8 = iconv_open(cp.iconvName, "UTF-8");
-      m_page = &cp;
+      toUtf8_ = iconv_open("UTF-8", cp.iconvName);
+      fromUtf8_ = iconv_open(cp.iconvName, "UTF-8");
+      page_ = &cp;
     }
-    return {m_toUtf8, m_fromUtf8};
+    return {toUtf8_, fromUtf8_};
   }
   void Close() {
-    if (m_toUtf8 != kNoConverter) iconv_close(m_toUtf8);
-    if (m_fromUtf8 != kNoConverter) iconv_close(m_fromUtf8);
-    m_toUtf8 = m_fromUtf8 = kNoConverter;
-    m_page = nullptr;
+    if (toUtf8_ != kNoConverter) iconv_close(toUtf8_);
+    if (fromUtf8_ != kNoConverter) iconv_close(fromUtf8_);
+    toUtf8_ = fromUtf8_ = kNoConverter;
+    page_ = nullptr;
   }
 
-  const CodePageInfo* m_page = nullptr;
-  iconv_t m_toUtf8 = kNoConverter;
-  iconv_t m_fromUtf8 = kNoConverter;
+  const CodePageInfo* page_ = nullptr;
+  iconv_t toUtf8_ = kNoConverter;
+  iconv_t fromUtf8_ = kNoConverter;
 };
 
 thread_local Converters t_converters;

@@ -121,17 +121,17 @@ unsigned LowerCode(const CodePageInfo& cp, unsigned code) {
 
 }  // namespace
 
-CString::CString(const char* s) : m_data(s != nullptr ? s : "") {}
+CString::CString(const char* s) : data_(s != nullptr ? s : "") {}
 
 CString::CString(const unsigned char* s) : CString(reinterpret_cast<const char*>(s)) {}
 
-CString::CString(char ch, int repeat) : m_data(Clamp(repeat, static_cast<std::size_t>(-1)), ch) {}
+CString::CString(char ch, int repeat) : data_(Clamp(repeat, static_cast<std::size_t>(-1)), ch) {}
 
 CString::CString(const char* s, int length)
-    : m_data(s != nullptr ? s : "", s != nullptr ? Clamp(length, static_cast<std::size_t>(-1)) : 0) {}
+    : data_(s != nullptr ? s : "", s != nullptr ? Clamp(length, static_cast<std::size_t>(-1)) : 0) {}
 
 CString& CString::operator=(const char* s) {
-  m_data = s != nullptr ? s : "";
+  data_ = s != nullptr ? s : "";
   return *this;
 }
 
@@ -140,20 +140,20 @@ CString& CString::operator=(const unsigned char* s) {
 }
 
 CString& CString::operator=(char ch) {
-  m_data.assign(1, ch);
+  data_.assign(1, ch);
   return *this;
 }
 
 CString& CString::operator+=(const char* s) {
-  if (s != nullptr) m_data += s;
+  if (s != nullptr) data_ += s;
   return *this;
 }
 
 void CString::Append(const char* s, int length) {
-  if (s != nullptr) m_data.append(s, Clamp(length, static_cast<std::size_t>(-1)));
+  if (s != nullptr) data_.append(s, Clamp(length, static_cast<std::size_t>(-1)));
 }
 
-CString operator+(const CString& a, const CString& b) { return CString(a.m_data + b.m_data); }
+CString operator+(const CString& a, const CString& b) { return CString(a.data_ + b.data_); }
 
 CString operator+(const CString& a, const char* b) {
   CString result(a);
@@ -167,54 +167,54 @@ CString operator+(const char* a, const CString& b) {
   return result;
 }
 
-CString operator+(const CString& a, char b) { return CString(a.m_data + b); }
+CString operator+(const CString& a, char b) { return CString(a.data_ + b); }
 
-CString operator+(char a, const CString& b) { return CString(a + b.m_data); }
+CString operator+(char a, const CString& b) { return CString(a + b.data_); }
 
 int CString::Compare(const char* s) const {
-  return CompareStrings(m_data.c_str(), s, [](const CodePageInfo&, unsigned code) { return code; });
+  return CompareStrings(data_.c_str(), s, [](const CodePageInfo&, unsigned code) { return code; });
 }
 
 int CString::CompareNoCase(const char* s) const {
-  return CompareStrings(m_data.c_str(), s, LowerCode);
+  return CompareStrings(data_.c_str(), s, LowerCode);
 }
 
 CString CString::Left(int count) const {
-  return CString(std::string_view(m_data).substr(0, Clamp(count, m_data.size())));
+  return CString(std::string_view(data_).substr(0, Clamp(count, data_.size())));
 }
 
 CString CString::Right(int count) const {
-  const std::size_t n = Clamp(count, m_data.size());
-  return CString(std::string_view(m_data).substr(m_data.size() - n));
+  const std::size_t n = Clamp(count, data_.size());
+  return CString(std::string_view(data_).substr(data_.size() - n));
 }
 
 CString CString::Mid(int first) const {
-  return CString(std::string_view(m_data).substr(Clamp(first, m_data.size())));
+  return CString(std::string_view(data_).substr(Clamp(first, data_.size())));
 }
 
 CString CString::Mid(int first, int count) const {
-  const std::size_t start = Clamp(first, m_data.size());
-  return CString(std::string_view(m_data).substr(start, Clamp(count, m_data.size() - start)));
+  const std::size_t start = Clamp(first, data_.size());
+  return CString(std::string_view(data_).substr(start, Clamp(count, data_.size() - start)));
 }
 
 CString CString::SpanIncluding(const char* set) const {
   const CodePageInfo& cp = ActiveCodePage();
   return Left(static_cast<int>(
-      LeadingRunLength(cp, m_data, [&](unsigned code) { return SetHas(cp, set, code); })));
+      LeadingRunLength(cp, data_, [&](unsigned code) { return SetHas(cp, set, code); })));
 }
 
 CString CString::SpanExcluding(const char* set) const {
   const CodePageInfo& cp = ActiveCodePage();
   return Left(static_cast<int>(
-      LeadingRunLength(cp, m_data, [&](unsigned code) { return !SetHas(cp, set, code); })));
+      LeadingRunLength(cp, data_, [&](unsigned code) { return !SetHas(cp, set, code); })));
 }
 
 int CString::Find(char ch, int start) const {
   if (ch == '\0') return -1;
-  const std::size_t from = Clamp(start, m_data.size());
+  const std::size_t from = Clamp(start, data_.size());
   int found = -1;
-  ForEachChar(ActiveCodePage(), m_data, [&](std::size_t i, std::size_t size) {
-    if (size == 1 && i >= from && m_data[i] == ch) found = static_cast<int>(i);
+  ForEachChar(ActiveCodePage(), data_, [&](std::size_t i, std::size_t size) {
+    if (size == 1 && i >= from && data_[i] == ch) found = static_cast<int>(i);
     return found < 0;
   });
   return found;
@@ -222,12 +222,12 @@ int CString::Find(char ch, int start) const {
 
 int CString::Find(const char* sub, int start) const {
   if (start > GetLength()) return -1;
-  const std::size_t from = Clamp(start, m_data.size());
+  const std::size_t from = Clamp(start, data_.size());
   const std::string_view needle(sub != nullptr ? sub : "");
   if (needle.empty()) return static_cast<int>(from);
   int found = -1;
-  ForEachChar(ActiveCodePage(), m_data, [&](std::size_t i, std::size_t) {
-    if (i >= from && m_data.compare(i, needle.size(), needle) == 0) found = static_cast<int>(i);
+  ForEachChar(ActiveCodePage(), data_, [&](std::size_t i, std::size_t) {
+    if (i >= from && data_.compare(i, needle.size(), needle) == 0) found = static_cast<int>(i);
     return found < 0;
   });
   return found;
@@ -236,8 +236,8 @@ int CString::Find(const char* sub, int start) const {
 int CString::ReverseFind(char ch) const {
   if (ch == '\0') return -1;
   int found = -1;
-  ForEachChar(ActiveCodePage(), m_data, [&](std::size_t i, std::size_t size) {
-    if (size == 1 && m_data[i] == ch) found = static_cast<int>(i);
+  ForEachChar(ActiveCodePage(), data_, [&](std::size_t i, std::size_t size) {
+    if (size == 1 && data_[i] == ch) found = static_cast<int>(i);
     return true;
   });
   return found;
@@ -245,74 +245,74 @@ int CString::ReverseFind(char ch) const {
 
 int CString::FindOneOf(const char* set) const {
   const CodePageInfo& cp = ActiveCodePage();
-  const std::size_t n = LeadingRunLength(cp, m_data, [&](unsigned code) { return !SetHas(cp, set, code); });
-  return n < m_data.size() ? static_cast<int>(n) : -1;
+  const std::size_t n = LeadingRunLength(cp, data_, [&](unsigned code) { return !SetHas(cp, set, code); });
+  return n < data_.size() ? static_cast<int>(n) : -1;
 }
 
 CString& CString::MakeUpper() {
   const CodePageInfo& cp = ActiveCodePage();
-  MapCase(m_data, [&](unsigned char b) { return cp.upper[b]; }, cp.upperDouble);
+  MapCase(data_, [&](unsigned char b) { return cp.upper[b]; }, cp.upperDouble);
   return *this;
 }
 
 CString& CString::MakeLower() {
   const CodePageInfo& cp = ActiveCodePage();
-  MapCase(m_data, [&](unsigned char b) { return cp.lower[b]; }, cp.lowerDouble);
+  MapCase(data_, [&](unsigned char b) { return cp.lower[b]; }, cp.lowerDouble);
   return *this;
 }
 
 CString& CString::MakeReverse() {
-  std::string reversed(m_data.size(), '\0');
-  std::size_t end = m_data.size();
-  ForEachChar(ActiveCodePage(), m_data, [&](std::size_t i, std::size_t size) {
+  std::string reversed(data_.size(), '\0');
+  std::size_t end = data_.size();
+  ForEachChar(ActiveCodePage(), data_, [&](std::size_t i, std::size_t size) {
     end -= size;
-    m_data.copy(reversed.data() + end, size, i);
+    data_.copy(reversed.data() + end, size, i);
     return true;
   });
-  m_data.swap(reversed);
+  data_.swap(reversed);
   return *this;
 }
 
 CString& CString::TrimRight() {
-  m_data.resize(TrailingRunStart(ActiveCodePage(), m_data, IsWhiteSpace));
+  data_.resize(TrailingRunStart(ActiveCodePage(), data_, IsWhiteSpace));
   return *this;
 }
 
 CString& CString::TrimRight(char target) {
   const auto code = static_cast<unsigned char>(target);
-  m_data.resize(TrailingRunStart(ActiveCodePage(), m_data, [&](unsigned c) { return c == code; }));
+  data_.resize(TrailingRunStart(ActiveCodePage(), data_, [&](unsigned c) { return c == code; }));
   return *this;
 }
 
 CString& CString::TrimRight(const char* targets) {
   const CodePageInfo& cp = ActiveCodePage();
-  m_data.resize(TrailingRunStart(cp, m_data, [&](unsigned c) { return SetHas(cp, targets, c); }));
+  data_.resize(TrailingRunStart(cp, data_, [&](unsigned c) { return SetHas(cp, targets, c); }));
   return *this;
 }
 
 CString& CString::TrimLeft() {
-  m_data.erase(0, LeadingRunLength(ActiveCodePage(), m_data, IsWhiteSpace));
+  data_.erase(0, LeadingRunLength(ActiveCodePage(), data_, IsWhiteSpace));
   return *this;
 }
 
 CString& CString::TrimLeft(char target) {
   const auto code = static_cast<unsigned char>(target);
-  m_data.erase(0, LeadingRunLength(ActiveCodePage(), m_data, [&](unsigned c) { return c == code; }));
+  data_.erase(0, LeadingRunLength(ActiveCodePage(), data_, [&](unsigned c) { return c == code; }));
   return *this;
 }
 
 CString& CString::TrimLeft(const char* targets) {
   const CodePageInfo& cp = ActiveCodePage();
-  m_data.erase(0, LeadingRunLength(cp, m_data, [&](unsigned c) { return SetHas(cp, targets, c); }));
+  data_.erase(0, LeadingRunLength(cp, data_, [&](unsigned c) { return SetHas(cp, targets, c); }));
   return *this;
 }
 
 int CString::Replace(char oldCh, char newCh) {
   if (oldCh == '\0' || newCh == '\0') return 0;
   int count = 0;
-  ForEachChar(ActiveCodePage(), m_data, [&](std::size_t i, std::size_t size) {
-    if (size == 1 && m_data[i] == oldCh) {
-      m_data[i] = newCh;
+  ForEachChar(ActiveCodePage(), data_, [&](std::size_t i, std::size_t size) {
+    if (size == 1 && data_[i] == oldCh) {
+      data_[i] = newCh;
       ++count;
     }
     return true;
@@ -327,49 +327,49 @@ int CString::Replace(const char* oldText, const char* newText) {
   std::string result;
   int count = 0;
   std::size_t skipUntil = 0;
-  ForEachChar(ActiveCodePage(), m_data, [&](std::size_t i, std::size_t size) {
+  ForEachChar(ActiveCodePage(), data_, [&](std::size_t i, std::size_t size) {
     if (i < skipUntil) return true;
-    if (m_data.compare(i, from.size(), from) == 0) {
+    if (data_.compare(i, from.size(), from) == 0) {
       result += to;
       skipUntil = i + from.size();
       ++count;
     } else {
-      result.append(m_data, i, size);
+      result.append(data_, i, size);
     }
     return true;
   });
-  if (count > 0) m_data.swap(result);
+  if (count > 0) data_.swap(result);
   return count;
 }
 
 int CString::Remove(char ch) {
   std::string result;
-  result.reserve(m_data.size());
+  result.reserve(data_.size());
   int count = 0;
-  ForEachChar(ActiveCodePage(), m_data, [&](std::size_t i, std::size_t size) {
-    if (size == 1 && m_data[i] == ch)
+  ForEachChar(ActiveCodePage(), data_, [&](std::size_t i, std::size_t size) {
+    if (size == 1 && data_[i] == ch)
       ++count;
     else
-      result.append(m_data, i, size);
+      result.append(data_, i, size);
     return true;
   });
-  m_data.swap(result);
+  data_.swap(result);
   return count;
 }
 
 int CString::Insert(int index, char ch) {
-  m_data.insert(Clamp(index, m_data.size()), 1, ch);
+  data_.insert(Clamp(index, data_.size()), 1, ch);
   return GetLength();
 }
 
 int CString::Insert(int index, const char* s) {
-  if (s != nullptr) m_data.insert(Clamp(index, m_data.size()), s);
+  if (s != nullptr) data_.insert(Clamp(index, data_.size()), s);
   return GetLength();
 }
 
 int CString::Delete(int index, int count) {
-  const std::size_t start = Clamp(index, m_data.size());
-  m_data.erase(start, Clamp(count, m_data.size() - start));
+  const std::size_t start = Clamp(index, data_.size());
+  data_.erase(start, Clamp(count, data_.size() - start));
   return GetLength();
 }
 
@@ -381,7 +381,7 @@ void CString::Format(const char* format, ...) {
 }
 
 void CString::FormatV(const char* format, va_list args) {
-  m_data.clear();
+  data_.clear();
   AppendFormatV(format, args);
 }
 
@@ -398,25 +398,25 @@ void CString::AppendFormatV(const char* format, va_list args) {
   const int needed = std::vsnprintf(nullptr, 0, format, probe);
   va_end(probe);
   if (needed <= 0) return;
-  const std::size_t old = m_data.size();
-  m_data.resize(old + static_cast<std::size_t>(needed));
-  std::vsnprintf(m_data.data() + old, static_cast<std::size_t>(needed) + 1, format, args);
+  const std::size_t old = data_.size();
+  data_.resize(old + static_cast<std::size_t>(needed));
+  std::vsnprintf(data_.data() + old, static_cast<std::size_t>(needed) + 1, format, args);
 }
 
 char* CString::GetBuffer(int minLength) {
   const std::size_t wanted = Clamp(minLength, static_cast<std::size_t>(-1));
-  if (wanted > m_data.size()) m_data.resize(wanted);
-  return m_data.data();
+  if (wanted > data_.size()) data_.resize(wanted);
+  return data_.data();
 }
 
 char* CString::GetBufferSetLength(int length) {
-  m_data.resize(Clamp(length, static_cast<std::size_t>(-1)));
-  return m_data.data();
+  data_.resize(Clamp(length, static_cast<std::size_t>(-1)));
+  return data_.data();
 }
 
 void CString::ReleaseBuffer(int newLength) {
   if (newLength < 0)
-    m_data.resize(strnlen(m_data.data(), m_data.size()));
+    data_.resize(strnlen(data_.data(), data_.size()));
   else
-    m_data.resize(Clamp(newLength, m_data.size()));
+    data_.resize(Clamp(newLength, data_.size()));
 }

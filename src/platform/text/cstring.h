@@ -22,8 +22,8 @@ class DTESK_API CString {
   CString(const unsigned char* s);              // the same, for byte buffers
   CString(char ch, int repeat = 1);             // repeat < 1 gives ""
   CString(const char* s, int length);           // the first `length` bytes (zeros included)
-  explicit CString(std::string s) : m_data(std::move(s)) {}
-  explicit CString(std::string_view s) : m_data(s) {}
+  explicit CString(std::string s) : data_(std::move(s)) {}
+  explicit CString(std::string_view s) : data_(s) {}
   CString(const CString&) = default;
   CString(CString&&) noexcept = default;
   CString& operator=(const CString&) = default;
@@ -33,23 +33,23 @@ class DTESK_API CString {
   CString& operator=(char ch);
 
   // Size and content
-  int GetLength() const { return static_cast<int>(m_data.size()); }
-  BOOL IsEmpty() const { return m_data.empty() ? TRUE : FALSE; }
-  void Empty() { m_data.clear(); }
-  char GetAt(int index) const { return m_data[static_cast<std::size_t>(index)]; }
+  int GetLength() const { return static_cast<int>(data_.size()); }
+  BOOL IsEmpty() const { return data_.empty() ? TRUE : FALSE; }
+  void Empty() { data_.clear(); }
+  char GetAt(int index) const { return data_[static_cast<std::size_t>(index)]; }
   char operator[](int index) const { return GetAt(index); }
-  void SetAt(int index, char ch) { m_data[static_cast<std::size_t>(index)] = ch; }
-  operator const char*() const { return m_data.c_str(); }
-  const char* GetString() const { return m_data.c_str(); }
+  void SetAt(int index, char ch) { data_[static_cast<std::size_t>(index)] = ch; }
+  operator const char*() const { return data_.c_str(); }
+  const char* GetString() const { return data_.c_str(); }
 
   // Our accessors (not MFC): the bytes without a copy.
-  const std::string& Str() const { return m_data; }
-  std::string_view View() const { return m_data; }
+  const std::string& Str() const { return data_; }
+  std::string_view View() const { return data_; }
 
   // Concatenation
-  CString& operator+=(const CString& s) { m_data += s.m_data; return *this; }
+  CString& operator+=(const CString& s) { data_ += s.data_; return *this; }
   CString& operator+=(const char* s);
-  CString& operator+=(char ch) { m_data += ch; return *this; }
+  CString& operator+=(char ch) { data_ += ch; return *this; }
   void Append(const char* s, int length);        // the first `length` bytes of s
   friend DTESK_API CString operator+(const CString& a, const CString& b);
   friend DTESK_API CString operator+(const CString& a, const char* b);
@@ -62,7 +62,7 @@ class DTESK_API CString {
   // Without regard to case: both sides compared as MakeLower would leave them (as the run-time's
   // case-insensitive comparisons do: '_' sorts before the letters).
   int CompareNoCase(const char* s) const;
-  friend bool operator==(const CString& a, const CString& b) { return a.m_data == b.m_data; }
+  friend bool operator==(const CString& a, const CString& b) { return a.data_ == b.data_; }
   friend bool operator==(const CString& a, const char* b) { return a.Compare(b) == 0; }
   friend bool operator==(const char* a, const CString& b) { return b.Compare(a) == 0; }
   friend bool operator!=(const CString& a, const CString& b) { return !(a == b); }
@@ -143,5 +143,5 @@ class DTESK_API CString {
   void ReleaseBuffer(int newLength = -1);
 
  private:
-  std::string m_data;
+  std::string data_;
 };
