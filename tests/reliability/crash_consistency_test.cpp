@@ -583,13 +583,13 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
   void Exercise(const std::string& label, const CaseFactory& make) {
     const bool createsFiles = make()->CreatesFiles();
     if (GetParam() == Medium::fuse) {
-      if (createsFiles) Sweep(label + ", on FUSE", make);
+      if (createsFiles) SweepNamedOnly(label + ", on FUSE", make);
       return;
     }
     Sweep(label, make);
     if (createsFiles) {
       const ScopedNoUnnamedFiles namedOnly;  // inherited by every child
-      Sweep(label + ", no unnamed files", make);
+      SweepNamedOnly(label + ", no unnamed files", make);
     }
   }
 
@@ -599,8 +599,15 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
   std::string m_previousTmpDir;
   std::unique_ptr<MountedTree> m_mount;
 
-  // One run of the case per crash point.
-  void Sweep(const std::string& label, const CaseFactory& make) {
+  // A sweep where new files take named private files: some kill must leave one, or the sweep
+  // did not go the way it is meant to.
+  void SweepNamedOnly(const std::string& label, const CaseFactory& make) {
+    if (Sweep(label, make) == 0) ADD_FAILURE() << label << ": no kill left a named private file";
+  }
+
+  // One run of the case per crash point; returns how many of the states the kills left hold a
+  // private file.
+  int Sweep(const std::string& label, const CaseFactory& make) {
     // The children put temporary copies (of converted files) in a directory of their own; a
     // killed run's are removed after each batch.
     const TempTree temporaries('V');
@@ -608,6 +615,7 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
     std::map<std::string, std::string> problems;  // problem -> first crash point that showed it
     std::set<std::string> statesChecked;  // what kills left on disk, private names shortened
     int kills = 0;
+    int leftovers = 0;
     bool ended = false;
     for (int first = 1; !ended; first += kBatch) {
       // A batch of crash points runs at once, each on its own tree and drive: a process that
@@ -646,6 +654,7 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
         // Kills at different calls often leave the same state: each is checked once.
         if (!statesChecked.insert(StateKey(tree)).second) continue;
         if (HasPrivateFiles(tree)) {
+          ++leftovers;
           if (const std::string seen = ScanSeesLeftovers(tree); !seen.empty()) note("scan: " + seen);
         }
         // A fresh process lists every directory, then runs the operation again to its end.
@@ -675,6 +684,7 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
     if (kills == 0) problems.emplace("never killed", "at call 1");
     for (const auto& [problem, point] : problems)
       ADD_FAILURE() << label << ": " << problem << "\n    first seen " << point;
+    return leftovers;
   }
 
   // One crash point: the case, its tree and the child that runs it.
