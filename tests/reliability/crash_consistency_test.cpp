@@ -546,14 +546,17 @@ enum class Medium {
   fuse,   // a bindfs mount of such a directory
 };
 
-void PrintTo(Medium medium, std::ostream* out) { *out << (medium == Medium::local ? "local" : "fuse"); }
+void PrintTo(Medium medium, std::ostream* out) {
+  *out << (medium == Medium::local ? "local" : "fuse");
+}
 
 class CrashConsistency : public ::testing::TestWithParam<Medium> {
  protected:
   // The trees lie in memory (tmpfs) where the system has it: a killed process leaves the same on
   // any local file system, and an ext4 journal commit per flushed write would make the thousand
-  // runs slow. On FUSE they lie in a mount of such a directory, where only the operations that
-  // create files meet what they do not meet elsewhere.
+  // runs slow. On FUSE they lie in a bindfs mount of such a directory; only the operations that
+  // create files run there, as the refusal of unnamed files is what a kill meets there and not on
+  // tmpfs.
   void SetUp() override {
     const char* previous = std::getenv("TMPDIR");
     m_hadTmpDir = previous != nullptr;

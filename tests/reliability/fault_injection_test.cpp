@@ -1024,8 +1024,9 @@ TEST(NamedPrivateFile, ANameThatAppearedMeanwhileIsNeverOverwritten) {
     std::optional<ScopedFault> taken;
     if (c.renameRefused) taken.emplace(FaultKind::rename, 1, EEXIST);
     EXPECT_EQ(ThrownError([&] { file.Close(); }), 80) << run;
-    EXPECT_EQ(tree.List(), c.appeared ? std::vector<std::string>{c.appeared} : std::vector<std::string>{})
-        << run;
+    const std::vector<std::string> left = c.appeared ? std::vector<std::string>{c.appeared}
+                                                     : std::vector<std::string>{};
+    EXPECT_EQ(tree.List(), left) << run;
     if (c.appeared) EXPECT_EQ(tree.ReadFile(c.appeared), "theirs") << run;
     if (taken) EXPECT_TRUE(taken->Fired()) << run;
   }
