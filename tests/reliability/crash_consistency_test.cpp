@@ -9,6 +9,9 @@
 //   - a second run of the operation, in a fresh process, succeeds and completes the work, with
 //     the leftover present; the leftover is ignored, never cleaned: a process writing it right
 //     now cannot be told from one that was killed.
+// An operation that creates files runs once more on a file system that makes no unnamed files
+// (its new files then go through named private files, renamed without replacing), and once more
+// on a FUSE mount, whose file system refuses unnamed files itself.
 // Where an operation cannot be all or nothing (a clear stopped part-way is part-way, a copied
 // tree may lack files), its case states what holds instead: the files that remain are whole.
 
@@ -23,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,12 +37,14 @@
 #include "platform/fs/file_find.h"
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
+#include "support/mounted_tree.h"
 #include "support/temp_tree.h"
 
 namespace dtesk::test {
 namespace {
 
 using platform::ScopedCrash;
+using platform::ScopedNoUnnamedFiles;
 
 // Kind 5 (two header blocks) kept packed on disk through converter 1.
 const S_RawFileInf kConvertingKinds[6] = {
@@ -53,10 +59,14 @@ constexpr std::string_view kPrivatePrefix = ".~dtesk-";
 // The packed programs are a few records long.
 constexpr int kProgramRecords = 12;
 
+// A private file of the layer's shape: the prefix and 16 lower-case hex digits. A leftover of any
+// other name counts as a change to the tree.
 bool IsPrivate(const std::string& key) {
   const std::size_t slash = key.rfind('/');
-  return std::string_view(key).substr(slash == std::string::npos ? 0 : slash + 1)
-      .starts_with(kPrivatePrefix);
+  const std::string_view name =
+      std::string_view(key).substr(slash == std::string::npos ? 0 : slash + 1);
+  return name.size() == kPrivatePrefix.size() + 16 && name.starts_with(kPrivatePrefix) &&
+         name.find_first_not_of("0123456789abcdef", kPrivatePrefix.size()) == std::string::npos;
 }
 
 // The snapshot without the layer's private files (checked on their own).
@@ -110,6 +120,8 @@ class CrashCase {
   virtual std::string Broken(const TempTree& tree, const Snapshot& before) = 0;
   // After a run to its end: "" when the work is complete, else what is missing.
   virtual std::string Shortfall(const TempTree& tree) = 0;
+  // Whether the operation creates a file where no entry was.
+  virtual bool CreatesFiles() const = 0;
 };
 
 using CaseFactory = std::function<std::unique_ptr<CrashCase>()>;
@@ -143,6 +155,7 @@ class WritePlainFile : public CrashCase {
   std::string Shortfall(const TempTree& tree) override {
     return tree.Exists("PRJ/param.syf") && tree.ReadFile("PRJ/param.syf") == m_new ? "" : "not written";
   }
+  bool CreatesFiles() const override { return !m_exists; }
 
  private:
   bool m_exists;
@@ -174,6 +187,7 @@ class WriteBackConvertedFile : public CrashCase {
   std::string Shortfall(const TempTree& tree) override {
     return tree.ReadFile("PRJ/PROG.cuv") == m_new.packed ? "" : "program not written back";
   }
+  bool CreatesFiles() const override { return false; }
 
  private:
   Program m_old = MakeProgram(1, kProgramRecords);
@@ -211,6 +225,7 @@ class PackProgram : public CrashCase {
                ? ""
                : "not packed";
   }
+  bool CreatesFiles() const override { return !m_exists; }
 
  private:
   bool m_exists;
@@ -264,6 +279,7 @@ class CopyOneFile : public CrashCase {
                ? ""
                : "not copied";
   }
+  bool CreatesFiles() const override { return !m_replacing; }
 
  private:
   bool m_replacing;
@@ -302,6 +318,7 @@ class CopyZaqmProject : public CrashCase {
     expected.erase("ZaqmDupFile");
     return Difference(expected, Contents(Visible(tree, "P2")));
   }
+  bool CreatesFiles() const override { return true; }
 };
 
 // ---- creation and renaming ----
@@ -334,6 +351,7 @@ class CreateZaqrProject : public CrashCase {
                ? ""
                : "information file missing or wrong";
   }
+  bool CreatesFiles() const override { return true; }
 
  private:
   static constexpr const char* kFile = "WORK/ZAQR/USR/PLANT2/ZAQR.DAT";
@@ -369,6 +387,7 @@ class RenameDirectory : public CrashCase {
                ? ""
                : "not renamed";
   }
+  bool CreatesFiles() const override { return false; }
 
  private:
   Snapshot m_contents;
@@ -409,6 +428,7 @@ class ClearTree : public CrashCase {
     if (m_delete) return tree.Exists("PRJ") ? "not deleted" : "";
     return tree.Exists("PRJ") && Visible(tree, "PRJ").empty() ? "" : "not cleared";
   }
+  bool CreatesFiles() const override { return false; }
 
  private:
   bool m_delete;
@@ -436,6 +456,7 @@ class ClearZaqmProject : public CrashCase {
                                {"Resource/notes.txt", {'f', 0, "not in the table", ""}}};
     return Difference(expected, Contents(Visible(tree, "P1")));
   }
+  bool CreatesFiles() const override { return false; }
 };
 
 // ---- the driver ----
@@ -519,11 +540,23 @@ std::string ListedPrivateNames(const TempTree& tree, const std::string& director
   return listed;
 }
 
-class CrashConsistency : public ::testing::Test {
+// Where the trees lie.
+enum class Medium {
+  local,  // in memory (tmpfs) where the system has it
+  fuse,   // a bindfs mount of such a directory
+};
+
+void PrintTo(Medium medium, std::ostream* out) {
+  *out << (medium == Medium::local ? "local" : "fuse");
+}
+
+class CrashConsistency : public ::testing::TestWithParam<Medium> {
  protected:
   // The trees lie in memory (tmpfs) where the system has it: a killed process leaves the same on
   // any local file system, and an ext4 journal commit per flushed write would make the thousand
-  // runs slow.
+  // runs slow. On FUSE they lie in a bindfs mount of such a directory; only the operations that
+  // create files run there, as the refusal of unnamed files is what a kill meets there and not on
+  // tmpfs.
   void SetUp() override {
     const char* previous = std::getenv("TMPDIR");
     m_hadTmpDir = previous != nullptr;
@@ -532,8 +565,15 @@ class CrashConsistency : public ::testing::Test {
     if (::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) &&
         ::access("/dev/shm", W_OK) == 0)
       ::setenv("TMPDIR", "/dev/shm", 1);
+    if (GetParam() == Medium::fuse) {
+      std::string whyNot;
+      m_mount = MountedTree::Mount(MountKind::kBindfs, whyNot);
+      if (!m_mount) GTEST_SKIP() << "no FUSE mount for the crash runs: " << whyNot;
+      ::setenv("TMPDIR", m_mount->Mounted().c_str(), 1);
+    }
   }
   void TearDown() override {
+    m_mount.reset();
     if (m_hadTmpDir) {
       ::setenv("TMPDIR", m_previousTmpDir.c_str(), 1);
     } else {
@@ -541,8 +581,36 @@ class CrashConsistency : public ::testing::Test {
     }
   }
 
-  // Kills the case at each of its calls in turn; returns the number of kills.
-  int Exercise(const std::string& label, const CaseFactory& make) {
+  // Kills the case at each of its calls in turn; one that creates files once more where the file
+  // system makes no unnamed files. On FUSE only the cases that create files run.
+  void Exercise(const std::string& label, const CaseFactory& make) {
+    const bool createsFiles = make()->CreatesFiles();
+    if (GetParam() == Medium::fuse) {
+      if (createsFiles) SweepNamedOnly(label + ", on FUSE", make);
+      return;
+    }
+    Sweep(label, make);
+    if (createsFiles) {
+      const ScopedNoUnnamedFiles namedOnly;  // inherited by every child
+      SweepNamedOnly(label + ", no unnamed files", make);
+    }
+  }
+
+ private:
+  static constexpr int kBatch = 8;
+  bool m_hadTmpDir = false;
+  std::string m_previousTmpDir;
+  std::unique_ptr<MountedTree> m_mount;
+
+  // A sweep where new files take named private files: some kill must leave one, or the sweep
+  // did not go the way it is meant to.
+  void SweepNamedOnly(const std::string& label, const CaseFactory& make) {
+    if (Sweep(label, make) == 0) ADD_FAILURE() << label << ": no kill left a named private file";
+  }
+
+  // One run of the case per crash point; returns how many of the states the kills left hold a
+  // private file.
+  int Sweep(const std::string& label, const CaseFactory& make) {
     // The children put temporary copies (of converted files) in a directory of their own; a
     // killed run's are removed after each batch.
     const TempTree temporaries('V');
@@ -550,6 +618,7 @@ class CrashConsistency : public ::testing::Test {
     std::map<std::string, std::string> problems;  // problem -> first crash point that showed it
     std::set<std::string> statesChecked;  // what kills left on disk, private names shortened
     int kills = 0;
+    int leftovers = 0;
     bool ended = false;
     for (int first = 1; !ended; first += kBatch) {
       // A batch of crash points runs at once, each on its own tree and drive: a process that
@@ -588,6 +657,7 @@ class CrashConsistency : public ::testing::Test {
         // Kills at different calls often leave the same state: each is checked once.
         if (!statesChecked.insert(StateKey(tree)).second) continue;
         if (HasPrivateFiles(tree)) {
+          ++leftovers;
           if (const std::string seen = ScanSeesLeftovers(tree); !seen.empty()) note("scan: " + seen);
         }
         // A fresh process lists every directory, then runs the operation again to its end.
@@ -614,15 +684,11 @@ class CrashConsistency : public ::testing::Test {
         break;
       }
     }
+    if (kills == 0) problems.emplace("never killed", "at call 1");
     for (const auto& [problem, point] : problems)
       ADD_FAILURE() << label << ": " << problem << "\n    first seen " << point;
-    return kills;
+    return leftovers;
   }
-
- private:
-  static constexpr int kBatch = 8;
-  bool m_hadTmpDir = false;
-  std::string m_previousTmpDir;
 
   // One crash point: the case, its tree and the child that runs it.
   struct Attempt {
@@ -678,40 +744,34 @@ class CrashConsistency : public ::testing::Test {
   }
 };
 
-TEST_F(CrashConsistency, Writes) {
-  EXPECT_GT(Exercise("write an existing plain file",
-                     [] { return std::make_unique<WritePlainFile>(true); }), 0);
-  EXPECT_GT(Exercise("write a new plain file",
-                     [] { return std::make_unique<WritePlainFile>(false); }), 0);
-  EXPECT_GT(Exercise("write back a converted file",
-                     [] { return std::make_unique<WriteBackConvertedFile>(); }), 0);
-  EXPECT_GT(Exercise("pack over a program file", [] { return std::make_unique<PackProgram>(true); }),
-            0);
-  EXPECT_GT(Exercise("pack into a new program file",
-                     [] { return std::make_unique<PackProgram>(false); }), 0);
+TEST_P(CrashConsistency, Writes) {
+  Exercise("write an existing plain file", [] { return std::make_unique<WritePlainFile>(true); });
+  Exercise("write a new plain file", [] { return std::make_unique<WritePlainFile>(false); });
+  Exercise("write back a converted file", [] { return std::make_unique<WriteBackConvertedFile>(); });
+  Exercise("pack over a program file", [] { return std::make_unique<PackProgram>(true); });
+  Exercise("pack into a new program file", [] { return std::make_unique<PackProgram>(false); });
 }
 
-TEST_F(CrashConsistency, Copies) {
-  EXPECT_GT(Exercise("CopyFileA over an old copy", [] { return std::make_unique<CopyOneFile>(true); }),
-            0);
-  EXPECT_GT(Exercise("CopyFileA to a new name", [] { return std::make_unique<CopyOneFile>(false); }),
-            0);
-  EXPECT_GT(Exercise("CopyProjectDir of a ZAQM project",
-                     [] { return std::make_unique<CopyZaqmProject>(); }), 0);
+TEST_P(CrashConsistency, Copies) {
+  Exercise("CopyFileA over an old copy", [] { return std::make_unique<CopyOneFile>(true); });
+  Exercise("CopyFileA to a new name", [] { return std::make_unique<CopyOneFile>(false); });
+  Exercise("CopyProjectDir of a ZAQM project", [] { return std::make_unique<CopyZaqmProject>(); });
 }
 
-TEST_F(CrashConsistency, CreationAndRenaming) {
-  EXPECT_GT(Exercise("ZAQR project creation", [] { return std::make_unique<CreateZaqrProject>(); }),
-            0);
-  EXPECT_GT(Exercise("RenameProjectDir", [] { return std::make_unique<RenameDirectory>(); }), 0);
+TEST_P(CrashConsistency, CreationAndRenaming) {
+  Exercise("ZAQR project creation", [] { return std::make_unique<CreateZaqrProject>(); });
+  Exercise("RenameProjectDir", [] { return std::make_unique<RenameDirectory>(); });
 }
 
-TEST_F(CrashConsistency, ClearsAndDeletes) {
-  EXPECT_GT(Exercise("ClearDir_File", [] { return std::make_unique<ClearTree>(false); }), 0);
-  EXPECT_GT(Exercise("DeleteProjectDir", [] { return std::make_unique<ClearTree>(true); }), 0);
-  EXPECT_GT(Exercise("ClearProjectDir of a ZAQM project",
-                     [] { return std::make_unique<ClearZaqmProject>(); }), 0);
+TEST_P(CrashConsistency, ClearsAndDeletes) {
+  if (GetParam() == Medium::fuse) GTEST_SKIP() << "clears and deletes create no files";
+  Exercise("ClearDir_File", [] { return std::make_unique<ClearTree>(false); });
+  Exercise("DeleteProjectDir", [] { return std::make_unique<ClearTree>(true); });
+  Exercise("ClearProjectDir of a ZAQM project", [] { return std::make_unique<ClearZaqmProject>(); });
 }
+
+INSTANTIATE_TEST_SUITE_P(Media, CrashConsistency, ::testing::Values(Medium::local, Medium::fuse),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace dtesk::test

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,12 +32,14 @@
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
 #include "support/temp_tree.h"
+#include "support/thrown_error.h"
 
 namespace dtesk::test {
 namespace {
 
 using platform::FaultKind;
 using platform::ScopedFault;
+using platform::ScopedNoUnnamedFiles;
 
 constexpr FaultKind kFaultKinds[] = {
     FaultKind::open,  FaultKind::read,   FaultKind::write,   FaultKind::flush,
@@ -998,6 +1001,35 @@ TEST_F(FaultInjection, MotionFileRemoval) {
   EXPECT_GT(
       Exercise("ZAQE motion reader", [] { return std::make_unique<ReadMalformedMotionFile>(); }),
       0);
+}
+
+// Where the file system makes no unnamed files, a new file's content waits in a named private file
+// and takes its name at the close. A name that appeared meanwhile, in any case, stays as it was;
+// so does one taken between the last look and the rename, which then refuses to replace it. The
+// private file goes in both.
+TEST(NamedPrivateFile, ANameThatAppearedMeanwhileIsNeverOverwritten) {
+  const ScopedNoUnnamedFiles namedOnly;
+  const struct {
+    const char* appeared;  // written before the close; nullptr: none
+    bool renameRefused;    // the rename finds the name taken
+  } cases[] = {{"new.dat", false}, {"NEW.DAT", false}, {nullptr, true}};
+  for (const auto& c : cases) {
+    const std::string run = c.appeared ? c.appeared : "taken at the rename";
+    TempTree tree;
+    CFile file;
+    ASSERT_TRUE(file.Open(tree.Win("new.dat").c_str(),
+                          CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive));
+    file.Write("mine", 4);
+    if (c.appeared) tree.WriteFile(c.appeared, "theirs");
+    std::optional<ScopedFault> taken;
+    if (c.renameRefused) taken.emplace(FaultKind::rename, 1, EEXIST);
+    EXPECT_EQ(ThrownError([&] { file.Close(); }), 80) << run;
+    const std::vector<std::string> left = c.appeared ? std::vector<std::string>{c.appeared}
+                                                     : std::vector<std::string>{};
+    EXPECT_EQ(tree.List(), left) << run;
+    if (c.appeared) EXPECT_EQ(tree.ReadFile(c.appeared), "theirs") << run;
+    if (taken) EXPECT_TRUE(taken->Fired()) << run;
+  }
 }
 
 }  // namespace

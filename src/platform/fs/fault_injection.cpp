@@ -10,6 +10,7 @@ namespace dtesk::platform {
 namespace detail {
 
 std::atomic<int> g_faultScopes{0};
+std::atomic<int> g_unnamedFileRefusals{0};
 
 namespace {
 
@@ -94,6 +95,14 @@ ScopedCrash::~ScopedCrash() {
 int ScopedCrash::Calls() const {
   std::lock_guard lock(detail::g_faultMutex);
   return detail::g_crashCalls;
+}
+
+ScopedNoUnnamedFiles::ScopedNoUnnamedFiles() {
+  detail::g_unnamedFileRefusals.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScopedNoUnnamedFiles::~ScopedNoUnnamedFiles() {
+  detail::g_unnamedFileRefusals.fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace dtesk::platform

@@ -65,4 +65,16 @@ class DTESK_API ScopedCrash {
   int Calls() const;
 };
 
+// A file system that makes no unnamed files, as FUSE and NFS mounts: while a ScopedNoUnnamedFiles
+// lives, every open of an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, so that the writes of
+// new files take a named private file instead. The open still counts as a call of the seam (for
+// ScopedFault and ScopedCrash). Scopes nest; process-wide.
+class DTESK_API ScopedNoUnnamedFiles {
+ public:
+  ScopedNoUnnamedFiles();
+  ~ScopedNoUnnamedFiles();
+  ScopedNoUnnamedFiles(const ScopedNoUnnamedFiles&) = delete;
+  ScopedNoUnnamedFiles& operator=(const ScopedNoUnnamedFiles&) = delete;
+};
+
 }  // namespace dtesk::platform

@@ -29,6 +29,11 @@ auto Retry(Call call) {
 
 int OpenAt(int dirFd, const char* path, int flags, mode_t mode) {
   if (Faulted(FaultKind::open)) return -1;
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+  if (unnamed && detail::g_unnamedFileRefusals.load(std::memory_order_relaxed) != 0) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
   return Retry([&] { return ::openat(dirFd, path, flags | O_CLOEXEC, mode); });
 }
 

@@ -29,6 +29,9 @@ inline bool Faulted(FaultKind kind) {
   return g_faultScopes.load(std::memory_order_relaxed) != 0 && TakeFault(kind);
 }
 
+// Number of live ScopedNoUnnamedFiles objects: while not zero, opens of unnamed files fail.
+extern std::atomic<int> g_unnamedFileRefusals;
+
 }  // namespace dtesk::platform::detail
 
 namespace dtesk::platform::sys {
