@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "dtesk/error_codes.h"
 #include "engine/raw_file_handler.h"
 #include "host/path_helpers.h"
 
@@ -65,9 +66,6 @@ constexpr int kMaxNameLength = 12;
 constexpr int kMaxDottedNameLength = 8;
 constexpr int kMaxExtensionLength = 3;
 constexpr LONG kZaqeNameFormat = 6;
-constexpr ULONG kNameTooLong = 515;
-constexpr ULONG kNameCharacterRejected = 516;
-constexpr ULONG kZaqeNameCharacterRejected = 517;
 
 }  // namespace
 
@@ -133,12 +131,13 @@ int VEZTeskRawFileHandler::CheckDirString(CString* name, LONG format) {
                        (dot >= 0 && (length > kMaxDottedNameLength ||
                                      length - dot - 1 > kMaxExtensionLength));
   if (tooLong) {
-    dtesk::reporting::RecordCode(*this, kNameTooLong);
+    dtesk::reporting::RecordCode(*this, dtesk::errors::kNameTooLong);
     return FALSE;
   }
   if (CheckDirCharValidity(name, format)) return TRUE;
-  dtesk::reporting::RecordCode(
-      *this, format == kZaqeNameFormat ? kZaqeNameCharacterRejected : kNameCharacterRejected);
+  dtesk::reporting::RecordCode(*this, format == kZaqeNameFormat
+                                          ? dtesk::errors::kProjectNameCharacterRejected
+                                          : dtesk::errors::kNameCharacterRejected);
   return FALSE;
 }
 

@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "numbers.h"
+#include "platform/text/separators.h"
 #include "session.h"
 
 namespace dtesk::cli {
@@ -44,7 +45,8 @@ struct SplitPath {
 };
 
 SplitPath Split(const CString& path) {
-  const int separator = path.ReverseFind('\\');
+  const std::size_t last = dtesk::platform::LastBackslash(path.View());
+  const int separator = last == dtesk::platform::kNoSeparator ? -1 : static_cast<int>(last);
   if (separator < 0 || separator + 1 == path.GetLength()) {
     throw UsageError("'" + ToUtf8(path) + "' does not name a file");
   }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "dtesk/path_kinds.h"
 #include "host/path_helpers.h"
 #include "numbers.h"
 #include "session.h"
@@ -95,10 +96,6 @@ struct NewArguments {
 
 constexpr LONG kWriteInformationFiles = 2;
 constexpr WORD kSubProjectLevel = 2;
-constexpr LONG kProjectPathKind = 3;
-constexpr LONG kSubProjectPathKind = 2;
-constexpr LONG kToolRootPathKind = 5;
-constexpr LONG kUserDirectoryPathKind = 4;
 
 // The path kind of path as the handler's classification finds it (strict, or lenient with strict
 // 0), leaving every file it reads as it is; 0 when it cannot classify it.
@@ -129,8 +126,8 @@ CString JoinPath(CString directory, const CString& name) {
 CString CreationTarget(const Format& format, const CString& parent, const CString& name, WORD level) {
   if (level == kSubProjectLevel) return JoinPath(parent, name);
   const LONG parent_kind = ClassifyReadOnly(format, parent, true);
-  if (parent_kind == kToolRootPathKind) return JoinPath(JoinPath(parent, "USR"), name);
-  if (parent_kind == 0 || parent_kind == kUserDirectoryPathKind) return JoinPath(parent, name);
+  if (parent_kind == dtesk::attributes::kToolRoot) return JoinPath(JoinPath(parent, "USR"), name);
+  if (parent_kind == 0 || parent_kind == dtesk::attributes::kUserDirectory) return JoinPath(parent, name);
   return JoinPath(JoinPath(JoinPath(parent, CString(std::string(format.tree_root))), "USR"), name);
 }
 
@@ -141,9 +138,9 @@ void RefuseToRewriteAProject(const Format& format, const CString& parent, const 
   if (format.scan_rule != ScanRule::kClassification) return;
   const CString target = CreationTarget(format, parent, name, level);
   const LONG kind = ClassifyReadOnly(format, target, false);
-  if (kind != kProjectPathKind && kind != kSubProjectPathKind) return;
+  if (kind != dtesk::attributes::kProject && kind != dtesk::attributes::kSubProject) return;
   throw UsageError("'" + ToUtf8(target) + "' already holds a " + std::string(format.label) +
-                   (kind == kProjectPathKind ? " project" : " sub-project") +
+                   (kind == dtesk::attributes::kProject ? " project" : " sub-project") +
                    ": new would rewrite its information files and lose its title and CPU records; "
                    "add --update to rewrite them with the values given");
 }

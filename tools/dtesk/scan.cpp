@@ -6,6 +6,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "dtesk/path_kinds.h"
 #include "host/error_handler.h"
 #include "host/manager.h"
 #include "output.h"
@@ -74,13 +75,13 @@ Json UnreadableToJson(const UnreadableDirectory& directory) {
 
 std::string_view PathKindWord(LONG path_kind) {
   switch (path_kind) {
-    case 2: return "sub-project";
-    case 3: return "project";
-    case 4: return "user directory";
-    case 5: return "tool root";
-    case 8: return "invalid sub-project";
-    case 9: return "invalid project";
-    case 10: return "unreadable";
+    case attributes::kSubProject: return "sub-project";
+    case attributes::kProject: return "project";
+    case attributes::kUserDirectory: return "user directory";
+    case attributes::kToolRoot: return "tool root";
+    case attributes::kInvalidSubProject: return "invalid sub-project";
+    case attributes::kInvalidProject: return "invalid project";
+    case attributes::kUnreadableInformationFile: return "unreadable";
     default: return "directory";
   }
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "dtesk/path_kinds.h"
 #include "formats/zaqe/file_list.h"
 #include "host/manager.h"
 #include "platform/fs/crt.h"
@@ -72,15 +73,24 @@ Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classif
   return result;
 }
 
-bool IsProjectOrSubProject(LONG path_kind) { return path_kind == 2 || path_kind == 3; }
+bool IsProjectOrSubProject(LONG path_kind) {
+  return path_kind == attributes::kSubProject || path_kind == attributes::kProject;
+}
 bool IsAtProjectLevel(LONG path_kind) {
-  return path_kind == 2 || path_kind == 3 || path_kind == 8 || path_kind == 9;
+  return IsProjectOrSubProject(path_kind) || path_kind == attributes::kInvalidSubProject ||
+         path_kind == attributes::kInvalidProject;
 }
 
 CString WithSeparator(const CString& directory) { return directory + "\\"; }
 
+// The index of the last separator of `path`, or -1.
+int LastSeparatorIndex(const CString& path) {
+  const std::size_t separator = dtesk::platform::LastBackslash(path.View());
+  return separator == dtesk::platform::kNoSeparator ? -1 : static_cast<int>(separator);
+}
+
 CString LeafName(const CString& directory) {
-  const int separator = directory.ReverseFind('\\');
+  const int separator = LastSeparatorIndex(directory);
   return separator < 0 ? directory : directory.Mid(separator + 1);
 }
 
@@ -545,7 +555,7 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
                                                 const char* pattern, const DirectoryNames* names,
                                                 std::string_view base, Counts known) {
   Counts counts;
-  const CString directory = project_path.Left(project_path.ReverseFind('\\'));
+  const CString directory = project_path.Left(LastSeparatorIndex(project_path));
   const std::size_t plain_length =
       names != nullptr && IsPlainWindowsPath(directory) ? static_cast<std::size_t>(directory.GetLength()) : 0;
   std::optional<Foresight> foresight;
@@ -703,7 +713,7 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
   ScanEntry entry;
   entry.format = &format;
   entry.path = directory;
-  entry.path_kind = 3;
+  entry.path_kind = attributes::kProject;
   entry.project_name = LeafName(directory);
   entry.by_rule = true;
   entry.error = std::move(error);

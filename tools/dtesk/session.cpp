@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "dtesk/error_codes.h"
 #include "host/manager.h"
 #include "usage_error.h"
 
@@ -66,12 +67,10 @@ Report Session::NewReport(Operation operation) {
 
 namespace {
 
-constexpr ULONG kNotInTheExpectedForm = 513;
-
 // What to do about an error the operation recorded, or "" when the message says it all.
 std::string HintFor(Operation operation, const VEZTeskFailure& failure) {
   const bool malformed = failure.type == VEZTeskErrorHandler::generalError &&
-                         failure.code == kNotInTheExpectedForm;
+                         failure.code == dtesk::errors::kMalformedFile;
   if (operation == Operation::kConverters && malformed) {
     return "converter 1 did not find the form it converts: unpack takes a program file packed as "
            "the tool saves it (header block, second block, records, end byte) and pack takes the "

@@ -20,12 +20,6 @@ class VEZTeskErrorHandler;
 
 namespace dtesk::zaqr {
 
-// Error code recorded when a program file ends early or its records are damaged.
-inline constexpr DWORD kDamagedProgramError = 513;
-
-// Kind number under which failures on a converted file's temporary copy are reported.
-inline constexpr short kTemporaryCopyKind = 93;
-
 // The only converter number that converts; every other number does nothing and succeeds.
 inline constexpr short kProgramConverter = 1;
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 
+#include "dtesk/error_codes.h"
 #include "formats/zaqr/information_file.h"
 #include "formats/zaqr/zaqr_file_handler.h"
 #include "host/path_helpers.h"
@@ -122,7 +123,7 @@ int VEZTeskZAQRFileHandler::GetProjectAttr(CString* path, LONG* pathKind, CTime*
         subProjectTitle->Empty();
         const std::optional<CString> full = FullPathToClassify(*path);
         if (!full) {
-            dtesk::reporting::RecordCode(*this, kUnusablePathError);
+            dtesk::reporting::RecordCode(*this, dtesk::errors::kUnusablePath);
             return FALSE;
         }
         if (crt::_chdir(*full) != 0) {
@@ -159,7 +160,7 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
         const bool proposeUserDirectory = !projectName->IsEmpty();
         const std::optional<CString> full = FullPathToClassify(*path);
         if (!full) {
-            dtesk::reporting::RecordCode(*this, kUnusablePathError);
+            dtesk::reporting::RecordCode(*this, dtesk::errors::kUnusablePath);
             path->Empty();
             return FALSE;
         }

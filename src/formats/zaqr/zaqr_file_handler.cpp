@@ -1,15 +1,9 @@
 #include "formats/zaqr/zaqr_file_handler.h"
 
+#include "dtesk/error_codes.h"
 #include "formats/zaqr/packing.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
-
-namespace {
-
-// Recorded for a kind that has no row in the kind table, as for a row that is not valid.
-constexpr ULONG kKindOutsideTheTableError = 2;
-
-}  // namespace
 
 VEZTeskZAQRFileHandler::VEZTeskZAQRFileHandler() = default;
 VEZTeskZAQRFileHandler::~VEZTeskZAQRFileHandler() = default;
@@ -30,7 +24,7 @@ int VEZTeskZAQRFileHandler::GetFileList(CStringArray* list, SHORT kind, CString*
     list->RemoveAll();
     const S_RawFileInf* row = dtesk::engine::KindRow(m_lpbExpName, kind);
     if (row == nullptr) {
-        dtesk::reporting::RecordCode(*this, kKindOutsideTheTableError);
+        dtesk::reporting::RecordCode(*this, dtesk::errors::kInvalidKind);
         return FALSE;
     }
     return dtesk::reporting::Reporting(*this, kind, [&] {
