@@ -33,6 +33,7 @@
 #include "platform/fs/file_find.h"
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
+#include "support/known_kind_table.h"
 #include "support/temp_tree.h"
 
 namespace dtesk::test {
@@ -46,7 +47,7 @@ const S_RawFileInf kConvertingKinds[6] = {
     {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
     {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
 };
-const engine::KindTableRegistration kConvertingRegistration(kConvertingKinds);
+const KnownKindTable kConvertingRegistration(kConvertingKinds);
 
 constexpr std::string_view kPrivatePrefix = ".~dtesk-";
 

@@ -36,8 +36,8 @@ int RunAttr(const GlobalOptions& options, const AttrArguments& args, bool rough)
   VEZTeskRawFileHandler& handler = session.handler();
   // A query leaves the files it reads as they are, unless told to let the handler delete what it
   // finds malformed.
-  if (!args.delete_malformed && session.format().make_read_only != nullptr) {
-    session.format().make_read_only(handler);
+  if (!args.delete_malformed && session.format().makeReadOnly != nullptr) {
+    session.format().makeReadOnly(handler);
   }
   Report report = session.NewReport(rough ? Operation::kGetProjectAttrRoughly : Operation::kGetProjectAttr);
   const BOOL answer =
@@ -101,7 +101,7 @@ constexpr WORD kSubProjectLevel = 2;
 // 0), leaving every file it reads as it is; 0 when it cannot classify it.
 LONG ClassifyReadOnly(const Format& format, CString path, bool lenient) {
   HandlerPtr handler = format.create();
-  if (format.make_read_only != nullptr) format.make_read_only(*handler);
+  if (format.makeReadOnly != nullptr) format.makeReadOnly(*handler);
   LONG path_kind = 0;
   CTime modified;
   CString leaf_name, cpu_name, project_name, subproject_name, project_title, subproject_title;
@@ -126,16 +126,17 @@ CString JoinPath(CString directory, const CString& name) {
 CString CreationTarget(const Format& format, const CString& parent, const CString& name, WORD level) {
   if (level == kSubProjectLevel) return JoinPath(parent, name);
   const LONG parent_kind = ClassifyReadOnly(format, parent, true);
-  if (parent_kind == dtesk::attributes::kToolRoot) return JoinPath(JoinPath(parent, "USR"), name);
+  const CString user_directory(format.userDirectory);
+  if (parent_kind == dtesk::attributes::kToolRoot) return JoinPath(JoinPath(parent, user_directory), name);
   if (parent_kind == 0 || parent_kind == dtesk::attributes::kUserDirectory) return JoinPath(parent, name);
-  return JoinPath(JoinPath(JoinPath(parent, CString(std::string(format.tree_root))), "USR"), name);
+  return JoinPath(JoinPath(JoinPath(parent, CString(format.treeRoot)), user_directory), name);
 }
 
 // A creation that writes information files over a project or sub-project that is already there
 // loses its titles and CPU records: refused unless --update asks for exactly that.
 void RefuseToRewriteAProject(const Format& format, const CString& parent, const CString& name,
                              WORD level) {
-  if (format.scan_rule != ScanRule::kClassification) return;
+  if (format.layoutRule != LayoutRule::kClassification) return;
   const CString target = CreationTarget(format, parent, name, level);
   const LONG kind = ClassifyReadOnly(format, target, false);
   if (kind != dtesk::attributes::kProject && kind != dtesk::attributes::kSubProject) return;
@@ -151,11 +152,12 @@ int RunNew(const GlobalOptions& options, const NewArguments& args) {
   CString name = ToHandlerText(args.name, "NAME");
   ProjectFields fields;
   fields.level = args.level;
-  fields.title = ToHandlerText(args.title, "--title");
-  fields.title2 = ToHandlerText(args.title2, "--title2");
-  fields.cpu_name = ToHandlerText(args.cpu_name, "--cpu-name");
-  fields.cpu_type = args.cpu;
-  const ProjectRecord record = args.no_info ? nullptr : session.format().make_record(fields);
+  fields.title = std::string(ToHandlerText(args.title, "--title").View());
+  fields.title2 = std::string(ToHandlerText(args.title2, "--title2").View());
+  fields.cpuName = std::string(ToHandlerText(args.cpu_name, "--cpu-name").View());
+  fields.cpuType = args.cpu;
+  const auto make_record = session.format().makeRecord;
+  const ProjectRecord record = args.no_info || make_record == nullptr ? nullptr : make_record(fields);
   if (record != nullptr && args.type == kWriteInformationFiles && !args.update) {
     RefuseToRewriteAProject(session.format(), path, name, args.level);
   }

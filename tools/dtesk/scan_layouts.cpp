@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "dtesk/path_kinds.h"
-#include "formats/zaqe/file_list.h"
 #include "host/manager.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/tree_walk.h"
@@ -175,50 +174,6 @@ Foretold Foretell(const ListingSearch& search, const DirectoryNames& names) {
   return {Foretold::Outcome::kFinds, count};
 }
 
-// How a format's GetFileList searches for a kind below the project path.
-enum class ListingShape {
-  kRow,        // the kind's row: lpszDir + (lpszName, or "*") + lpszExt
-  kChain,      // so every row of the kind's chain of wNextKind links but the heads of groups
-  kPattern,    // lpszDir + lpszName + lpszExt; without a name, the caller's pattern (or nothing)
-               // + lpszExt
-  kExtension,  // "*." + lpszExt without its leading dot
-};
-
-struct FormatListing {
-  std::string_view format;
-  ListingShape shape;
-  bool (*lists_every_title)(SHORT kind);  // null: every kind's listing keeps every title it finds
-};
-
-constexpr FormatListing kFormatListings[] = {
-    {"zaqm", ListingShape::kChain, nullptr},
-    {"zaqr", ListingShape::kRow, nullptr},
-    {"zaqe", ListingShape::kChain, dtesk::zaqe::ListsEveryTitle},
-    {"zaqkyn", ListingShape::kPattern, nullptr},
-    {"zaqkym", ListingShape::kPattern, nullptr},
-    {"univ", ListingShape::kExtension, nullptr},
-};
-
-// The information files of the classified layouts, upper-cased: a directory holding one belongs to
-// the layout's tree whatever the file holds.
-struct InformationFiles {
-  std::string_view format;
-  std::string_view project;
-  std::string_view sub_project;
-};
-
-constexpr InformationFiles kInformationFiles[] = {
-    {"zaqr", "ZAQR.DAT", "ZAQ.DAT"},
-    {"zaqe", "ZAQE.CNF", "HOBT.CNF"},
-};
-
-std::vector<std::string_view> InformationFilesOf(const Format& format) {
-  for (const InformationFiles& files : kInformationFiles) {
-    if (files.format == format.name) return {files.project, files.sub_project};
-  }
-  return {};
-}
-
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 std::string RowPattern(const S_RawFileInf& row) {
@@ -231,13 +186,12 @@ std::string RowPattern(const S_RawFileInf& row) {
 std::vector<std::string> SearchedPatterns(const Format& format, int kind, const char* pattern,
                                           bool* counted) {
   *counted = false;
-  const auto known = std::find_if(std::begin(kFormatListings), std::end(kFormatListings),
-                                  [&](const FormatListing& listing) { return listing.format == format.name; });
-  if (known == std::end(kFormatListings) || kind < 0 || kind >= format.kind_count) return {};
-  *counted = known->lists_every_title == nullptr || known->lists_every_title(static_cast<SHORT>(kind));
+  const int kind_count = static_cast<int>(format.kindCount);
+  if (kind < 0 || kind >= kind_count) return {};
+  *counted = format.listsEveryTitle == nullptr || format.listsEveryTitle(static_cast<SHORT>(kind));
   const S_RawFileInf& row = format.kinds[kind];
   std::vector<std::string> patterns;
-  switch (known->shape) {
+  switch (format.listingShape) {
     case ListingShape::kRow: patterns = {RowPattern(row)}; break;
     case ListingShape::kPattern:
       patterns = {row.lpszName != nullptr ? RowPattern(row) : Text(pattern) + Text(row.lpszExt)};
@@ -248,7 +202,7 @@ std::vector<std::string> SearchedPatterns(const Format& format, int kind, const 
       break;
     }
     case ListingShape::kChain:
-      for (int visited = 0; kind >= 0 && kind < format.kind_count && visited < format.kind_count; ++visited) {
+      for (int visited = 0; kind >= 0 && kind < kind_count && visited < kind_count; ++visited) {
         const S_RawFileInf& link = format.kinds[kind];
         if (link.lpszName != nullptr || link.wNextKind == 0) patterns.push_back(RowPattern(link));
         if (link.wNextKind == 0) break;
@@ -352,10 +306,10 @@ bool NamesShow(const KindSearches& kind_searches, const std::vector<ListingSearc
          });
 }
 
-// False only when the directory (a Windows path) lies below no "<root>\USR\": no classification
-// can then find a project or sub-project there, nor read an information file. A path that is not
-// ASCII is not judged (a trail byte may equal '\\').
-bool MayBeInTree(const CString& directory, std::string_view root) {
+// False only when the directory (a Windows path) lies below no "<tree root>\<user directory>\" of
+// the format: no classification can then find a project or sub-project there, nor read an
+// information file. A path that is not ASCII is not judged (a trail byte may equal '\\').
+bool MayBeInTree(const CString& directory, const Format& format) {
   const std::string_view path(directory.GetString(), static_cast<std::size_t>(directory.GetLength()));
   for (char c : path) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
@@ -369,7 +323,7 @@ bool MayBeInTree(const CString& directory, std::string_view root) {
     start = end + 1;
   }
   for (std::size_t i = 0; i + 2 < components.size(); ++i) {
-    if (components[i] == root && components[i + 1] == "USR") return true;
+    if (components[i] == format.treeRoot && components[i + 1] == format.userDirectory) return true;
   }
   return false;
 }
@@ -383,14 +337,6 @@ bool HoldsAnyOf(const std::vector<std::string_view>& files, const CString& direc
   return std::any_of(files.begin(), files.end(), [&](std::string_view file) {
     return names != nullptr ? names->Has(file) : Exists(WithSeparator(directory) + CString(std::string(file)));
   });
-}
-
-// The kind of the cabinet files: the row with the extension ".cab".
-int CabinetKind(const Format& format) {
-  for (int kind = 0; kind < format.kind_count; ++kind) {
-    if (format.ValidKind(kind) && CString(format.kinds[kind].lpszExt).CompareNoCase(".cab") == 0) return kind;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -527,12 +473,13 @@ std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::stri
 }
 
 LayoutScanner::LayoutScanner(GCDataTeskerManager& manager) {
-  for (const Format& format : AllFormats()) {
-    Layout layout{&format, format.create(), InformationFilesOf(format), format.project_file_kinds(), {}, {}, {}, {}};
+  for (const Format* described : AllFormats()) {
+    const Format& format = *described;
+    Layout layout{&format, format.create(), {}, {}, {}, {}};
     layout.handler->SetTeskManagerAddr(&manager);
-    if (format.make_read_only != nullptr) format.make_read_only(*layout.handler);
+    if (format.makeReadOnly != nullptr) format.makeReadOnly(*layout.handler);
     std::map<std::string, std::size_t, std::less<>> indices;
-    for (int kind = 0; kind < format.kind_count; ++kind) {
+    for (int kind = 0; kind < static_cast<int>(format.kindCount); ++kind) {
       if (format.ValidKind(kind)) layout.valid_kinds.push_back(static_cast<short>(kind));
       layout.searches.push_back(KindSearchesOf(format, kind, nullptr, layout.distinct, indices));
       layout.searches_with_star.push_back(KindSearchesOf(format, kind, "*", layout.distinct, indices));
@@ -586,11 +533,11 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
 void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames* names,
                                   std::vector<ScanEntry>& entries) {
   for (Layout& layout : layouts_) {
-    switch (layout.format->scan_rule) {
-      case ScanRule::kClassification: ByClassification(layout, directory, names, entries); break;
-      case ScanRule::kBaseNames: ByBaseNames(layout, directory, names, entries); break;
-      case ScanRule::kProjectDatabase:
-      case ScanRule::kCabinets: ByRule(layout, directory, names, entries); break;
+    switch (layout.format->layoutRule) {
+      case LayoutRule::kClassification: ByClassification(layout, directory, names, entries); break;
+      case LayoutRule::kBaseNames: ByBaseNames(layout, directory, names, entries); break;
+      case LayoutRule::kProjectDatabase:
+      case LayoutRule::kCabinets: ByRule(layout, directory, names, entries); break;
     }
   }
 }
@@ -602,15 +549,15 @@ void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames
 // without one when the lenient classification places it at a project level.
 void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
                                      const DirectoryNames* names, std::vector<ScanEntry>& entries) {
-  const bool in_tree = layout.format->tree_root.empty() || MayBeInTree(directory, layout.format->tree_root);
-  if (!in_tree && !HoldsAnyOf(layout.information_files, directory, names)) return;
+  const bool in_tree = layout.format->treeRoot.empty() || MayBeInTree(directory, *layout.format);
+  if (!in_tree && !HoldsAnyOf(layout.format->informationFiles, directory, names)) return;
   Attributes exact = Classify(*layout.handler, directory, Classification::kExact, CanEnter(directory, names));
   const LONG exact_path_kind = exact.entry.path_kind;
   ScanEntry found;
   if (exact.answer && IsProjectOrSubProject(exact_path_kind)) {
     found = std::move(exact.entry);
   } else {
-    const bool marked = !in_tree || HoldsAnyOf(layout.information_files, directory, names);
+    const bool marked = !in_tree || HoldsAnyOf(layout.format->informationFiles, directory, names);
     if (!marked && exact.entry.error.is_null()) return;
     Attributes lenient = Classify(*layout.handler, directory, Classification::kLenient);
     if (!marked && (!lenient.answer || !IsAtProjectLevel(lenient.entry.path_kind))) return;
@@ -636,7 +583,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   Counts listed;  // of the project kinds, as the folder's count would list them again
   Json missed;    // what a listing that failed over project files the names show recorded
   bool missed_files = false;
-  for (short kind : layout.project_file_kinds) {
+  for (short kind : format.projectFileKinds) {
     if (names != nullptr && !MayList(layout.Searches(kind, "*"), layout.distinct, *names)) continue;
     CStringArray list;
     list.Add("*");
@@ -686,15 +633,21 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
   bool matches = false;
   Counts listed;
   Json error;  // what a listing that failed over cabinet files the names show recorded
-  if (format.scan_rule == ScanRule::kProjectDatabase) {
-    // A name just listed exists; "Resource\\Pou\\Body" is looked up by the file layer.
-    const bool listed_database = names != nullptr && names->Has("PROJECTDB.MDB");
-    const bool candidate = names == nullptr || listed_database || names->Has("RESOURCE");
-    matches = candidate && (listed_database || Exists(project_path + "ProjectDB.mdb") ||
-                            Exists(project_path + "Resource\\Pou\\Body"));
+  if (format.layoutRule == LayoutRule::kProjectDatabase) {
+    // A mark just listed exists; one below a subdirectory is looked up by the file layer.
+    const auto listed_here = [&](std::string_view mark) {
+      return mark.find('\\') == std::string_view::npos && names->Has(Upper(mark));
+    };
+    const auto first_listed = [&](std::string_view mark) { return names->Has(Upper(mark.substr(0, mark.find('\\')))); };
+    const auto& marks = format.projectMarks;
+    const bool listed_mark = names != nullptr && std::any_of(marks.begin(), marks.end(), listed_here);
+    const bool candidate = names == nullptr || std::any_of(marks.begin(), marks.end(), first_listed);
+    matches = candidate && (listed_mark || std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) {
+                              return Exists(project_path + CString(mark));
+                            }));
   } else {
-    const int cabinets = CabinetKind(format);
-    if (cabinets < 0) return;
+    if (format.projectFileKinds.empty()) return;
+    const short cabinets = format.projectFileKinds.front();
     const KindSearches& searches = layout.Searches(static_cast<short>(cabinets), nullptr);
     CStringArray list;
     CString path = project_path;

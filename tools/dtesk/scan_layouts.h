@@ -133,9 +133,6 @@ class LayoutScanner {
   struct Layout {
     const Format* format;
     HandlerPtr handler;
-    // The upper-cased names of the information files that place a directory in the layout's tree.
-    std::vector<std::string_view> information_files;
-    std::vector<short> project_file_kinds;  // the format's, found once
     std::vector<short> valid_kinds;
     // Per kind: the searches of its listing with nothing and with "*" in the list.
     std::vector<KindSearches> searches;

@@ -51,10 +51,10 @@ Session::Session(const GlobalOptions& options)
 Session::~Session() = default;
 
 short Session::Kind(long kind) const {
-  if (kind < 0 || kind >= format_.kind_count) {
+  if (kind < 0 || kind >= format_.kindCount) {
     throw UsageError("kind " + std::to_string(kind) + " is outside the " +
                      std::string(format_.label) + " kind table (0 to " +
-                     std::to_string(format_.kind_count - 1) + ")");
+                     std::to_string(format_.kindCount - 1) + ")");
   }
   return static_cast<short>(kind);
 }

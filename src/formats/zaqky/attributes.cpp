@@ -10,9 +10,9 @@
 
 #include "dtesk/error_codes.h"
 #include "engine/raw_file_handler.h"
+#include "formats/common/project_attributes.h"
 #include "formats/zaqky/layout.h"
 #include "host/path_helpers.h"
-#include "interface/project_attributes.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
@@ -243,7 +243,7 @@ BOOL ProbeProgramFile(VEZTeskErrorHandler& errors, const char* fileName, USHORT*
       reporting::RecordFileFailure(errors, failure, reporting::kNoKind);
       return FALSE;
     }
-    BYTE header[zaqr::kInfoFileReadSize];
+    BYTE header[common::kInfoFileReadSize];
     file.Read(header, sizeof header);
     *found = 1;
     *cpuType = kProgramFileCpuType;

@@ -9,7 +9,7 @@
 
 #include "dtesk/export.h"
 #include "engine/tables.h"
-#include "formats/zaqr/program_header.h"
+#include "formats/common/program_header.h"
 #include "platform/platform.h"
 
 class VEZTeskErrorHandler;

@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "dtesk/error_codes.h"
+#include "formats/common/project_attributes.h"
 #include "formats/zaqr/information_file.h"
 #include "formats/zaqr/zaqr_file_handler.h"
 #include "host/path_helpers.h"
-#include "interface/project_attributes.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
@@ -77,12 +77,12 @@ BOOL VEZTeskZAQRFileHandler::GetZaqrAttr(unsigned char* fileName, USHORT* cpuTyp
             dtesk::reporting::RecordFileFailure(*this, error, dtesk::reporting::kNoKind);
             return FALSE;
         }
-        std::array<unsigned char, dtesk::zaqr::kInfoFileReadSize> header{};
+        std::array<unsigned char, dtesk::common::kInfoFileReadSize> header{};
         const auto valid = static_cast<LONG>(file.Read(header.data(), header.size()));
         if (!GetTitle(header.data(), valid, title)) return TRUE;
         *titleFound = 1;
         unsigned char* record = nullptr;
-        if (!GetHeaderPosition(header.data(), valid, dtesk::zaqr::kCpuTypeRecordType, &record)) {
+        if (!GetHeaderPosition(header.data(), valid, dtesk::common::kCpuTypeRecordType, &record)) {
             return TRUE;
         }
         USHORT hostCode = 0;

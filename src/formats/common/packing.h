@@ -18,7 +18,7 @@
 class VEZTeskCFile;
 class VEZTeskErrorHandler;
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 
 // The only converter number that converts; every other number does nothing and succeeds.
 inline constexpr short kProgramConverter = 1;
@@ -94,4 +94,4 @@ BOOL UnpackFileToCopy(VEZTeskErrorHandler& handler, VEZTeskCFile* file);
 //   no memory                                                  memory exception
 BOOL PackCopyToFile(VEZTeskErrorHandler& handler, VEZTeskCFile* file);
 
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

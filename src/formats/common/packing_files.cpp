@@ -1,7 +1,7 @@
 // The converters on files: the packed program file at a file object's real path on one side, the
 // object's temporary copy on the other.
 
-#include "formats/zaqr/packing.h"
+#include "formats/common/packing.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 namespace {
 
 // A file failure together with the kind it is reported under: the packed file's own kind, or 93
@@ -148,4 +148,4 @@ BOOL PackCopyToFile(VEZTeskErrorHandler& handler, VEZTeskCFile* file) {
     });
 }
 
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

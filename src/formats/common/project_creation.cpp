@@ -1,12 +1,12 @@
-#include "formats/zaqr/project_creation.h"
+#include "formats/common/project_creation.h"
 
 #include "dtesk/error_codes.h"
 #include "engine/raw_file_handler.h"
+#include "formats/common/project_attributes.h"
 #include "host/path_helpers.h"
-#include "interface/project_attributes.h"
 #include "interface/reporting.h"
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 namespace {
 
 constexpr LONG kWriteInformationType = 2;
@@ -60,4 +60,4 @@ BOOL CreateProjectInToolTree(VEZTeskRawFileHandler& handler, CString* path, CStr
     return type == kWriteInformationType ? writeInformationFiles(path) : TRUE;
 }
 
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common
