@@ -1,4 +1,4 @@
-#include "scan_layouts.h"
+#include "formats/inventory/layouts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,9 +15,8 @@
 #include "platform/fs/crt.h"
 #include "platform/fs/tree_walk.h"
 #include "platform/text/separators.h"
-#include "session.h"
 
-namespace dtesk::cli {
+namespace dtesk::inventory {
 
 namespace {
 
@@ -68,7 +67,7 @@ Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classif
                                           &e.project_title, &e.sub_project_title,
                                           how == Classification::kLenient ? 0 : 1, &e.extra_text);
   e.path = path;
-  e.error = DescribeErrorState(handler);
+  e.error = RecordedErrorOf(handler);
   return result;
 }
 
@@ -183,7 +182,7 @@ std::string RowPattern(const S_RawFileInf& row) {
 // The patterns, below the project path, that the listing of `kind` searches with `pattern` (or
 // nothing) in the list, in order, upper-cased; `*counted`: whether the listing's count is the
 // number of entries they find. Nothing when the shape of the format's listing is not known.
-std::vector<std::string> SearchedPatterns(const Format& format, int kind, const char* pattern,
+std::vector<std::string> SearchedPatterns(const FormatDescriptor& format, int kind, const char* pattern,
                                           bool* counted) {
   *counted = false;
   const int kind_count = static_cast<int>(format.kindCount);
@@ -215,7 +214,7 @@ std::vector<std::string> SearchedPatterns(const Format& format, int kind, const 
 }
 
 // The searches of a kind's listing, each added once to `distinct` (by its pattern, in `indices`).
-KindSearches KindSearchesOf(const Format& format, int kind, const char* pattern,
+KindSearches KindSearchesOf(const FormatDescriptor& format, int kind, const char* pattern,
                             std::vector<ListingSearch>& distinct,
                             std::map<std::string, std::size_t, std::less<>>& indices) {
   KindSearches kind_searches;
@@ -309,7 +308,7 @@ bool NamesShow(const KindSearches& kind_searches, const std::vector<ListingSearc
 // False only when the directory (a Windows path) lies below no "<tree root>\<user directory>\" of
 // the format: no classification can then find a project or sub-project there, nor read an
 // information file. A path that is not ASCII is not judged (a trail byte may equal '\\').
-bool MayBeInTree(const CString& directory, const Format& format) {
+bool MayBeInTree(const CString& directory, const FormatDescriptor& format) {
   const std::string_view path(directory.GetString(), static_cast<std::size_t>(directory.GetLength()));
   for (char c : path) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
@@ -472,11 +471,11 @@ std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::stri
   return taken;
 }
 
-LayoutScanner::LayoutScanner(GCDataTeskerManager& manager) {
-  for (const Format* described : AllFormats()) {
-    const Format& format = *described;
+LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
+  for (const FormatDescriptor* described : AllFormats()) {
+    const FormatDescriptor& format = *described;
     Layout layout{&format, format.create(), {}, {}, {}, {}};
-    layout.handler->SetTeskManagerAddr(&manager);
+    layout.handler->SetTeskManagerAddr(manager);
     if (format.makeReadOnly != nullptr) format.makeReadOnly(*layout.handler);
     std::map<std::string, std::size_t, std::less<>> indices;
     for (int kind = 0; kind < static_cast<int>(format.kindCount); ++kind) {
@@ -558,11 +557,11 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
     found = std::move(exact.entry);
   } else {
     const bool marked = !in_tree || HoldsAnyOf(layout.format->informationFiles, directory, names);
-    if (!marked && exact.entry.error.is_null()) return;
+    if (!marked && !exact.entry.error) return;
     Attributes lenient = Classify(*layout.handler, directory, Classification::kLenient);
     if (!marked && (!lenient.answer || !IsAtProjectLevel(lenient.entry.path_kind))) return;
     found = std::move(lenient.entry);
-    if (!exact.entry.error.is_null()) found.error = std::move(exact.entry.error);
+    if (exact.entry.error) found.error = std::move(exact.entry.error);
   }
   found.exact_path_kind = exact_path_kind;
   found.format = layout.format;
@@ -578,10 +577,10 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
 void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
                                 const DirectoryNames* names, std::vector<ScanEntry>& entries) {
   VEZTeskRawFileHandler& handler = *layout.handler;
-  const Format& format = *layout.format;
+  const FormatDescriptor& format = *layout.format;
   std::map<CString, CString> first_file;  // base name -> the extension it was first listed with
   Counts listed;  // of the project kinds, as the folder's count would list them again
-  Json missed;    // what a listing that failed over project files the names show recorded
+  std::optional<RecordedError> missed;  // what a listing that failed over project files the names show recorded
   bool missed_files = false;
   for (short kind : format.projectFileKinds) {
     if (names != nullptr && !MayList(layout.Searches(kind, "*"), layout.distinct, *names)) continue;
@@ -591,7 +590,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
     if (!handler.GetFileList(&list, kind, &path)) {
       if (!missed_files && NamesShow(layout.Searches(kind, "*"), layout.distinct, names)) {
         missed_files = true;
-        missed = DescribeErrorState(handler);
+        missed = RecordedErrorOf(handler);
       }
       continue;
     }
@@ -605,7 +604,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
 
   Attributes folder = Classify(handler, directory, Classification::kExact, CanEnter(directory, names));
   folder.entry.exact_path_kind = folder.entry.path_kind;
-  if (folder.entry.error.is_null()) folder.entry.error = std::move(missed);
+  if (!folder.entry.error) folder.entry.error = std::move(missed);
   folder.entry.format = &format;
   folder.entry.files = CountFiles(layout, WithSeparator(directory), "*", names, {}, std::move(listed));
   entries.push_back(std::move(folder.entry));
@@ -628,11 +627,11 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
 // the listing recorded where it failed over cabinet files the names show.
 void LayoutScanner::ByRule(Layout& layout, const CString& directory, const DirectoryNames* names,
                            std::vector<ScanEntry>& entries) {
-  const Format& format = *layout.format;
+  const FormatDescriptor& format = *layout.format;
   const CString project_path = WithSeparator(directory);
   bool matches = false;
   Counts listed;
-  Json error;  // what a listing that failed over cabinet files the names show recorded
+  std::optional<RecordedError> error;  // what a listing that failed over cabinet files the names show recorded
   if (format.layoutRule == LayoutRule::kProjectDatabase) {
     // A mark just listed exists; one below a subdirectory is looked up by the file layer.
     const auto listed_here = [&](std::string_view mark) {
@@ -657,7 +656,7 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
         if (matches) listed[cabinets] = static_cast<std::size_t>(list.GetSize());
       } else if (NamesShow(searches, layout.distinct, names)) {
         matches = true;
-        error = DescribeErrorState(*layout.handler);
+        error = RecordedErrorOf(*layout.handler);
       }
     }
     layout.handler->ResetError();
@@ -674,4 +673,4 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
   entries.push_back(std::move(entry));
 }
 
-}  // namespace dtesk::cli
+}  // namespace dtesk::inventory

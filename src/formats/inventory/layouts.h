@@ -7,16 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "formats.h"
-#include "output.h"
+#include "dtesk/format_descriptor.h"
+#include "dtesk/inventory.h"
+#include "engine/raw_file_handler.h"
 
 class GCDataTeskerManager;
 
-namespace dtesk::cli {
+namespace dtesk::inventory {
 
 // One project or sub-project that scan found.
 struct ScanEntry {
-  const Format* format = nullptr;
+  const FormatDescriptor* format = nullptr;
   CString path;                     // Windows path of the directory, or of a project's base name
   std::string posix_path;           // its POSIX path where the walk knows it ("": to be resolved)
   LONG path_kind = 0;
@@ -33,7 +34,7 @@ struct ScanEntry {
   CString cpu_name;
   bool by_rule = false;             // found by scan's own rule, not by a classification
   std::map<int, std::size_t> files; // kind -> number of files the handler lists (none: omitted)
-  Json error;                       // what the classification recorded, null when nothing
+  std::optional<RecordedError> error;  // what the classification recorded
 };
 
 // The entries of one directory (files and subdirectories), read once: by the walk, which goes into
@@ -118,7 +119,7 @@ struct KindSearches {
 // One read-only handler of every format, and what each layout says about a directory.
 class LayoutScanner {
  public:
-  explicit LayoutScanner(GCDataTeskerManager& manager);
+  explicit LayoutScanner(GCDataTeskerManager* manager);
   ~LayoutScanner();
   LayoutScanner(const LayoutScanner&) = delete;
   LayoutScanner& operator=(const LayoutScanner&) = delete;
@@ -131,8 +132,8 @@ class LayoutScanner {
 
  private:
   struct Layout {
-    const Format* format;
-    HandlerPtr handler;
+    const FormatDescriptor* format;
+    std::unique_ptr<VEZTeskRawFileHandler> handler;
     std::vector<short> valid_kinds;
     // Per kind: the searches of its listing with nothing and with "*" in the list.
     std::vector<KindSearches> searches;
@@ -157,4 +158,4 @@ class LayoutScanner {
   std::vector<Layout> layouts_;
 };
 
-}  // namespace dtesk::cli
+}  // namespace dtesk::inventory
