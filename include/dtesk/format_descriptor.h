@@ -86,29 +86,29 @@ using ProjectRecord = std::shared_ptr<void>;
 
 // One project layout.
 struct FormatDescriptor {
-  std::string_view name;   // "zaqr", as hosts name it
-  std::string_view label;  // "ZAQR", as output shows it
+  std::string_view name = {};   // "zaqr", as hosts name it
+  std::string_view label = {};  // "ZAQR", as output shows it
   const S_RawFileInf* kinds = nullptr;  // the handler's own kind table
   std::size_t kindCount = 0;            // its number of rows; a kind must be smaller
   // A new handler of the format, owned by the caller; std::bad_alloc when none could be made.
   std::unique_ptr<VEZTeskRawFileHandler> (*create)() = nullptr;
-  std::vector<Operation> operations;  // what the format supports
+  std::vector<Operation> operations = {};  // what the format supports
   bool packsPrograms = false;         // converter 1 packs and unpacks program files
   bool wildcardTable = false;         // scope 3 of the directory operations has a table to walk
   LayoutRule layoutRule = LayoutRule::kClassification;
   // For the classified layouts: the tool root's name (upper case) whose user directory holds every
   // project and sub-project; a classification finds them only below "<treeRoot>\<userDirectory>".
-  std::string_view treeRoot;
-  std::string_view userDirectory;
+  std::string_view treeRoot = {};
+  std::string_view userDirectory = {};
   // The upper-cased names of the information files that make a directory a project and a
   // sub-project of the layout's tree (empty for the layouts without them).
-  std::vector<std::string_view> informationFiles;
+  std::vector<std::string_view> informationFiles = {};
   // The kinds whose files mark a project: by their base name for kBaseNames (projects are sets of
   // files sharing one base name), by being there at all for kCabinets; empty for the others.
-  std::vector<short> projectFileKinds;
+  std::vector<short> projectFileKinds = {};
   // For kProjectDatabase: the entries, relative to a directory, of which any one makes it a
   // project.
-  std::vector<std::string_view> projectMarks;
+  std::vector<std::string_view> projectMarks = {};
   // The file operations take the project path as a prefix of the file names by design (a folder
   // and a project's base name), so it need not end with a separator.
   bool projectPathPrefix = false;

@@ -53,6 +53,22 @@ const S_RawFileInf* KindRow(KindTable table, LONG kind) {
   return static_cast<std::size_t>(kind) < table.count ? table.rows + kind : nullptr;
 }
 
+std::vector<const S_RawFileInf*> ListedRows(KindTable table, LONG kind) {
+  std::vector<const S_RawFileInf*> rows;
+  const S_RawFileInf* row = KindRow(table, kind);
+  for (std::size_t visited = 0; row != nullptr && visited < table.count; ++visited) {
+    const bool groupHead = row->lpszName == nullptr && row->wNextKind != 0;
+    if (!groupHead) rows.push_back(row);
+    if (row->wNextKind == 0) break;
+    row = KindRow(table, row->wNextKind);
+  }
+  return rows;
+}
+
+std::string RowSearchPattern(const S_RawFileInf& row) {
+  return std::string(row.lpszDir) + (row.lpszName != nullptr ? row.lpszName : "*") + row.lpszExt;
+}
+
 }  // namespace dtesk::engine
 
 namespace {
@@ -90,16 +106,7 @@ CString VEZTeskRawFileHandler::SearchPattern(const S_RawFileInf& row, const CStr
 
 std::vector<const S_RawFileInf*> VEZTeskRawFileHandler::ListingRows(const S_RawFileInf* fileTable,
                                                                     SHORT kind) {
-  std::vector<const S_RawFileInf*> rows;
-  const dtesk::engine::KindTable table = dtesk::engine::KnownKindTable(fileTable);
-  const S_RawFileInf* row = dtesk::engine::KindRow(table, kind);
-  for (std::size_t visited = 0; row != nullptr && visited < table.count; ++visited) {
-    const bool groupHead = row->lpszName == nullptr && row->wNextKind != 0;
-    if (!groupHead) rows.push_back(row);
-    if (row->wNextKind == 0) break;
-    row = dtesk::engine::KindRow(table, row->wNextKind);
-  }
-  return rows;
+  return dtesk::engine::ListedRows(dtesk::engine::KnownKindTable(fileTable), kind);
 }
 
 BOOL VEZTeskRawFileHandler::ComposeFilePath(const S_RawFileInf& row, const CString* projectPath,

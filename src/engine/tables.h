@@ -4,8 +4,10 @@
 // header information record that GetHeaderInfEx fills.
 
 #include <cstddef>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "dtesk/export.h"
 #include "platform/core/types.h"
@@ -103,6 +105,15 @@ template <RowPointer Rows>
 const S_RawFileInf* KindRow(Rows&& rows, LONG kind) {
   return KindRow(KnownKindTable(rows), kind);
 }
+
+// The rows a listing of kind searches, in order, following the chain of wNextKind links: group
+// heads (null name and a link) are passed over; a link outside the table ends the chain, and a
+// chain never visits more rows than the table has. Empty when kind lies outside the table.
+DTESK_API std::vector<const S_RawFileInf*> ListedRows(KindTable table, LONG kind);
+
+// What the listing of a row searches for below the project path: lpszDir + (lpszName, or "*") +
+// lpszExt.
+DTESK_API std::string RowSearchPattern(const S_RawFileInf& row);
 
 // True when the row of kind exists and is valid.
 template <class Rows>

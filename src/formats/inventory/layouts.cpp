@@ -175,10 +175,6 @@ Foretold Foretell(const ListingSearch& search, const DirectoryNames& names) {
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
-std::string RowPattern(const S_RawFileInf& row) {
-  return Text(row.lpszDir) + (row.lpszName != nullptr ? row.lpszName : "*") + Text(row.lpszExt);
-}
-
 // The patterns, below the project path, that the listing of `kind` searches with `pattern` (or
 // nothing) in the list, in order, upper-cased; `*counted`: whether the listing's count is the
 // number of entries they find. Nothing when the shape of the format's listing is not known.
@@ -191,9 +187,9 @@ std::vector<std::string> SearchedPatterns(const FormatDescriptor& format, int ki
   const S_RawFileInf& row = format.kinds[kind];
   std::vector<std::string> patterns;
   switch (format.listingShape) {
-    case ListingShape::kRow: patterns = {RowPattern(row)}; break;
+    case ListingShape::kRow: patterns = {engine::RowSearchPattern(row)}; break;
     case ListingShape::kPattern:
-      patterns = {row.lpszName != nullptr ? RowPattern(row) : Text(pattern) + Text(row.lpszExt)};
+      patterns = {row.lpszName != nullptr ? engine::RowSearchPattern(row) : Text(pattern) + Text(row.lpszExt)};
       break;
     case ListingShape::kExtension: {
       const std::string extension = Text(row.lpszExt);
@@ -201,11 +197,8 @@ std::vector<std::string> SearchedPatterns(const FormatDescriptor& format, int ki
       break;
     }
     case ListingShape::kChain:
-      for (int visited = 0; kind >= 0 && kind < kind_count && visited < kind_count; ++visited) {
-        const S_RawFileInf& link = format.kinds[kind];
-        if (link.lpszName != nullptr || link.wNextKind == 0) patterns.push_back(RowPattern(link));
-        if (link.wNextKind == 0) break;
-        kind = link.wNextKind;
+      for (const S_RawFileInf* link : engine::ListedRows({format.kinds, format.kindCount}, kind)) {
+        patterns.push_back(engine::RowSearchPattern(*link));
       }
       break;
   }
