@@ -48,9 +48,9 @@ Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classif
   if (how == Classification::kExact && entered) how = Classification::kExactInPlace;
   // GetProjectAttr makes the directory the process's current one while it looks: the threads of
   // a walk take turns at it.
-  static std::mutex current_directory;
+  static std::mutex currentDirectory;
   std::unique_lock<std::mutex> turn;
-  if (how == Classification::kExact) turn = std::unique_lock(current_directory);
+  if (how == Classification::kExact) turn = std::unique_lock(currentDirectory);
   Attributes result;
   ScanEntry& e = result.entry;
   CString examined = path;
@@ -59,24 +59,24 @@ Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classif
   handler.ResetError();
   result.answer =
       how == Classification::kExact
-          ? handler.GetProjectAttr(&examined, &e.path_kind, &modified, &leaf, &e.cpu_type,
-                                   &e.cpu_name, &e.project_name, &e.sub_project_name,
-                                   &e.project_title, &e.sub_project_title, &e.extra_text)
-          : handler.GetProjectAttrRoughly(&examined, &e.path_kind, &modified, &leaf, &e.cpu_type,
-                                          &e.cpu_name, &e.project_name, &e.sub_project_name,
-                                          &e.project_title, &e.sub_project_title,
-                                          how == Classification::kLenient ? 0 : 1, &e.extra_text);
+          ? handler.GetProjectAttr(&examined, &e.pathKind, &modified, &leaf, &e.cpuType,
+                                   &e.cpuName, &e.projectName, &e.subProjectName,
+                                   &e.projectTitle, &e.subProjectTitle, &e.extraText)
+          : handler.GetProjectAttrRoughly(&examined, &e.pathKind, &modified, &leaf, &e.cpuType,
+                                          &e.cpuName, &e.projectName, &e.subProjectName,
+                                          &e.projectTitle, &e.subProjectTitle,
+                                          how == Classification::kLenient ? 0 : 1, &e.extraText);
   e.path = path;
   e.error = RecordedErrorOf(handler);
   return result;
 }
 
-bool IsProjectOrSubProject(LONG path_kind) {
-  return path_kind == attributes::kSubProject || path_kind == attributes::kProject;
+bool IsProjectOrSubProject(LONG pathKind) {
+  return pathKind == attributes::kSubProject || pathKind == attributes::kProject;
 }
-bool IsAtProjectLevel(LONG path_kind) {
-  return IsProjectOrSubProject(path_kind) || path_kind == attributes::kInvalidSubProject ||
-         path_kind == attributes::kInvalidProject;
+bool IsAtProjectLevel(LONG pathKind) {
+  return IsProjectOrSubProject(pathKind) || pathKind == attributes::kInvalidSubProject ||
+         pathKind == attributes::kInvalidProject;
 }
 
 CString WithSeparator(const CString& directory) { return directory + "\\"; }
@@ -181,8 +181,8 @@ std::string Text(const char* text) { return text != nullptr ? text : ""; }
 std::vector<std::string> SearchedPatterns(const FormatDescriptor& format, int kind, const char* pattern,
                                           bool* counted) {
   *counted = false;
-  const int kind_count = static_cast<int>(format.kindCount);
-  if (kind < 0 || kind >= kind_count) return {};
+  const int kindCount = static_cast<int>(format.kindCount);
+  if (kind < 0 || kind >= kindCount) return {};
   *counted = format.listsEveryTitle == nullptr || format.listsEveryTitle(static_cast<SHORT>(kind));
   const S_RawFileInf& row = format.kinds[kind];
   std::vector<std::string> patterns;
@@ -210,14 +210,14 @@ std::vector<std::string> SearchedPatterns(const FormatDescriptor& format, int ki
 KindSearches KindSearchesOf(const FormatDescriptor& format, int kind, const char* pattern,
                             std::vector<ListingSearch>& distinct,
                             std::map<std::string, std::size_t, std::less<>>& indices) {
-  KindSearches kind_searches;
-  kind_searches.patterns = SearchedPatterns(format, kind, pattern, &kind_searches.counted);
-  for (const std::string& searched : kind_searches.patterns) {
+  KindSearches kindSearches;
+  kindSearches.patterns = SearchedPatterns(format, kind, pattern, &kindSearches.counted);
+  for (const std::string& searched : kindSearches.patterns) {
     const auto [index, added] = indices.emplace(searched, distinct.size());
     if (added) distinct.push_back(ParseSearch(searched));
-    kind_searches.searches.push_back(index->second);
+    kindSearches.searches.push_back(index->second);
   }
-  return kind_searches;
+  return kindSearches;
 }
 
 // What a listing tells before it is taken: either nothing (`known` false) or its count.
@@ -250,38 +250,38 @@ class Foresight {
 
 // What the listing of a kind finds in the directory of `foresight`: the project path is that
 // directory, or for a project named by `base`, that name in it. Known with a count where the
-// names foretell the listing's count (`plain_length`: the length of the project directory's
+// names foretell the listing's count (`plainLength`: the length of the project directory's
 // Windows path when it is plain, else 0), known with 0 where nothing can be found, else not known.
-Prediction Predict(const KindSearches& kind_searches, Foresight& foresight, std::string_view base,
-                   std::size_t plain_length) {
-  if (kind_searches.patterns.empty()) return {};
-  const std::string upper_base = Upper(base);
-  bool foretold = plain_length > 0 && kind_searches.counted;
-  bool may_find = false;
+Prediction Predict(const KindSearches& kindSearches, Foresight& foresight, std::string_view base,
+                   std::size_t plainLength) {
+  if (kindSearches.patterns.empty()) return {};
+  const std::string upperBase = Upper(base);
+  bool foretold = plainLength > 0 && kindSearches.counted;
+  bool mayFind = false;
   std::size_t total = 0;
-  for (std::size_t i = 0; i < kind_searches.patterns.size(); ++i) {
+  for (std::size_t i = 0; i < kindSearches.patterns.size(); ++i) {
     ListingSearch based;
-    if (!base.empty()) based = ParseSearch(upper_base + kind_searches.patterns[i]);
-    const ListingSearch& search = base.empty() ? foresight.Search(kind_searches.searches[i]) : based;
-    const Foretold found = base.empty() ? foresight.Found(kind_searches.searches[i])
+    if (!base.empty()) based = ParseSearch(upperBase + kindSearches.patterns[i]);
+    const ListingSearch& search = base.empty() ? foresight.Search(kindSearches.searches[i]) : based;
+    const Foretold found = base.empty() ? foresight.Found(kindSearches.searches[i])
                                         : Foretell(search, foresight.Names());
     // Well below the longest path, so that no search fails for its length.
-    const std::size_t length = plain_length + 1 + upper_base.size() + kind_searches.patterns[i].size();
+    const std::size_t length = plainLength + 1 + upperBase.size() + kindSearches.patterns[i].size();
     foretold = foretold && search.plain && found.outcome != Foretold::Outcome::kUnknown && length < 240;
     // A search that cannot start ends the listing with a failure: it counts nothing.
     if (foretold && found.outcome == Foretold::Outcome::kFails) return {true, 0};
-    if (found.outcome == Foretold::Outcome::kUnknown || found.count > 0) may_find = true;
+    if (found.outcome == Foretold::Outcome::kUnknown || found.count > 0) mayFind = true;
     total += found.count;
   }
   if (foretold) return {true, total};
-  return may_find ? Prediction{} : Prediction{true, 0};
+  return mayFind ? Prediction{} : Prediction{true, 0};
 }
 
 // False only when the listing cannot find anything in the directory whose entries are `names`.
-bool MayList(const KindSearches& kind_searches, const std::vector<ListingSearch>& distinct,
+bool MayList(const KindSearches& kindSearches, const std::vector<ListingSearch>& distinct,
              const DirectoryNames& names) {
-  if (kind_searches.patterns.empty()) return true;
-  return std::any_of(kind_searches.searches.begin(), kind_searches.searches.end(), [&](std::size_t index) {
+  if (kindSearches.patterns.empty()) return true;
+  return std::any_of(kindSearches.searches.begin(), kindSearches.searches.end(), [&](std::size_t index) {
     const Foretold found = Foretell(distinct[index], names);
     return found.outcome == Foretold::Outcome::kUnknown || found.count > 0;
   });
@@ -289,10 +289,10 @@ bool MayList(const KindSearches& kind_searches, const std::vector<ListingSearch>
 
 // True when the names show an entry that the listing searches for: a listing that fails there
 // has missed a file the directory holds.
-bool NamesShow(const KindSearches& kind_searches, const std::vector<ListingSearch>& distinct,
+bool NamesShow(const KindSearches& kindSearches, const std::vector<ListingSearch>& distinct,
                const DirectoryNames* names) {
   return names != nullptr &&
-         std::any_of(kind_searches.searches.begin(), kind_searches.searches.end(), [&](std::size_t index) {
+         std::any_of(kindSearches.searches.begin(), kindSearches.searches.end(), [&](std::size_t index) {
            const Foretold found = Foretell(distinct[index], *names);
            return found.outcome == Foretold::Outcome::kFinds && found.count > 0;
          });
@@ -347,12 +347,12 @@ bool IsPlainWindowsPath(const CString& directory) {
   return (path[0] >= 'A' && path[0] <= 'Z') && previous != '.' && !dtesk::platform::EndsWithBackslash(path);
 }
 
-DirectoryNames::DirectoryNames(std::string posix_directory, bool through_link)
-    : directory_(std::move(posix_directory)), through_link_(through_link) {
+DirectoryNames::DirectoryNames(std::string posixDirectory, bool throughLink)
+    : directory_(std::move(posixDirectory)), throughLink_(throughLink) {
   // The listing that name resolution keeps serves the handlers' lookups in the directory later on:
   // taken from there, the directory is read once. Where it cannot be taken, the directory is read
   // here, keeping what could be read of it.
-  complete_ = dtesk::platform::ListPosixDirectory(directory_, through_link_,
+  complete_ = dtesk::platform::ListPosixDirectory(directory_, throughLink_,
                                                   [&](std::string_view name, unsigned char type) {
                                                     names_.push_back({Upper(name), std::string(name), type, false, false});
                                                   }) == 0;
@@ -361,15 +361,15 @@ DirectoryNames::DirectoryNames(std::string posix_directory, bool through_link)
     ReadFromDisk();
   }
   for (Name& name : names_) {
-    name.is_directory = name.type == DT_DIR;
-    name.is_link = name.type == DT_LNK;
+    name.isDirectory = name.type == DT_DIR;
+    name.isLink = name.type == DT_LNK;
     if (name.type == DT_UNKNOWN) {
       struct stat st {};
-      name.is_link = lstat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+      name.isLink = lstat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     }
-    if (name.type == DT_UNKNOWN || name.is_link) {
+    if (name.type == DT_UNKNOWN || name.isLink) {
       struct stat st {};
-      name.is_directory = stat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      name.isDirectory = stat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
   }
 }
@@ -432,7 +432,7 @@ const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bo
     if (found != nullptr) return nullptr;  // two spellings: left to the handler
     found = &name;
   }
-  if (found == nullptr || !found->is_directory) {
+  if (found == nullptr || !found->isDirectory) {
     *missing = true;
     return nullptr;
   }
@@ -440,7 +440,7 @@ const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bo
   if (cached == subdirectories_.end()) {
     cached = subdirectories_
                  .emplace(found->spelling, std::make_unique<DirectoryNames>(ChildPath(found->spelling),
-                                                                           through_link_ || found->is_link))
+                                                                           throughLink_ || found->isLink))
                  .first;
   }
   if (!cached->second->Complete()) return nullptr;
@@ -450,7 +450,7 @@ const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bo
 std::vector<std::string> DirectoryNames::SubdirectoriesToWalk() const {
   std::vector<std::string> spellings;
   for (const Name& name : names_) {
-    if (name.is_directory && !name.is_link) spellings.push_back(name.spelling);
+    if (name.isDirectory && !name.isLink) spellings.push_back(name.spelling);
   }
   std::sort(spellings.begin(), spellings.end());
   return spellings;
@@ -458,7 +458,7 @@ std::vector<std::string> DirectoryNames::SubdirectoriesToWalk() const {
 
 std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::string& spelling) {
   const auto cached = subdirectories_.find(spelling);
-  if (cached == subdirectories_.end()) return std::make_unique<DirectoryNames>(ChildPath(spelling), through_link_);
+  if (cached == subdirectories_.end()) return std::make_unique<DirectoryNames>(ChildPath(spelling), throughLink_);
   std::unique_ptr<DirectoryNames> taken = std::move(cached->second);
   subdirectories_.erase(cached);
   return taken;
@@ -472,9 +472,9 @@ LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
     if (format.makeReadOnly != nullptr) format.makeReadOnly(*layout.handler);
     std::map<std::string, std::size_t, std::less<>> indices;
     for (int kind = 0; kind < static_cast<int>(format.kindCount); ++kind) {
-      if (format.ValidKind(kind)) layout.valid_kinds.push_back(static_cast<short>(kind));
+      if (format.ValidKind(kind)) layout.validKinds.push_back(static_cast<short>(kind));
       layout.searches.push_back(KindSearchesOf(format, kind, nullptr, layout.distinct, indices));
-      layout.searches_with_star.push_back(KindSearchesOf(format, kind, "*", layout.distinct, indices));
+      layout.searchesWithStar.push_back(KindSearchesOf(format, kind, "*", layout.distinct, indices));
     }
     layouts_.push_back(std::move(layout));
   }
@@ -483,29 +483,29 @@ LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
 LayoutScanner::~LayoutScanner() = default;
 
 const KindSearches& LayoutScanner::Layout::Searches(short kind, const char* pattern) const {
-  return (pattern == nullptr ? searches : searches_with_star)[static_cast<std::size_t>(kind)];
+  return (pattern == nullptr ? searches : searchesWithStar)[static_cast<std::size_t>(kind)];
 }
 
 // With the names of the directory at the project path (or, for a project named by `base`, of the
 // directory holding it), the kinds whose listing the names foretell are not listed. `pattern`:
 // null, or "*", which goes into the list first (the layouts that name projects by base name read
 // it).
-LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& project_path,
+LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& projectPath,
                                                 const char* pattern, const DirectoryNames* names,
                                                 std::string_view base, Counts known) {
   Counts counts;
-  const CString directory = project_path.Left(LastSeparatorIndex(project_path));
-  const std::size_t plain_length =
+  const CString directory = projectPath.Left(LastSeparatorIndex(projectPath));
+  const std::size_t plainLength =
       names != nullptr && IsPlainWindowsPath(directory) ? static_cast<std::size_t>(directory.GetLength()) : 0;
   std::optional<Foresight> foresight;
   if (names != nullptr) foresight.emplace(layout.distinct, *names);
-  for (short kind : layout.valid_kinds) {
+  for (short kind : layout.validKinds) {
     if (const auto found = known.find(kind); found != known.end()) {
       counts.insert(*found);
       continue;
     }
     if (foresight) {
-      const Prediction predicted = Predict(layout.Searches(kind, pattern), *foresight, base, plain_length);
+      const Prediction predicted = Predict(layout.Searches(kind, pattern), *foresight, base, plainLength);
       if (predicted.known) {
         if (predicted.count > 0) counts[kind] = predicted.count;
         continue;
@@ -513,7 +513,7 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
     }
     CStringArray list;
     if (pattern != nullptr) list.Add(pattern);
-    CString path = project_path;
+    CString path = projectPath;
     if (layout.handler->GetFileList(&list, kind, &path) && list.GetSize() > 0) {
       counts[kind] = static_cast<std::size_t>(list.GetSize());
     }
@@ -541,22 +541,22 @@ void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames
 // without one when the lenient classification places it at a project level.
 void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
                                      const DirectoryNames* names, std::vector<ScanEntry>& entries) {
-  const bool in_tree = layout.format->treeRoot.empty() || MayBeInTree(directory, *layout.format);
-  if (!in_tree && !HoldsAnyOf(layout.format->informationFiles, directory, names)) return;
+  const bool inTree = layout.format->treeRoot.empty() || MayBeInTree(directory, *layout.format);
+  if (!inTree && !HoldsAnyOf(layout.format->informationFiles, directory, names)) return;
   Attributes exact = Classify(*layout.handler, directory, Classification::kExact, CanEnter(directory, names));
-  const LONG exact_path_kind = exact.entry.path_kind;
+  const LONG exactPathKind = exact.entry.pathKind;
   ScanEntry found;
-  if (exact.answer && IsProjectOrSubProject(exact_path_kind)) {
+  if (exact.answer && IsProjectOrSubProject(exactPathKind)) {
     found = std::move(exact.entry);
   } else {
-    const bool marked = !in_tree || HoldsAnyOf(layout.format->informationFiles, directory, names);
+    const bool marked = !inTree || HoldsAnyOf(layout.format->informationFiles, directory, names);
     if (!marked && !exact.entry.error) return;
     Attributes lenient = Classify(*layout.handler, directory, Classification::kLenient);
-    if (!marked && (!lenient.answer || !IsAtProjectLevel(lenient.entry.path_kind))) return;
+    if (!marked && (!lenient.answer || !IsAtProjectLevel(lenient.entry.pathKind))) return;
     found = std::move(lenient.entry);
     if (exact.entry.error) found.error = std::move(exact.entry.error);
   }
-  found.exact_path_kind = exact_path_kind;
+  found.exactPathKind = exactPathKind;
   found.format = layout.format;
   found.files = CountFiles(layout, WithSeparator(directory), nullptr, names);
   entries.push_back(std::move(found));
@@ -571,45 +571,45 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
                                 const DirectoryNames* names, std::vector<ScanEntry>& entries) {
   VEZTeskRawFileHandler& handler = *layout.handler;
   const FormatDescriptor& format = *layout.format;
-  std::map<CString, CString> first_file;  // base name -> the extension it was first listed with
+  std::map<CString, CString> firstFile;  // base name -> the extension it was first listed with
   Counts listed;  // of the project kinds, as the folder's count would list them again
   std::optional<RecordedError> missed;  // what a listing that failed over project files the names show recorded
-  bool missed_files = false;
+  bool missedFiles = false;
   for (short kind : format.projectFileKinds) {
     if (names != nullptr && !MayList(layout.Searches(kind, "*"), layout.distinct, *names)) continue;
     CStringArray list;
     list.Add("*");
     CString path = WithSeparator(directory);
     if (!handler.GetFileList(&list, kind, &path)) {
-      if (!missed_files && NamesShow(layout.Searches(kind, "*"), layout.distinct, names)) {
-        missed_files = true;
+      if (!missedFiles && NamesShow(layout.Searches(kind, "*"), layout.distinct, names)) {
+        missedFiles = true;
         missed = RecordedErrorOf(handler);
       }
       continue;
     }
     if (list.GetSize() > 0) listed[kind] = static_cast<std::size_t>(list.GetSize());
     for (int i = 0; i < static_cast<int>(list.GetSize()); ++i) {
-      first_file.emplace(list[i], format.kinds[kind].lpszExt);
+      firstFile.emplace(list[i], format.kinds[kind].lpszExt);
     }
   }
   handler.ResetError();
-  if (first_file.empty() && !missed_files) return;
+  if (firstFile.empty() && !missedFiles) return;
 
   Attributes folder = Classify(handler, directory, Classification::kExact, CanEnter(directory, names));
-  folder.entry.exact_path_kind = folder.entry.path_kind;
+  folder.entry.exactPathKind = folder.entry.pathKind;
   if (!folder.entry.error) folder.entry.error = std::move(missed);
   folder.entry.format = &format;
   folder.entry.files = CountFiles(layout, WithSeparator(directory), "*", names, {}, std::move(listed));
   entries.push_back(std::move(folder.entry));
 
-  for (const auto& [base, extension] : first_file) {
-    const CString base_path = WithSeparator(directory) + base;
-    Attributes project = Classify(handler, base_path + extension, Classification::kExactInPlace);
-    project.entry.exact_path_kind = project.entry.path_kind;
+  for (const auto& [base, extension] : firstFile) {
+    const CString basePath = WithSeparator(directory) + base;
+    Attributes project = Classify(handler, basePath + extension, Classification::kExactInPlace);
+    project.entry.exactPathKind = project.entry.pathKind;
     project.entry.format = &format;
-    project.entry.path = base_path;
-    const std::string base_name(base.GetString(), static_cast<std::size_t>(base.GetLength()));
-    project.entry.files = CountFiles(layout, base_path, nullptr, names, base_name);
+    project.entry.path = basePath;
+    const std::string baseName(base.GetString(), static_cast<std::size_t>(base.GetLength()));
+    project.entry.files = CountFiles(layout, basePath, nullptr, names, baseName);
     entries.push_back(std::move(project.entry));
   }
   handler.ResetError();
@@ -621,28 +621,28 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
 void LayoutScanner::ByRule(Layout& layout, const CString& directory, const DirectoryNames* names,
                            std::vector<ScanEntry>& entries) {
   const FormatDescriptor& format = *layout.format;
-  const CString project_path = WithSeparator(directory);
+  const CString projectPath = WithSeparator(directory);
   bool matches = false;
   Counts listed;
   std::optional<RecordedError> error;  // what a listing that failed over cabinet files the names show recorded
   if (format.layoutRule == LayoutRule::kProjectDatabase) {
     // A mark just listed exists; one below a subdirectory is looked up by the file layer.
-    const auto listed_here = [&](std::string_view mark) {
+    const auto listedHere = [&](std::string_view mark) {
       return mark.find('\\') == std::string_view::npos && names->Has(Upper(mark));
     };
-    const auto first_listed = [&](std::string_view mark) { return names->Has(Upper(mark.substr(0, mark.find('\\')))); };
+    const auto firstListed = [&](std::string_view mark) { return names->Has(Upper(mark.substr(0, mark.find('\\')))); };
     const auto& marks = format.projectMarks;
-    const bool listed_mark = names != nullptr && std::any_of(marks.begin(), marks.end(), listed_here);
-    const bool candidate = names == nullptr || std::any_of(marks.begin(), marks.end(), first_listed);
-    matches = candidate && (listed_mark || std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) {
-                              return Exists(project_path + CString(mark));
+    const bool listedMark = names != nullptr && std::any_of(marks.begin(), marks.end(), listedHere);
+    const bool candidate = names == nullptr || std::any_of(marks.begin(), marks.end(), firstListed);
+    matches = candidate && (listedMark || std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) {
+                              return Exists(projectPath + CString(mark));
                             }));
   } else {
     if (format.projectFileKinds.empty()) return;
     const short cabinets = format.projectFileKinds.front();
     const KindSearches& searches = layout.Searches(static_cast<short>(cabinets), nullptr);
     CStringArray list;
-    CString path = project_path;
+    CString path = projectPath;
     if (names == nullptr || MayList(searches, layout.distinct, *names)) {
       if (layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path)) {
         matches = list.GetSize() > 0;
@@ -658,11 +658,11 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
   ScanEntry entry;
   entry.format = &format;
   entry.path = directory;
-  entry.path_kind = attributes::kProject;
-  entry.project_name = LeafName(directory);
-  entry.by_rule = true;
+  entry.pathKind = attributes::kProject;
+  entry.projectName = LeafName(directory);
+  entry.byRule = true;
   entry.error = std::move(error);
-  entry.files = CountFiles(layout, project_path, nullptr, names, {}, std::move(listed));
+  entry.files = CountFiles(layout, projectPath, nullptr, names, {}, std::move(listed));
   entries.push_back(std::move(entry));
 }
 

@@ -29,7 +29,7 @@ struct Totals {
 // One thread's walk.
 struct Walker {
   LayoutScanner& scanner;
-  int max_depth;
+  int maxDepth;
   Totals& totals;
   // The first thread's callback, told the totals; null on the other threads.
   const std::function<void(std::size_t, std::size_t)>* progress;
@@ -62,7 +62,7 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
     // A plain path maps back to the directory it came from: no need to resolve it again.
     if (IsPlainWindowsPath(directory)) {
       for (std::size_t i = first; i < entries.size(); ++i) {
-        if (entries[i].path == directory) entries[i].posix_path = names.Path();
+        if (entries[i].path == directory) entries[i].posixPath = names.Path();
       }
     }
   } else {
@@ -73,7 +73,7 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
 
 void Visit(Walker& walker, DirectoryNames& names, int depth) {
   ScanOne(walker, names);
-  if (depth >= walker.max_depth) return;
+  if (depth >= walker.maxDepth) return;
   for (const std::string& child : names.SubdirectoriesToWalk()) {
     Visit(walker, *names.TakeSubdirectory(child), depth + 1);
   }
@@ -105,7 +105,7 @@ class Subtrees {
         roots_[i].reset();
       }
     } catch (...) {
-      std::lock_guard lock(failure_mutex_);
+      std::lock_guard lock(failureMutex_);
       if (!failure_) failure_ = std::current_exception();
       next_ = roots_.size();
     }
@@ -121,7 +121,7 @@ class Subtrees {
   std::vector<std::unique_ptr<DirectoryNames>> roots_;
   std::vector<WalkResult> found_;
   std::atomic<std::size_t> next_{0};
-  std::mutex failure_mutex_;
+  std::mutex failureMutex_;
   std::exception_ptr failure_;
 };
 
@@ -142,12 +142,12 @@ unsigned WalkerCount(std::size_t subtrees) {
 
 WalkResult WalkTree(const std::string& root, const InventoryOptions& options) {
   Totals totals;
-  const int max_depth = options.maxDepth;
+  const int maxDepth = options.maxDepth;
   LayoutScanner scanner(options.manager);
-  Walker first{scanner, max_depth, totals, &options.progress, {}};
+  Walker first{scanner, maxDepth, totals, &options.progress, {}};
   DirectoryNames names(root);
   ScanOne(first, names);
-  if (max_depth <= 0) return std::move(first.result);
+  if (maxDepth <= 0) return std::move(first.result);
   WalkResult result = std::exchange(first.result, {});
 
   std::vector<std::unique_ptr<DirectoryNames>> roots;
@@ -157,7 +157,7 @@ WalkResult WalkTree(const std::string& root, const InventoryOptions& options) {
   for (unsigned i = 1; i < WalkerCount(subtrees.Count()); ++i) {
     helpers.emplace_back([&] {
       LayoutScanner own(options.manager);
-      Walker walker{own, max_depth, totals, nullptr, {}};
+      Walker walker{own, maxDepth, totals, nullptr, {}};
       subtrees.Work(walker);
     });
   }
