@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "formats/zaqr/program_header.h"
+#include "formats/common/program_header.h"
 #include "formats/zaqr/zaqr_file_handler.h"
 #include "host/error_handler.h"
 #include "host/header_records.h"
@@ -42,18 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)dtesk::host::HeaderRecordByte(buffer, size, type);
     (void)dtesk::host::HeaderRecordWord(buffer, size, type);
     const BYTE* zaqrRecord = nullptr;
-    if (dtesk::zaqr::FindHeaderRecord(buffer, length, type, &zaqrRecord)) {
+    if (dtesk::common::FindHeaderRecord(buffer, length, type, &zaqrRecord)) {
       Check(zaqrRecord >= buffer && zaqrRecord < buffer + size);
     }
   }
 
   CString title;
-  (void)dtesk::zaqr::ReadTitle(errors, buffer, length, &title);
+  (void)dtesk::common::ReadTitle(errors, buffer, length, &title);
   Check(static_cast<std::size_t>(title.GetLength()) <= size);
   WORD hostCode = 0xABCD;
-  (void)dtesk::zaqr::ReadCpuTypeCode(kCpuTable, buffer, length, &hostCode);
+  (void)dtesk::common::ReadCpuTypeCode(kCpuTable, buffer, length, &hostCode);
   CString name;
-  Check(dtesk::zaqr::ReadCpuTypeName(errors, buffer, length, &name) == TRUE);
+  Check(dtesk::common::ReadCpuTypeName(errors, buffer, length, &name) == TRUE);
   Check(static_cast<std::size_t>(name.GetLength()) <= size);
   return 0;
 }

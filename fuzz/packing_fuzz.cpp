@@ -12,11 +12,11 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/zaqr/packing.h"
+#include "formats/common/packing.h"
 
 namespace {
 
-class MemorySource : public dtesk::zaqr::ByteSource {
+class MemorySource : public dtesk::common::ByteSource {
  public:
   MemorySource(const BYTE* data, std::size_t size, std::size_t step)
       : m_data(data), m_size(size), m_step(step) {}
@@ -34,7 +34,7 @@ class MemorySource : public dtesk::zaqr::ByteSource {
   std::size_t m_at = 0;
 };
 
-class MemorySink : public dtesk::zaqr::ByteSink {
+class MemorySink : public dtesk::common::ByteSink {
  public:
   void Write(const BYTE* data, std::size_t count) override {
     bytes.insert(bytes.end(), data, data + count);
@@ -75,21 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemorySource packedSource(packed.data(), packed.size(), step);
   MemorySink plain;
-  const dtesk::zaqr::Conversion unpacked = dtesk::zaqr::UnpackProgram(packedSource, plain, blocks);
+  const dtesk::common::Conversion unpacked = dtesk::common::UnpackProgram(packedSource, plain, blocks);
 
   const std::size_t wellFormed = WellFormedLength(packed.data(), packed.size(), blocks);
-  Check((unpacked == dtesk::zaqr::Conversion::done) == (wellFormed > 0));
-  if (unpacked != dtesk::zaqr::Conversion::done) {
+  Check((unpacked == dtesk::common::Conversion::done) == (wellFormed > 0));
+  if (unpacked != dtesk::common::Conversion::done) {
     // Packing whatever came out must end as well, successfully or not.
     MemorySource partial(plain.bytes.data(), plain.bytes.size(), step);
     MemorySink ignored;
-    (void)dtesk::zaqr::PackProgram(partial, ignored, blocks);
+    (void)dtesk::common::PackProgram(partial, ignored, blocks);
     return 0;
   }
 
   MemorySource plainSource(plain.bytes.data(), plain.bytes.size(), step);
   MemorySink repacked;
-  Check(dtesk::zaqr::PackProgram(plainSource, repacked, blocks) == dtesk::zaqr::Conversion::done);
+  Check(dtesk::common::PackProgram(plainSource, repacked, blocks) == dtesk::common::Conversion::done);
   Check(repacked.bytes.size() == wellFormed);
   Check(std::equal(repacked.bytes.begin(), repacked.bytes.end(), packed.begin()));
   return 0;

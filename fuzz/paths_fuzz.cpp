@@ -19,7 +19,6 @@
 namespace {
 
 const S_RawFileInf kKinds[] = {{TRUE, "Prog\\", nullptr, ".prg", 0, 0}};
-const dtesk::engine::KindTableRegistration kRegistration(kKinds);
 const unsigned kCodePages[] = {1252, 932, 936, 950};
 
 class Composer : public VEZTeskRawFileHandler {

@@ -17,11 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "formats.h"
+#include "dtesk/format_descriptor.h"
+#include "dtesk/inventory.h"
 #include "fuzz_tree.h"
 #include "host/manager.h"
-#include "options.h"
-#include "scan_walk.h"
 
 #define CHECK(condition) ((condition) ? void() : Fail(__LINE__))
 
@@ -87,12 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tree.WriteFile(file, content);
   }
 
-  const dtesk::cli::WalkResult walk = dtesk::cli::WalkTree(manager, tree.Posix(""), 64);
+  dtesk::InventoryOptions options;
+  options.manager = &manager;
+  const dtesk::InventoryResult walk = dtesk::Inventory(tree.Posix(""), options);
 
   std::map<std::string, LONG> found;  // "format posix path" -> path kind
-  for (const dtesk::cli::ScanEntry& entry : walk.entries) {
-    const std::string posix = entry.posix_path.empty() ? dtesk::cli::ToPosixPath(entry.path) : entry.posix_path;
-    found[std::string(entry.format->name) + " " + posix] = entry.path_kind;
+  for (const dtesk::InventoryEntry& entry : walk.entries) {
+    found[std::string(entry.format->name) + " " + entry.posixPath] = entry.pathKind;
   }
   for (const auto& [format, directory] : projects) {
     const auto entry = found.find(format + " " + tree.Posix(directory));

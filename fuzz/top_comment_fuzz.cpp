@@ -16,7 +16,7 @@
 namespace {
 
 const S_RawFileInf kKinds[] = {{TRUE, "", nullptr, ".src", 0, 0}};
-const dtesk::engine::KindTableRegistration kRegistration(kKinds);
+const bool kKindsKnown = (dtesk::engine::KnowKindTable(dtesk::engine::TableOf(kKinds)), true);
 const unsigned kCodePages[] = {1252, 932, 936, 950};
 
 void Check(bool condition) {

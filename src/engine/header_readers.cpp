@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dtesk/error_codes.h"
 #include "engine/raw_file_handler.h"
 #include "host/header_records.h"
 
@@ -12,8 +13,6 @@ using dtesk::reporting::Reporting;
 
 namespace {
 
-constexpr ULONG kInvalidKind = 2;
-constexpr ULONG kBadForm = 513;
 constexpr UINT kCommonHeaderSize = 64;
 constexpr LONG kHeaderInfBufferSize = 200;
 constexpr UINT kTopCommentReadSize = 200;
@@ -44,7 +43,7 @@ BOOL VEZTeskRawFileHandler::ReadFileStart(const S_RawFileInf* fileTable, SHORT k
                                           UINT count, UINT* bytesRead) {
   const S_RawFileInf* row = dtesk::engine::KindRow(fileTable, kind);
   if (row == nullptr) {
-    dtesk::reporting::RecordCode(*this, kInvalidKind);
+    dtesk::reporting::RecordCode(*this, dtesk::errors::kInvalidKind);
     return FALSE;
   }
   return Reporting(*this, kNoKind, [&] {
@@ -120,7 +119,7 @@ int VEZTeskRawFileHandler::GetTopComment_IEC1131(char* comment, LONG commentSize
   text[bytesRead] = '\0';
   char* lineEnd = crt::_mbschr(text, '\n');
   if (lineEnd == nullptr) {
-    dtesk::reporting::RecordCode(*this, kBadForm);
+    dtesk::reporting::RecordCode(*this, dtesk::errors::kMalformedFile);
     return FALSE;
   }
   *lineEnd = '\0';

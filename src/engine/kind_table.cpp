@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "dtesk/error_codes.h"
 #include "engine/raw_file_handler.h"
 #include "host/path_helpers.h"
 
@@ -14,47 +15,58 @@
 namespace dtesk::engine {
 namespace {
 
-struct KindTableRegistry {
+struct KnownTables {
   std::mutex mutex;
-  std::vector<std::pair<const S_RawFileInf*, std::size_t>> tables;
+  std::vector<KindTable> tables;
 };
 
-KindTableRegistry& Registry() {
-  static KindTableRegistry registry;
-  return registry;
+KnownTables& Known() {
+  static KnownTables known;
+  return known;
 }
 
 }  // namespace
 
-void RegisterKindTable(const S_RawFileInf* rows, std::size_t count) {
-  KindTableRegistry& registry = Registry();
-  const std::lock_guard lock(registry.mutex);
-  for (auto& table : registry.tables) {
-    if (table.first == rows) {
-      table.second = count;
+void KnowKindTable(KindTable table) {
+  KnownTables& known = Known();
+  const std::lock_guard lock(known.mutex);
+  for (KindTable& entry : known.tables) {
+    if (entry.rows == table.rows) {
+      entry.count = table.count;
       return;
     }
   }
-  registry.tables.emplace_back(rows, count);
+  known.tables.push_back(table);
 }
 
-std::size_t KindTableSize(const S_RawFileInf* rows) {
-  KindTableRegistry& registry = Registry();
-  const std::lock_guard lock(registry.mutex);
-  for (const auto& table : registry.tables) {
-    if (table.first == rows) return table.second;
+KindTable KnownKindTable(const S_RawFileInf* rows) {
+  KnownTables& known = Known();
+  const std::lock_guard lock(known.mutex);
+  for (const KindTable& entry : known.tables) {
+    if (entry.rows == rows) return entry;
   }
-  return 0;
+  return {rows, 0};
 }
 
-const S_RawFileInf* KindRow(const S_RawFileInf* rows, LONG kind) {
-  if (rows == nullptr || kind < 0) return nullptr;
-  return static_cast<std::size_t>(kind) < KindTableSize(rows) ? rows + kind : nullptr;
+const S_RawFileInf* KindRow(KindTable table, LONG kind) {
+  if (table.rows == nullptr || kind < 0) return nullptr;
+  return static_cast<std::size_t>(kind) < table.count ? table.rows + kind : nullptr;
 }
 
-bool IsValidKind(const S_RawFileInf* rows, LONG kind) {
-  const S_RawFileInf* row = KindRow(rows, kind);
-  return row != nullptr && row->bValid != FALSE;
+std::vector<const S_RawFileInf*> ListedRows(KindTable table, LONG kind) {
+  std::vector<const S_RawFileInf*> rows;
+  const S_RawFileInf* row = KindRow(table, kind);
+  for (std::size_t visited = 0; row != nullptr && visited < table.count; ++visited) {
+    const bool groupHead = row->lpszName == nullptr && row->wNextKind != 0;
+    if (!groupHead) rows.push_back(row);
+    if (row->wNextKind == 0) break;
+    row = KindRow(table, row->wNextKind);
+  }
+  return rows;
+}
+
+std::string RowSearchPattern(const S_RawFileInf& row) {
+  return std::string(row.lpszDir) + (row.lpszName != nullptr ? row.lpszName : "*") + row.lpszExt;
 }
 
 }  // namespace dtesk::engine
@@ -65,9 +77,6 @@ constexpr int kMaxNameLength = 12;
 constexpr int kMaxDottedNameLength = 8;
 constexpr int kMaxExtensionLength = 3;
 constexpr LONG kZaqeNameFormat = 6;
-constexpr ULONG kNameTooLong = 515;
-constexpr ULONG kNameCharacterRejected = 516;
-constexpr ULONG kZaqeNameCharacterRejected = 517;
 
 }  // namespace
 
@@ -97,16 +106,7 @@ CString VEZTeskRawFileHandler::SearchPattern(const S_RawFileInf& row, const CStr
 
 std::vector<const S_RawFileInf*> VEZTeskRawFileHandler::ListingRows(const S_RawFileInf* fileTable,
                                                                     SHORT kind) {
-  std::vector<const S_RawFileInf*> rows;
-  const std::size_t tableSize = dtesk::engine::KindTableSize(fileTable);
-  const S_RawFileInf* row = dtesk::engine::KindRow(fileTable, kind);
-  for (std::size_t visited = 0; row != nullptr && visited < tableSize; ++visited) {
-    const bool groupHead = row->lpszName == nullptr && row->wNextKind != 0;
-    if (!groupHead) rows.push_back(row);
-    if (row->wNextKind == 0) break;
-    row = dtesk::engine::KindRow(fileTable, row->wNextKind);
-  }
-  return rows;
+  return dtesk::engine::ListedRows(dtesk::engine::KnownKindTable(fileTable), kind);
 }
 
 BOOL VEZTeskRawFileHandler::ComposeFilePath(const S_RawFileInf& row, const CString* projectPath,
@@ -133,12 +133,13 @@ int VEZTeskRawFileHandler::CheckDirString(CString* name, LONG format) {
                        (dot >= 0 && (length > kMaxDottedNameLength ||
                                      length - dot - 1 > kMaxExtensionLength));
   if (tooLong) {
-    dtesk::reporting::RecordCode(*this, kNameTooLong);
+    dtesk::reporting::RecordCode(*this, dtesk::errors::kNameTooLong);
     return FALSE;
   }
   if (CheckDirCharValidity(name, format)) return TRUE;
-  dtesk::reporting::RecordCode(
-      *this, format == kZaqeNameFormat ? kZaqeNameCharacterRejected : kNameCharacterRejected);
+  dtesk::reporting::RecordCode(*this, format == kZaqeNameFormat
+                                          ? dtesk::errors::kProjectNameCharacterRejected
+                                          : dtesk::errors::kNameCharacterRejected);
   return FALSE;
 }
 

@@ -1,3 +1,4 @@
+#include "dtesk/error_codes.h"
 #include "engine/raw_file_handler.h"
 
 // Presence and deletion of single files of a kind.
@@ -5,17 +6,11 @@
 using dtesk::reporting::kNoKind;
 using dtesk::reporting::Reporting;
 
-namespace {
-
-constexpr ULONG kInvalidKind = 2;
-
-}  // namespace
-
 int VEZTeskRawFileHandler::Found(S_RawFileInf* fileTable, CString* fileName, SHORT kind,
                                  CString* projectPath, int* found) {
   const S_RawFileInf* row = dtesk::engine::KindRow(fileTable, kind);
   if (row == nullptr || row->bValid == FALSE) {
-    dtesk::reporting::RecordCode(*this, kInvalidKind);
+    dtesk::reporting::RecordCode(*this, dtesk::errors::kInvalidKind);
     return FALSE;
   }
   return Reporting(*this, kNoKind, [&] {
@@ -47,7 +42,7 @@ int VEZTeskRawFileHandler::Delete(S_RawFileInf* fileTable, CString* fileName, SH
                                   CString* projectPath) {
   const S_RawFileInf* row = dtesk::engine::KindRow(fileTable, kind);
   if (row == nullptr || row->bValid == FALSE) {
-    dtesk::reporting::RecordCode(*this, kInvalidKind);
+    dtesk::reporting::RecordCode(*this, dtesk::errors::kInvalidKind);
     return FALSE;
   }
   return Reporting(*this, kNoKind, [&] {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dtesk/error_codes.h"
 #include "engine/raw_file_handler.h"
 #include "host/path_helpers.h"
 
@@ -28,9 +29,6 @@ namespace {
 constexpr LONG kScopeTree = 1;
 constexpr LONG kScopeFiles = 2;
 constexpr LONG kScopeTable = 3;
-constexpr ULONG kRequiredMissing = 261;
-constexpr ULONG kDepthUsedUp = 262;
-constexpr ULONG kCreateFailed = 1039;
 constexpr int kWritable = crt::_S_IREAD | crt::_S_IWRITE;
 constexpr UINT kCopyTargetMode = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
 constexpr const char* kEveryEntry = "*.*";
@@ -130,7 +128,7 @@ CString RecordFileName(const S_PrjFileWild& record, const CString& directoryName
 int VEZTeskRawFileHandler::ClearDir_File(CString* directory, LONG scope, const char* pattern,
                                          LONG depth) {
   if (depth <= 0) {
-    RecordCode(*this, kDepthUsedUp);
+    RecordCode(*this, dtesk::errors::kDepthUsedUp);
     return FALSE;
   }
   return Reporting(*this, kNoKind, [&] {
@@ -185,7 +183,7 @@ int VEZTeskRawFileHandler::ClearProjectDir(CString* path, LONG scope, LONG depth
   if (scope == kScopeTree || scope == kScopeFiles) return ClearDir_File(path, scope, "", depth);
   if (scope != kScopeTable) return TRUE;
   if (depth <= 0) {
-    RecordCode(*this, kDepthUsedUp);
+    RecordCode(*this, dtesk::errors::kDepthUsedUp);
     return FALSE;
   }
   if (IsTableEnd(**wildcards)) return TRUE;
@@ -293,7 +291,7 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
 int VEZTeskRawFileHandler::CopyDir_File(CString* source, CString* target, LONG scope,
                                         const char* pattern, LONG depth, int required) {
   if (depth <= 0) {
-    RecordCode(*this, kDepthUsedUp);
+    RecordCode(*this, dtesk::errors::kDepthUsedUp);
     return FALSE;
   }
   return Reporting(*this, kNoKind, [&] {
@@ -303,7 +301,7 @@ int VEZTeskRawFileHandler::CopyDir_File(CString* source, CString* target, LONG s
       const DWORD error = GetLastError();
       if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND) {
         if (required != 1) return TRUE;
-        RecordCode(*this, kRequiredMissing);
+        RecordCode(*this, dtesk::errors::kRequiredFileMissing);
         return FALSE;
       }
       RecordOsFailure(*this, static_cast<LONG>(error), search, kNoKind);
@@ -339,7 +337,7 @@ int VEZTeskRawFileHandler::CopyProjectDir(CString* source, CString* target, LONG
   }
   if (scope != kScopeTable) return FALSE;
   if (depth <= 0) {
-    RecordCode(*this, kDepthUsedUp);
+    RecordCode(*this, dtesk::errors::kDepthUsedUp);
     return FALSE;
   }
   if (IsTableEnd(**wildcards)) return TRUE;
@@ -403,13 +401,13 @@ int VEZTeskRawFileHandler::CreateProjectDir(CString* path, CString* name, LONG /
       const bool separator = size == 1 && (text[i] == '\\' || text[i] == '/');
       const bool driveRoot = i > 0 && text[i - 1] == ':';
       if (separator && i > 0 && !driveRoot && !ensureDirectory(i)) {
-        RecordCode(*this, kCreateFailed);
+        RecordCode(*this, dtesk::errors::kDirectoryNotCreated);
         return FALSE;
       }
       i += size;
     }
     if (!ensureDirectory(text.size())) {
-      RecordCode(*this, kCreateFailed);
+      RecordCode(*this, dtesk::errors::kDirectoryNotCreated);
       return FALSE;
     }
     return TRUE;

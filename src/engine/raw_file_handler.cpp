@@ -1,4 +1,5 @@
 #include "engine/raw_file_handler.h"
+#include "dtesk/error_codes.h"
 
 // Construction, destruction and the defaults of the operations that a format replaces when it
 // offers them.
@@ -8,7 +9,6 @@ using dtesk::reporting::RecordCode;
 namespace {
 
 constexpr int kOpenFileListBlockSize = 10;
-constexpr ULONG kNotSupported = 1;
 
 }  // namespace
 
@@ -65,16 +65,16 @@ int VEZTeskRawFileHandler::ConvertersRead(SHORT, VEZTeskCFile*) { return TRUE; }
 int VEZTeskRawFileHandler::ConvertersWrite(SHORT, VEZTeskCFile*) { return TRUE; }
 
 int VEZTeskRawFileHandler::GetCommonHeader(CString*, SHORT, CString*, unsigned char*) {
-  RecordCode(*this, kNotSupported);
+  RecordCode(*this, dtesk::errors::kNotSupported);
   return FALSE;
 }
 
 int VEZTeskRawFileHandler::GetTopComment_IEC1131(char*, LONG, CString*, SHORT, CString*) {
-  RecordCode(*this, kNotSupported);
+  RecordCode(*this, dtesk::errors::kNotSupported);
   return FALSE;
 }
 
 int VEZTeskRawFileHandler::GetHeaderInfEx(CString*, SHORT, CString*, _STCOMMONHEADER_EX*) {
-  RecordCode(*this, kNotSupported);
+  RecordCode(*this, dtesk::errors::kNotSupported);
   return FALSE;
 }

@@ -124,9 +124,7 @@ class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
                               const CString& fileName);
   // projectPath + lpszDir + (lpszName, or "*" when null) + lpszExt.
   static CString SearchPattern(const S_RawFileInf& row, const CString& projectPath);
-  // The rows a listing of kind searches, in order, following the chain of wNextKind links: group
-  // heads (null name and a link) are passed over; a link outside the table ends the chain, and a
-  // chain never visits more rows than the table has. Empty when kind lies outside the table.
+  // The rows a listing of kind searches (engine::ListedRows of the table).
   static std::vector<const S_RawFileInf*> ListingRows(const S_RawFileInf* fileTable, SHORT kind);
 
   // The search of one listing pattern: appends the upper-cased title (name without extension) of

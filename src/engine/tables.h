@@ -4,6 +4,10 @@
 // header information record that GetHeaderInfEx fills.
 
 #include <cstddef>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "dtesk/export.h"
 #include "platform/core/types.h"
@@ -45,34 +49,77 @@ namespace dtesk::engine {
 
 // Kind tables and their sizes.
 //
-// The table-driven operations receive a bare S_RawFileInf pointer, so the engine learns each
-// table's row count from a registration: the translation unit that defines a table registers it
-// once, right after its definition, and the extent is deduced from the array itself:
+// The table-driven operations receive a bare S_RawFileInf pointer, so the engine keeps the tables
+// it knows with their row counts: every format handler makes its own table known when it is
+// constructed, the list of formats makes every format's table known, and a host that passes a
+// table of its own makes it known first:
 //
-//     const S_RawFileInf VEZTeskZAQRFileHandler::m_lpbExpName[] = { ... };
-//     static const dtesk::engine::KindTableRegistration zaqrKinds(VEZTeskZAQRFileHandler::m_lpbExpName);
+//     dtesk::engine::KnowKindTable(dtesk::engine::TableOf(myKinds));
 //
 // A kind outside its table (negative, or not smaller than the row count) is treated as a row that
-// is not valid; so is every kind of a table that was never registered. KindRow is the only way the
-// engine reaches a row.
+// is not valid; so is every kind of a bare pointer to a table that is not known. A table passed as
+// the array itself carries its extent and needs no lookup. KindRow is the only way the engine
+// reaches a row.
 
-DTESK_API void RegisterKindTable(const S_RawFileInf* rows, std::size_t count);
+// A kind table and its number of rows.
+struct KindTable {
+  const S_RawFileInf* rows = nullptr;
+  std::size_t count = 0;
+};
 
-// The number of rows of a registered table, 0 for one that is not registered.
-DTESK_API std::size_t KindTableSize(const S_RawFileInf* rows);
+template <std::size_t N>
+constexpr KindTable TableOf(const S_RawFileInf (&rows)[N]) {
+  return {rows, N};
+}
+
+// Makes the table known by its first row (again: its row count is replaced).
+DTESK_API void KnowKindTable(KindTable table);
+
+// The known table that begins at rows; no rows when it is not known.
+DTESK_API KindTable KnownKindTable(const S_RawFileInf* rows);
 
 // The row of kind, or null when kind lies outside the table.
-DTESK_API const S_RawFileInf* KindRow(const S_RawFileInf* rows, LONG kind);
+DTESK_API const S_RawFileInf* KindRow(KindTable table, LONG kind);
+
+// A pointer to rows (not an array, whose extent is known where it is named).
+template <class Rows>
+concept RowPointer = std::is_pointer_v<std::remove_cvref_t<Rows>> &&
+                     std::is_convertible_v<std::remove_cvref_t<Rows>, const S_RawFileInf*>;
+
+// The number of rows: an array's extent; for a bare pointer that of the known table, 0 when the
+// table is not known.
+template <std::size_t N>
+constexpr std::size_t KindTableSize(const S_RawFileInf (&)[N]) {
+  return N;
+}
+template <RowPointer Rows>
+std::size_t KindTableSize(Rows&& rows) {
+  return KnownKindTable(rows).count;
+}
+
+template <std::size_t N>
+const S_RawFileInf* KindRow(const S_RawFileInf (&rows)[N], LONG kind) {
+  return KindRow(TableOf(rows), kind);
+}
+template <RowPointer Rows>
+const S_RawFileInf* KindRow(Rows&& rows, LONG kind) {
+  return KindRow(KnownKindTable(rows), kind);
+}
+
+// The rows a listing of kind searches, in order, following the chain of wNextKind links: group
+// heads (null name and a link) are passed over; a link outside the table ends the chain, and a
+// chain never visits more rows than the table has. Empty when kind lies outside the table.
+DTESK_API std::vector<const S_RawFileInf*> ListedRows(KindTable table, LONG kind);
+
+// What the listing of a row searches for below the project path: lpszDir + (lpszName, or "*") +
+// lpszExt.
+DTESK_API std::string RowSearchPattern(const S_RawFileInf& row);
 
 // True when the row of kind exists and is valid.
-DTESK_API bool IsValidKind(const S_RawFileInf* rows, LONG kind);
-
-class KindTableRegistration {
- public:
-  template <std::size_t N>
-  explicit KindTableRegistration(const S_RawFileInf (&rows)[N]) {
-    RegisterKindTable(rows, N);
-  }
-};
+template <class Rows>
+bool IsValidKind(Rows&& rows, LONG kind) {
+  const S_RawFileInf* row = KindRow(std::forward<Rows>(rows), kind);
+  return row != nullptr && row->bValid != FALSE;
+}
 
 }  // namespace dtesk::engine

@@ -1,5 +1,7 @@
 #include "host/messages.h"
 
+#include "dtesk/error_codes.h"
+
 namespace dtesk::host {
 namespace {
 
@@ -10,17 +12,17 @@ struct CodeMessage {
 
 // Every code the library records.
 constexpr CodeMessage kCodeMessages[] = {
-    {1, "The operation is not supported for this kind of project."},
-    {2, "The file kind is not supported by this project format."},
-    {259, "A sub-project can only be created inside a project directory."},
-    {261, "A file that a project copy requires is missing in the source."},
-    {262, "The directory tree is nested deeper than the operation allows."},
-    {513, "The file ends early or is not in the expected form."},
-    {515, "The directory name is too long (at most 12 characters, or 8 with an extension of at most 3)."},
-    {516, "The directory name holds a character that is not allowed in a directory name."},
-    {517, "The project name holds a character that this tool does not allow in project names."},
-    {518, "The path cannot be made absolute or is longer than 150 characters."},
-    {1039, "A directory of the path could not be created."},
+    {errors::kNotSupported, "The operation is not supported for this kind of project."},
+    {errors::kInvalidKind, "The file kind is not supported by this project format."},
+    {errors::kParentNotAProject, "A sub-project can only be created inside a project directory."},
+    {errors::kRequiredFileMissing, "A file that a project copy requires is missing in the source."},
+    {errors::kDepthUsedUp, "The directory tree is nested deeper than the operation allows."},
+    {errors::kMalformedFile, "The file ends early or is not in the expected form."},
+    {errors::kNameTooLong, "The directory name is too long (at most 12 characters, or 8 with an extension of at most 3)."},
+    {errors::kNameCharacterRejected, "The directory name holds a character that is not allowed in a directory name."},
+    {errors::kProjectNameCharacterRejected, "The project name holds a character that this tool does not allow in project names."},
+    {errors::kUnusablePath, "The path cannot be made absolute or is longer than 150 characters."},
+    {errors::kDirectoryNotCreated, "A directory of the path could not be created."},
 };
 
 struct OsErrorText {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/test_handler.h"
+#include "support/known_kind_table.h"
 #include "support/temp_tree.h"
 
 namespace dtesk::test {
@@ -23,8 +24,10 @@ TEST(KindTable, OnlyKindsInsideARegisteredTableHaveRows) {
   EXPECT_EQ(dtesk::engine::KindRow(kTestKinds, -1), nullptr);
   EXPECT_TRUE(dtesk::engine::IsValidKind(kTestKinds, 1));
   EXPECT_FALSE(dtesk::engine::IsValidKind(kTestKinds, 2));
-  const S_RawFileInf unregistered[] = {{TRUE, "", nullptr, "", 0, 0}};
-  EXPECT_EQ(dtesk::engine::KindRow(unregistered, 0), nullptr);
+  // A bare pointer to a table the engine was never told of has no rows.
+  static const S_RawFileInf unregistered[] = {{TRUE, "", nullptr, "", 0, 0}};
+  const S_RawFileInf* unknown = unregistered;
+  EXPECT_EQ(dtesk::engine::KindRow(unknown, 0), nullptr);
 }
 
 TEST(KindTable, ListingChainsPassOverGroupHeads) {
@@ -42,7 +45,7 @@ TEST(KindTable, DamagedChainsEndInsideTheTable) {
       {TRUE, "", nullptr, "", 0, 2},  // a head that leads to itself
       {TRUE, "", "c", "", 0, 9},      // a link beyond the table
   };
-  static const dtesk::engine::KindTableRegistration registration(looping);
+  static const KnownKindTable registration(looping);
   EXPECT_EQ(ListedKinds(looping, 0), (std::vector<long>{0, 1}));
   EXPECT_TRUE(ListedKinds(looping, 2).empty());
   EXPECT_EQ(ListedKinds(looping, 3), (std::vector<long>{3}));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/raw_file_handler.h"
+#include "support/known_kind_table.h"
 
 namespace dtesk::test {
 
@@ -21,7 +22,7 @@ inline const S_RawFileInf kTestKinds[] = {
     {TRUE, "Grp\\", "b*", ".dat", 0, 0},         // 6
     {TRUE, "Prog\\", nullptr, ".src", 0, 0},     // 7: plain files next to the converted ones
 };
-inline const dtesk::engine::KindTableRegistration kTestKindsRegistration(kTestKinds);
+inline const KnownKindTable kTestKindsRegistration(kTestKinds);
 
 inline constexpr char kPackedPrefix[] = "PACKED:";
 

@@ -37,6 +37,7 @@
 #include "platform/fs/file_find.h"
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
+#include "support/known_kind_table.h"
 #include "support/mounted_tree.h"
 #include "support/temp_tree.h"
 
@@ -52,7 +53,7 @@ const S_RawFileInf kConvertingKinds[6] = {
     {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
     {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
 };
-const engine::KindTableRegistration kConvertingRegistration(kConvertingKinds);
+const KnownKindTable kConvertingRegistration(kConvertingKinds);
 
 constexpr std::string_view kPrivatePrefix = ".~dtesk-";
 

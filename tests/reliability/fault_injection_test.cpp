@@ -31,6 +31,7 @@
 #include "formats/zaqr/information_file.h"
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
+#include "support/known_kind_table.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"
 
@@ -65,7 +66,7 @@ const S_RawFileInf kConvertingKinds[6] = {
     {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".nej", 1, 0},
     {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
 };
-const engine::KindTableRegistration kConvertingRegistration(kConvertingKinds);
+const KnownKindTable kConvertingRegistration(kConvertingKinds);
 // Records of many lengths, so that the converters make several reads and writes.
 constexpr int kProgramRecords = 300;
 
@@ -668,7 +669,7 @@ class CreateZaqrProject : public FaultCase {
     const WORD code = info.wPrjLevel == 2 ? 0x0013 : 0;
     CString name;
     if (info.wPrjLevel == 2)
-      dtesk::zaqr::NameRForHostCode(VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo, info.wCpuType,
+      dtesk::common::NameRForHostCode(VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo, info.wCpuType,
                                     &name);
     const std::vector<BYTE> image = zaqr::InformationFileImage(info, code, name);
     return std::string(image.begin(), image.end());

@@ -22,6 +22,7 @@
 #include "formats/zaqe/config_image.h"
 #include "formats/zaqr/information_file.h"
 #include "reliability/tree_snapshot.h"
+#include "support/known_kind_table.h"
 #include "support/temp_tree.h"
 
 extern char** environ;
@@ -406,7 +407,7 @@ const S_RawFileInf kConvertingKinds[6] = {
     {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".nej", 1, 0},
     {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
 };
-const engine::KindTableRegistration kConvertingRegistration(kConvertingKinds);
+const KnownKindTable kConvertingRegistration(kConvertingKinds);
 
 const std::string kBlocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) +
                             "\x04"

@@ -9,12 +9,13 @@
 
 #include "dtesk/dtesk.h"
 #include "reliability/tree_snapshot.h"
+#include "support/known_kind_table.h"
 
 namespace dtesk::test {
 
 // One kind taken as it lies, as `dtesk pack` and `dtesk unpack -o` open their plain files.
 inline const S_RawFileInf kAsIs[1] = {{TRUE, "", nullptr, "", 0, 0}};
-inline const engine::KindTableRegistration kAsIsRegistration(kAsIs);
+inline const KnownKindTable kAsIsRegistration(kAsIs);
 
 inline constexpr SHORT kReadMode = 0;
 inline constexpr SHORT kWriteBackMode = 0x1011;

@@ -24,7 +24,7 @@ void AddWalkOptions(CLI::App* command, WalkArguments& args) {
 // Scope 3 walks the format's wildcard table; a format without one would answer TRUE for a walk
 // that did nothing, so the command line is refused instead.
 void CheckScope(const Session& session, LONG scope) {
-  if (scope == 3 && !session.format().wildcard_table) {
+  if (scope == 3 && !session.format().wildcardTable) {
     throw UsageError("scope 3 needs a project wildcard table, which " +
                      std::string(session.format().label) + " does not have");
   }

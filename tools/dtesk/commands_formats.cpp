@@ -12,14 +12,14 @@ namespace {
 
 Json DescribeFormat(const Format& format) {
   Json valid = Json::array();
-  for (int kind = 0; kind < format.kind_count; ++kind) {
+  for (int kind = 0; kind < static_cast<int>(format.kindCount); ++kind) {
     if (format.ValidKind(kind)) valid.push_back(kind);
   }
   Json operations = Json::array();
   for (Operation operation : format.operations) operations.push_back(OperationName(operation));
   Json item = Json::object();
   item["name"] = format.name;
-  item["tableSize"] = format.kind_count;
+  item["tableSize"] = format.kindCount;
   item["validKinds"] = valid;
   item["operations"] = operations;
   return item;
@@ -27,7 +27,7 @@ Json DescribeFormat(const Format& format) {
 
 int RunFormats(const GlobalOptions& options) {
   Json formats = Json::array();
-  for (const Format& format : AllFormats()) formats.push_back(DescribeFormat(format));
+  for (const Format* format : AllFormats()) formats.push_back(DescribeFormat(*format));
   if (options.json) {
     PrintJson(Json{{"ok", true}, {"error", nullptr}, {"formats", formats}});
     return kExitTrue;

@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "numbers.h"
+#include "platform/text/separators.h"
 #include "session.h"
 
 namespace dtesk::cli {
@@ -24,12 +25,12 @@ constexpr short kPlainKind = 0;
 constexpr short kModeRead = 0;
 constexpr short kModeCreateWrite = 0x1011;
 
-// A kind table of its own, registered with the engine so that its rows are in range.
+// A kind table of its own, made known to the engine so that its rows are in range.
 class OneRowTable {
  public:
   OneRowTable(std::size_t rows, std::size_t kind, WORD converter) : rows_(rows, S_RawFileInf{FALSE, "", nullptr, "", 0, 0}) {
     rows_[kind] = S_RawFileInf{TRUE, "", nullptr, "", converter, 0};
-    dtesk::engine::RegisterKindTable(rows_.data(), rows_.size());
+    dtesk::engine::KnowKindTable({rows_.data(), rows_.size()});
   }
   const S_RawFileInf* rows() const { return rows_.data(); }
 
@@ -44,7 +45,8 @@ struct SplitPath {
 };
 
 SplitPath Split(const CString& path) {
-  const int separator = path.ReverseFind('\\');
+  const std::size_t last = dtesk::platform::LastBackslash(path.View());
+  const int separator = last == dtesk::platform::kNoSeparator ? -1 : static_cast<int>(last);
   if (separator < 0 || separator + 1 == path.GetLength()) {
     throw UsageError("'" + ToUtf8(path) + "' does not name a file");
   }
@@ -52,7 +54,7 @@ SplitPath Split(const CString& path) {
 }
 
 void RefuseWithoutPacking(const Session& session) {
-  if (!session.format().packs_programs) {
+  if (!session.format().packsPrograms) {
     throw UsageError(std::string(session.format().label) +
                      " has no program packing: its converters do nothing");
   }
@@ -140,7 +142,7 @@ void AddUnpack(CommandSet& set) {
     SplitPath packed = Split(ToHandlerPath(args->input));
     const bool toFile = (*output)->count() > 0;
     SplitPath plain = toFile ? Split(ToHandlerPath(args->output)) : SplitPath{};
-    const OneRowTable converting(static_cast<std::size_t>(session.format().kind_count),
+    const OneRowTable converting(static_cast<std::size_t>(session.format().kindCount),
                                  static_cast<std::size_t>(kind), kPackingConverter);
     const OneRowTable asIs(1, kPlainKind, 0);
 
@@ -184,7 +186,7 @@ void AddPack(CommandSet& set) {
     const short kind = session.Kind(args->kind);
     SplitPath plain = Split(ToHandlerPath(args->input));
     SplitPath packed = Split(ToHandlerPath(args->output));
-    const OneRowTable converting(static_cast<std::size_t>(session.format().kind_count),
+    const OneRowTable converting(static_cast<std::size_t>(session.format().kindCount),
                                  static_cast<std::size_t>(kind), kPackingConverter);
     const OneRowTable asIs(1, kPlainKind, 0);
 

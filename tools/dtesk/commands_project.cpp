@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "dtesk/path_kinds.h"
 #include "host/path_helpers.h"
 #include "numbers.h"
 #include "session.h"
@@ -35,8 +36,8 @@ int RunAttr(const GlobalOptions& options, const AttrArguments& args, bool rough)
   VEZTeskRawFileHandler& handler = session.handler();
   // A query leaves the files it reads as they are, unless told to let the handler delete what it
   // finds malformed.
-  if (!args.deleteMalformed && session.format().make_read_only != nullptr) {
-    session.format().make_read_only(handler);
+  if (!args.deleteMalformed && session.format().makeReadOnly != nullptr) {
+    session.format().makeReadOnly(handler);
   }
   Report report = session.NewReport(rough ? Operation::kGetProjectAttrRoughly : Operation::kGetProjectAttr);
   const BOOL answer =
@@ -95,16 +96,12 @@ struct NewArguments {
 
 constexpr LONG kWriteInformationFiles = 2;
 constexpr WORD kSubProjectLevel = 2;
-constexpr LONG kProjectPathKind = 3;
-constexpr LONG kSubProjectPathKind = 2;
-constexpr LONG kToolRootPathKind = 5;
-constexpr LONG kUserDirectoryPathKind = 4;
 
 // The path kind of path as the handler's classification finds it (strict, or lenient with strict
 // 0), leaving every file it reads as it is; 0 when it cannot classify it.
 LONG ClassifyReadOnly(const Format& format, CString path, bool lenient) {
   HandlerPtr handler = format.create();
-  if (format.make_read_only != nullptr) format.make_read_only(*handler);
+  if (format.makeReadOnly != nullptr) format.makeReadOnly(*handler);
   LONG pathKind = 0;
   CTime modified;
   CString leafName, cpuName, projectName, subprojectName, projectTitle, subprojectTitle;
@@ -129,21 +126,22 @@ CString JoinPath(CString directory, const CString& name) {
 CString CreationTarget(const Format& format, const CString& parent, const CString& name, WORD level) {
   if (level == kSubProjectLevel) return JoinPath(parent, name);
   const LONG parentKind = ClassifyReadOnly(format, parent, true);
-  if (parentKind == kToolRootPathKind) return JoinPath(JoinPath(parent, "USR"), name);
-  if (parentKind == 0 || parentKind == kUserDirectoryPathKind) return JoinPath(parent, name);
-  return JoinPath(JoinPath(JoinPath(parent, CString(std::string(format.tree_root))), "USR"), name);
+  const CString userDirectory(format.userDirectory);
+  if (parentKind == dtesk::attributes::kToolRoot) return JoinPath(JoinPath(parent, userDirectory), name);
+  if (parentKind == 0 || parentKind == dtesk::attributes::kUserDirectory) return JoinPath(parent, name);
+  return JoinPath(JoinPath(JoinPath(parent, CString(format.treeRoot)), userDirectory), name);
 }
 
 // A creation that writes information files over a project or sub-project that is already there
 // loses its titles and CPU records: refused unless --update asks for exactly that.
 void RefuseToRewriteAProject(const Format& format, const CString& parent, const CString& name,
                              WORD level) {
-  if (format.scan_rule != ScanRule::kClassification) return;
+  if (format.layoutRule != LayoutRule::kClassification) return;
   const CString target = CreationTarget(format, parent, name, level);
   const LONG kind = ClassifyReadOnly(format, target, false);
-  if (kind != kProjectPathKind && kind != kSubProjectPathKind) return;
+  if (kind != dtesk::attributes::kProject && kind != dtesk::attributes::kSubProject) return;
   throw UsageError("'" + ToUtf8(target) + "' already holds a " + std::string(format.label) +
-                   (kind == kProjectPathKind ? " project" : " sub-project") +
+                   (kind == dtesk::attributes::kProject ? " project" : " sub-project") +
                    ": new would rewrite its information files and lose its title and CPU records; "
                    "add --update to rewrite them with the values given");
 }
@@ -154,11 +152,12 @@ int RunNew(const GlobalOptions& options, const NewArguments& args) {
   CString name = ToHandlerText(args.name, "NAME");
   ProjectFields fields;
   fields.level = args.level;
-  fields.title = ToHandlerText(args.title, "--title");
-  fields.title2 = ToHandlerText(args.title2, "--title2");
-  fields.cpu_name = ToHandlerText(args.cpuName, "--cpu-name");
-  fields.cpu_type = args.cpu;
-  const ProjectRecord record = args.noInfo ? nullptr : session.format().make_record(fields);
+  fields.title = std::string(ToHandlerText(args.title, "--title").View());
+  fields.title2 = std::string(ToHandlerText(args.title2, "--title2").View());
+  fields.cpuName = std::string(ToHandlerText(args.cpuName, "--cpu-name").View());
+  fields.cpuType = args.cpu;
+  const auto makeRecord = session.format().makeRecord;
+  const ProjectRecord record = args.noInfo || makeRecord == nullptr ? nullptr : makeRecord(fields);
   if (record != nullptr && args.type == kWriteInformationFiles && !args.update) {
     RefuseToRewriteAProject(session.format(), path, name, args.level);
   }

@@ -36,7 +36,7 @@ void RequireMappedDrive(const CString& windowsPath, std::string_view argument) {
 }
 
 void RequireProjectSeparator(const Format& format, const CString& project, std::string_view argument) {
-  if (format.project_path_prefix || dtesk::host::EndsWithBackslash(project)) return;
+  if (format.projectPathPrefix || dtesk::host::EndsWithBackslash(project)) return;
   throw UsageError("the project path " + Quoted(argument) +
                    " does not end with a separator, and file names are joined to it as they are: add '/' (or '\\') at its end");
 }

@@ -11,9 +11,13 @@
 
 #include "platform/text/cstring.h"
 
+namespace dtesk {
+struct FormatDescriptor;
+}  // namespace dtesk
+
 namespace dtesk::cli {
 
-struct Format;
+using Format = FormatDescriptor;
 
 // The largest file the handlers' file operations address: lengths and counts are LONG.
 inline constexpr std::size_t kLargestFile = 0x7FFFFFFF;

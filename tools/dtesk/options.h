@@ -8,9 +8,13 @@
 
 #include "platform/text/cstring.h"
 
+namespace dtesk {
+struct FormatDescriptor;
+}  // namespace dtesk
+
 namespace dtesk::cli {
 
-struct Format;
+using Format = FormatDescriptor;
 
 // The options every command shares.
 struct GlobalOptions {

@@ -1,17 +1,22 @@
 #include "scan.h"
 
-#include <algorithm>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 
+#include "dtesk/format_descriptor.h"
+#include "dtesk/inventory.h"
+#include "dtesk/path_kinds.h"
 #include "host/error_handler.h"
 #include "host/manager.h"
 #include "output.h"
 #include "platform/core/exceptions.h"
 #include "platform/fs/drive_map.h"
-#include "scan_walk.h"
+#include "session.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -20,35 +25,58 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string PosixPathOf(const ScanEntry& entry) {
-  return entry.posix_path.empty() ? ToPosixPath(entry.path) : entry.posix_path;
-}
+// Shows how far a long walk has come on standard error, when that is a terminal.
+class Progress {
+ public:
+  Progress() : enabled_(isatty(STDERR_FILENO) == 1) {}
+  ~Progress() { Finish(); }
+  // Takes the progress line away before the result is printed.
+  void Finish() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+  void Update(std::size_t directories, std::size_t projects) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    shown_ = true;
+    std::cerr << "\rscanning: " << directories << " directories, " << projects << " projects" << std::flush;
+  }
 
-std::string FormatCpu(const ScanEntry& entry) {
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+std::string Utf8(const std::string& text) { return ToUtf8(text.data(), text.size()); }
+
+std::string FormatCpu(const InventoryEntry& entry) {
   char code[16];
-  std::snprintf(code, sizeof code, "0x%04X", entry.cpu_type);
-  return std::string(code) + (entry.cpu_name.IsEmpty() ? "" : " " + ToUtf8(entry.cpu_name));
+  std::snprintf(code, sizeof code, "0x%04X", entry.cpuType);
+  return std::string(code) + (entry.cpuName.empty() ? "" : " " + Utf8(entry.cpuName));
 }
 
-Json EntryToJson(const ScanEntry& entry) {
+Json EntryToJson(const InventoryEntry& entry) {
   Json files = Json::object();
   for (const auto& [kind, count] : entry.files) files[std::to_string(kind)] = count;
   Json item = Json::object();
   item["format"] = entry.format->name;
-  item["path"] = ToUtf8(entry.path);
-  item["posixPath"] = PosixPathOf(entry);
-  item["pathKind"] = entry.path_kind;
-  item["exactPathKind"] = entry.exact_path_kind ? Json(*entry.exact_path_kind) : Json(nullptr);
-  item["projectName"] = ToUtf8(entry.project_name);
-  item["subProjectName"] = ToUtf8(entry.sub_project_name);
-  item["projectTitle"] = ToUtf8(entry.project_title);
-  item["subProjectTitle"] = ToUtf8(entry.sub_project_title);
-  item["extraText"] = ToUtf8(entry.extra_text);
-  item["cpuType"] = entry.cpu_type;
-  item["cpuName"] = ToUtf8(entry.cpu_name);
-  item["byRule"] = entry.by_rule;
+  item["path"] = Utf8(entry.path);
+  item["posixPath"] = entry.posixPath;
+  item["pathKind"] = entry.pathKind;
+  item["exactPathKind"] = entry.exactPathKind ? Json(*entry.exactPathKind) : Json(nullptr);
+  item["projectName"] = Utf8(entry.projectName);
+  item["subProjectName"] = Utf8(entry.subProjectName);
+  item["projectTitle"] = Utf8(entry.projectTitle);
+  item["subProjectTitle"] = Utf8(entry.subProjectTitle);
+  item["extraText"] = Utf8(entry.extraText);
+  item["cpuType"] = entry.cpuType;
+  item["cpuName"] = Utf8(entry.cpuName);
+  item["byRule"] = entry.byRule;
   item["files"] = files;
-  item["error"] = entry.error;
+  item["error"] = ErrorToJson(entry.error);
   return item;
 }
 
@@ -62,37 +90,42 @@ std::string FileErrorMessage(DWORD os_error, const CString& file) {
   return ToUtf8(state.GetErrorMessage());
 }
 
+// The Windows path of an unreadable directory, "" when it has none.
+CString WindowsPathOf(const UnreadableDirectory& directory) {
+  return directory.path ? CString(*directory.path) : CString();
+}
+
 Json UnreadableToJson(const UnreadableDirectory& directory) {
   Json item = Json::object();
-  item["path"] = directory.path ? Json(ToUtf8(*directory.path)) : Json(nullptr);
-  item["posixPath"] = directory.posix_path;
-  item["osError"] = directory.os_error;
-  item["cause"] = CFileException::OsErrorToException(static_cast<LONG>(directory.os_error));
-  item["message"] = FileErrorMessage(directory.os_error, directory.path.value_or(CString()));
+  item["path"] = directory.path ? Json(Utf8(*directory.path)) : Json(nullptr);
+  item["posixPath"] = directory.posixPath;
+  item["osError"] = directory.osError;
+  item["cause"] = CFileException::OsErrorToException(static_cast<LONG>(directory.osError));
+  item["message"] = FileErrorMessage(directory.osError, WindowsPathOf(directory));
   return item;
 }
 
 std::string_view PathKindWord(LONG path_kind) {
   switch (path_kind) {
-    case 2: return "sub-project";
-    case 3: return "project";
-    case 4: return "user directory";
-    case 5: return "tool root";
-    case 8: return "invalid sub-project";
-    case 9: return "invalid project";
-    case 10: return "unreadable";
+    case attributes::kSubProject: return "sub-project";
+    case attributes::kProject: return "project";
+    case attributes::kUserDirectory: return "user directory";
+    case attributes::kToolRoot: return "tool root";
+    case attributes::kInvalidSubProject: return "invalid sub-project";
+    case attributes::kInvalidProject: return "invalid project";
+    case attributes::kUnreadableInformationFile: return "unreadable";
     default: return "directory";
   }
 }
 
 // The readable tree: each entry below the entries whose paths contain it, one line of facts and
 // one of file counts.
-void PrintTree(const std::vector<ScanEntry>& entries, const fs::path& root, const WalkResult& walk) {
+void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root, const InventoryResult& walk) {
   const std::string root_text = root.string();
   const std::string below_root = root_text.ends_with('/') ? root_text : root_text + "/";
   std::vector<std::string> open;  // POSIX paths of the entries that enclose the current one
-  for (const ScanEntry& entry : entries) {
-    const std::string posix = PosixPathOf(entry);
+  for (const InventoryEntry& entry : entries) {
+    const std::string& posix = entry.posixPath;
     while (!open.empty() && !(posix.size() > open.back().size() && posix[open.back().size()] == '/' &&
                               posix.starts_with(open.back()))) {
       open.pop_back();
@@ -105,33 +138,34 @@ void PrintTree(const std::vector<ScanEntry>& entries, const fs::path& root, cons
                                 !posix.ends_with('/')
                             ? posix.substr(below_root.size())
                             : fs::path(posix).lexically_relative(root).string();
-    std::cout << indent << entry.format->label << " " << PathKindWord(entry.path_kind) << " "
+    std::cout << indent << entry.format->label << " " << PathKindWord(entry.pathKind) << " "
               << (where.empty() || where == "." ? posix : where) << "\n";
-    std::cout << indent << "    " << ToUtf8(entry.path) << "\n";
-    std::string facts = "project " + ToUtf8(entry.project_name);
-    if (!entry.project_title.IsEmpty()) facts += " \"" + ToUtf8(entry.project_title) + "\"";
-    if (!entry.sub_project_name.IsEmpty()) facts += ", sub-project " + ToUtf8(entry.sub_project_name);
-    if (!entry.sub_project_title.IsEmpty()) facts += " \"" + ToUtf8(entry.sub_project_title) + "\"";
-    if (!entry.extra_text.IsEmpty()) facts += " / \"" + ToUtf8(entry.extra_text) + "\"";
-    if (entry.cpu_type != 0 || !entry.cpu_name.IsEmpty()) facts += ", CPU " + FormatCpu(entry);
-    if (entry.by_rule) facts += " (by layout rule)";
+    std::cout << indent << "    " << Utf8(entry.path) << "\n";
+    std::string facts = "project " + Utf8(entry.projectName);
+    if (!entry.projectTitle.empty()) facts += " \"" + Utf8(entry.projectTitle) + "\"";
+    if (!entry.subProjectName.empty()) facts += ", sub-project " + Utf8(entry.subProjectName);
+    if (!entry.subProjectTitle.empty()) facts += " \"" + Utf8(entry.subProjectTitle) + "\"";
+    if (!entry.extraText.empty()) facts += " / \"" + Utf8(entry.extraText) + "\"";
+    if (entry.cpuType != 0 || !entry.cpuName.empty()) facts += ", CPU " + FormatCpu(entry);
+    if (entry.byRule) facts += " (by layout rule)";
     std::cout << indent << "    " << facts << "\n";
-    if (entry.exact_path_kind && *entry.exact_path_kind != entry.path_kind) {
-      std::cout << indent << "    exact classification: " << PathKindWord(*entry.exact_path_kind)
-                << " (pathKind " << *entry.exact_path_kind << ")\n";
+    if (entry.exactPathKind && *entry.exactPathKind != entry.pathKind) {
+      std::cout << indent << "    exact classification: " << PathKindWord(*entry.exactPathKind)
+                << " (pathKind " << *entry.exactPathKind << ")\n";
     }
     std::string files;
     for (const auto& [kind, count] : entry.files) files += " " + std::to_string(kind) + ":" + std::to_string(count);
     std::cout << indent << "    files per kind:" << (files.empty() ? " none" : files) << "\n";
-    if (!entry.error.is_null()) {
-      std::cout << indent << "    reported: " << entry.error.value("message", std::string()) << " ("
-                << entry.error.dump(-1, ' ', false, Json::error_handler_t::replace) << ")\n";
+    if (entry.error) {
+      const Json error = ErrorToJson(entry.error);
+      std::cout << indent << "    reported: " << error.value("message", std::string()) << " ("
+                << error.dump(-1, ' ', false, Json::error_handler_t::replace) << ")\n";
     }
     open.push_back(posix);
   }
   for (const UnreadableDirectory& directory : walk.unreadable) {
-    std::cout << "could not be read: " << directory.posix_path << "\n    "
-              << FileErrorMessage(directory.os_error, directory.path.value_or(CString())) << "\n";
+    std::cout << "could not be read: " << directory.posixPath << "\n    "
+              << FileErrorMessage(directory.osError, WindowsPathOf(directory)) << "\n";
   }
   std::cout << entries.size() << " projects and sub-projects in " << walk.directories << " directories";
   if (!walk.unreadable.empty()) std::cout << " (" << walk.unreadable.size() << " could not be read)";
@@ -161,11 +195,19 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
 
   GCDataTeskerManager manager;
   manager.SetLanguage(ToHandlerText(options.language, "--language"));
-  const WalkResult walk = WalkTree(manager, root.string(), args.max_depth);
+  Progress progress;
+  InventoryOptions inventory;
+  inventory.maxDepth = args.max_depth;
+  inventory.manager = &manager;
+  inventory.progress = [&progress](std::size_t directories, std::size_t projects) {
+    progress.Update(directories, projects);
+  };
+  const InventoryResult walk = Inventory(root.string(), inventory);
+  progress.Finish();
 
   if (options.json) {
     Json projects = Json::array();
-    for (const ScanEntry& entry : walk.entries) projects.push_back(EntryToJson(entry));
+    for (const InventoryEntry& entry : walk.entries) projects.push_back(EntryToJson(entry));
     Json object = Json::object();
     object["ok"] = true;
     object["error"] = nullptr;

@@ -1,38 +1,36 @@
 #include "session.h"
 
+#include "dtesk/error_codes.h"
 #include "host/manager.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
 
-Json DescribeErrorState(VEZTeskRawFileHandler& handler) {
-  const VEZTeskFailure& failure = handler.LastFailure();
-  Json error = Json::object();
-  switch (failure.type) {
-    case VEZTeskErrorHandler::generalError:
-    case VEZTeskErrorHandler::esError:
-      error["type"] = "code";
-      error["code"] = failure.code;
-      error["level"] = failure.level;
+Json ErrorToJson(const std::optional<RecordedError>& error) {
+  if (!error) return nullptr;
+  Json json = Json::object();
+  json["level"] = error->level;
+  switch (error->type) {
+    case RecordedError::Type::kCode:
+      json["type"] = "code";
+      json["code"] = error->code;
       break;
-    case VEZTeskErrorHandler::fileError:
-      error["type"] = "file";
-      error["level"] = failure.level;
-      error["kind"] = failure.kind;
-      error["cause"] = failure.cause;
-      error["osError"] = failure.osError;
-      error["file"] = ToUtf8(failure.fileName);
+    case RecordedError::Type::kFile:
+      json["type"] = "file";
+      json["kind"] = error->kind;
+      json["cause"] = error->cause;
+      json["osError"] = error->osError;
+      json["file"] = ToUtf8(error->file.data(), error->file.size());
       break;
-    case VEZTeskErrorHandler::memoryError:
-      error["type"] = "memory";
-      error["level"] = failure.level;
+    case RecordedError::Type::kMemory:
+      json["type"] = "memory";
       break;
-    default:
-      return nullptr;
   }
-  error["message"] = ToUtf8(handler.GetErrorMessage());
-  return error;
+  json["message"] = ToUtf8(error->message.data(), error->message.size());
+  return json;
 }
+
+Json DescribeErrorState(VEZTeskRawFileHandler& handler) { return ErrorToJson(RecordedErrorOf(handler)); }
 
 // The host objects a handler may consult: the manager chain that reports the language.
 struct Session::Host {
@@ -50,10 +48,10 @@ Session::Session(const GlobalOptions& options)
 Session::~Session() = default;
 
 short Session::Kind(long kind) const {
-  if (kind < 0 || kind >= format_.kind_count) {
+  if (kind < 0 || kind >= static_cast<long>(format_.kindCount)) {
     throw UsageError("kind " + std::to_string(kind) + " is outside the " +
                      std::string(format_.label) + " kind table (0 to " +
-                     std::to_string(format_.kind_count - 1) + ")");
+                     std::to_string(format_.kindCount - 1) + ")");
   }
   return static_cast<short>(kind);
 }
@@ -66,12 +64,10 @@ Report Session::NewReport(Operation operation) {
 
 namespace {
 
-constexpr ULONG kNotInTheExpectedForm = 513;
-
 // What to do about an error the operation recorded, or "" when the message says it all.
 std::string HintFor(Operation operation, const VEZTeskFailure& failure) {
   const bool malformed = failure.type == VEZTeskErrorHandler::generalError &&
-                         failure.code == kNotInTheExpectedForm;
+                         failure.code == dtesk::errors::kMalformedFile;
   if (operation == Operation::kConverters && malformed) {
     return "converter 1 did not find the form it converts: unpack takes a program file packed as "
            "the tool saves it (header block, second block, records, end byte) and pack takes the "

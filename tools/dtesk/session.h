@@ -1,16 +1,21 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "dtesk/inventory.h"
 #include "formats.h"
 #include "options.h"
 #include "output.h"
 
 namespace dtesk::cli {
 
-// The handler error state as the "error" object of the output: null when nothing is recorded,
-// else its type ("code", "file" or "memory") with the fields that type has, and the message.
+// A recorded error as the "error" object of the output: null when nothing is recorded, else its
+// type ("code", "file" or "memory") with the fields that type has, and the message.
+Json ErrorToJson(const std::optional<RecordedError>& error);
+
+// The handler error state as the "error" object of the output.
 Json DescribeErrorState(VEZTeskRawFileHandler& handler);
 
 // One handler of the format that -f names, with the host around it: the code page and drive map

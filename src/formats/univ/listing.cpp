@@ -1,14 +1,9 @@
+#include "dtesk/error_codes.h"
 #include "formats/univ/univ_file_handler.h"
 
 using dtesk::reporting::kNoKind;
 using dtesk::reporting::RecordCode;
 using dtesk::reporting::Reporting;
-
-namespace {
-
-constexpr ULONG kInvalidKind = 2;
-
-}  // namespace
 
 int VEZTeskUNIVFileHandler::GetFileList(CStringArray* list, CString* extension,
                                         CString* directoryPath) {
@@ -23,7 +18,7 @@ int VEZTeskUNIVFileHandler::GetFileList(CStringArray* list, CString* extension,
 int VEZTeskUNIVFileHandler::GetFileList(CStringArray* list, SHORT kind, CString* projectPath) {
   return Reporting(*this, kNoKind, [&] {
     if (!dtesk::engine::IsValidKind(m_lpbExpName, kind)) {
-      RecordCode(*this, kInvalidKind);
+      RecordCode(*this, dtesk::errors::kInvalidKind);
       return FALSE;
     }
     CString extension = dtesk::engine::KindRow(m_lpbExpName, kind)->lpszExt;

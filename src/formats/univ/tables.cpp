@@ -28,4 +28,3 @@ const S_RawFileInf VEZTeskUNIVFileHandler::m_lpbExpName[] = {
     /*     121 */ {TRUE, "", nullptr, ".cab", 0, 0},  // cabinet files
     /* 122-127 */ kNone, kNone, kNone, kNone, kNone, kNone,
 };
-static const dtesk::engine::KindTableRegistration univKinds(VEZTeskUNIVFileHandler::m_lpbExpName);

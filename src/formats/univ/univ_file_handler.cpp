@@ -1,6 +1,9 @@
 #include "formats/univ/univ_file_handler.h"
 
-VEZTeskUNIVFileHandler::VEZTeskUNIVFileHandler() = default;
+// The engine reaches the rows of the handler's own table by its first row.
+VEZTeskUNIVFileHandler::VEZTeskUNIVFileHandler() {
+  dtesk::engine::KnowKindTable(dtesk::engine::TableOf(m_lpbExpName));
+}
 VEZTeskUNIVFileHandler::~VEZTeskUNIVFileHandler() = default;
 
 int VEZTeskUNIVFileHandler::Open(VEZTeskCFile** file, LONG* length, SHORT openMode,

@@ -1,6 +1,7 @@
 #include <array>
 #include <string>
 
+#include "dtesk/error_codes.h"
 #include "formats/zaqe/config_image.h"
 #include "formats/zaqe/cpu_lookup.h"
 #include "formats/zaqe/zaqe_file_handler.h"
@@ -13,7 +14,6 @@ using dtesk::reporting::RecordCode;
 using dtesk::reporting::RecordFileFailure;
 using dtesk::reporting::Reporting;
 
-constexpr ULONG kMalformedFile = 513;
 constexpr UINT kCreateFlags = CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive;
 
 CString FileInDirectory(const CString& directory, const char* fileName) {
@@ -128,7 +128,7 @@ BOOL VEZTeskZAQEFileHandler::GetZaqeAttr(unsigned char* fileName, USHORT* cpuTyp
         const dtesk::zaqe::CnfContent content = dtesk::zaqe::ParseCnf(bytes);
         using Form = dtesk::zaqe::CnfContent::Form;
         if (content.form == Form::unknown) {
-            RecordCode(*this, kMalformedFile);
+            RecordCode(*this, dtesk::errors::kMalformedFile);
             return TRUE;
         }
         *title = content.title.c_str();
@@ -174,7 +174,7 @@ BOOL VEZTeskZAQEFileHandler::GetMotionAttr(unsigned char* fileName, USHORT* cpuT
         const auto value = dtesk::zaqe::ParseMotionCpu(std::string_view(text.data(), text.size()));
         if (!value) {
             if (keepMalformedMotionFile_) {
-                RecordCode(*this, kMalformedFile);
+                RecordCode(*this, dtesk::errors::kMalformedFile);
                 return answer(FALSE, 0, "");
             }
             RemoveQuietly(path);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "dtesk/error_codes.h"
 #include "formats/zaqe/zaqe_file_handler.h"
 
 namespace {
@@ -13,9 +14,6 @@ struct NumberedKind {
     int prefixLength;
 };
 constexpr NumberedKind kNumberedKinds[] = {{116, 3}, {117, 4}};
-
-// Recorded for a kind outside the kind table.
-constexpr ULONG kKindOutsideTheTable = 2;
 
 bool HasListedNumber(const CString& name, int prefixLength) {
     const CString digits = name.Mid(prefixLength);
@@ -43,7 +41,7 @@ bool dtesk::zaqe::ListsEveryTitle(SHORT kind) {
 int VEZTeskZAQEFileHandler::GetFileList(CStringArray* list, SHORT kind, CString* projectPath) {
     if (dtesk::engine::KindRow(m_lpbExpName, kind) == nullptr) {
         list->RemoveAll();
-        dtesk::reporting::RecordCode(*this, kKindOutsideTheTable);
+        dtesk::reporting::RecordCode(*this, dtesk::errors::kInvalidKind);
         return FALSE;
     }
     return dtesk::reporting::Reporting(*this, kind, [&]() -> int {

@@ -1,8 +1,9 @@
 #include <optional>
 
+#include "dtesk/error_codes.h"
+#include "formats/common/project_attributes.h"
 #include "formats/zaqe/zaqe_file_handler.h"
 #include "host/path_helpers.h"
-#include "interface/project_attributes.h"
 
 // Classification of a path in the ZAQE tree <zaq>\<usr>\<project>\<sub-project>, walking the
 // absolute path from its drive root one component at a time. Path kinds:
@@ -28,7 +29,7 @@ enum class Step { advance, again, advanceAndFail };
 bool ClassifiablePath(VEZTeskErrorHandler& handler, const CString& path, CString* full) {
     const std::optional<CString> classified = FullPathToClassify(path);
     if (!classified) {
-        RecordCode(handler, kUnusablePathError);
+        RecordCode(handler, dtesk::errors::kUnusablePath);
         return false;
     }
     *full = *classified;

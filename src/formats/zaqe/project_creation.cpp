@@ -1,11 +1,11 @@
 #include "formats/zaqe/zaqe_file_handler.h"
-#include "formats/zaqr/project_creation.h"
+#include "formats/common/project_creation.h"
 
 namespace {
 
 // ZAQE's place in the shared creation procedure: its name-check code, and the tool tree that a
 // project outside any user directory gets.
-constexpr dtesk::zaqr::ProjectCreationRules kZaqeCreationRules{6, "ZAQ\\USR"};
+constexpr dtesk::common::ProjectCreationRules kZaqeCreationRules{6, "ZAQ\\USR"};
 
 constexpr WORD kSubProjectLevel = 2;
 
@@ -30,7 +30,7 @@ int VEZTeskZAQEFileHandler::CreateProjectDir(CString* path, CString* name, LONG 
     const auto writeFiles = [this, info](CString* createdPath) -> BOOL {
         return CreateZaqx_datFile(createdPath, info);
     };
-    return dtesk::zaqr::CreateProjectInToolTree(*this, path, name, type,
+    return dtesk::common::CreateProjectInToolTree(*this, path, name, type,
                                                 info->wPrjLevel == kSubProjectLevel,
                                                 kZaqeCreationRules, classify, writeFiles);
 }

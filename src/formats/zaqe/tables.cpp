@@ -73,8 +73,6 @@ const S_RawFileInf VEZTeskZAQEFileHandler::m_lpbExpName[] = {
     /*     117 */ Kind("sfct*", ".bin", 0),          // numbered: only sfct0 to sfct255 are listed
     /*     118 */ Kind("sfcbttl", ".bin", 0),
 };
-static const dtesk::engine::KindTableRegistration zaqeKinds(VEZTeskZAQEFileHandler::m_lpbExpName);
-
 // Lookups by host code take the first row of that code, so rows 17 to 20 and 25 to 29 are reached
 // only by the reverse lookup: 17/18 and 19/20 are language pairs (the same names mean code 2 or 14
 // under the host language "Japanese", 17 or 18 under any other), 25 to 29 the motion controllers

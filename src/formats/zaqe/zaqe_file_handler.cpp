@@ -13,7 +13,10 @@ constexpr LONG kZaqeNameFormat = 6;
 
 }  // namespace
 
-VEZTeskZAQEFileHandler::VEZTeskZAQEFileHandler() = default;
+// The engine reaches the rows of the handler's own table by its first row.
+VEZTeskZAQEFileHandler::VEZTeskZAQEFileHandler() {
+    dtesk::engine::KnowKindTable(dtesk::engine::TableOf(m_lpbExpName));
+}
 VEZTeskZAQEFileHandler::~VEZTeskZAQEFileHandler() = default;
 
 int VEZTeskZAQEFileHandler::Open(VEZTeskCFile** file, LONG* length, SHORT openMode,

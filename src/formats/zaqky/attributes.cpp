@@ -8,10 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "dtesk/error_codes.h"
 #include "engine/raw_file_handler.h"
+#include "formats/common/project_attributes.h"
 #include "formats/zaqky/layout.h"
 #include "host/path_helpers.h"
-#include "interface/project_attributes.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
@@ -130,7 +131,7 @@ BOOL ClassifyRoughly(VEZTeskErrorHandler& errors, const Layout& layout, CString*
 
     const std::optional<CString> classified = attributes::FullPathToClassify(*path);
     if (!classified) {
-      reporting::RecordCode(errors, attributes::kUnusablePathError);
+      reporting::RecordCode(errors, dtesk::errors::kUnusablePath);
       ClearAttributes(cpuType, cpuName, projectName, subProjectName, projectTitle,
                       subProjectTitle);
       return FALSE;
@@ -204,7 +205,7 @@ BOOL ClassifyExactly(VEZTeskRawFileHandler& handler, CString* path, LONG* pathKi
     }
     const std::optional<CString> full = attributes::FullPathToClassify(*path);
     if (!full) {
-      reporting::RecordCode(handler, attributes::kUnusablePathError);
+      reporting::RecordCode(handler, dtesk::errors::kUnusablePath);
       return FALSE;
     }
     if (crt::_chdir(*full) != 0) {
@@ -242,7 +243,7 @@ BOOL ProbeProgramFile(VEZTeskErrorHandler& errors, const char* fileName, USHORT*
       reporting::RecordFileFailure(errors, failure, reporting::kNoKind);
       return FALSE;
     }
-    BYTE header[zaqr::kInfoFileReadSize];
+    BYTE header[common::kInfoFileReadSize];
     file.Read(header, sizeof header);
     *found = 1;
     *cpuType = kProgramFileCpuType;

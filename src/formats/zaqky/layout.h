@@ -9,7 +9,7 @@
 
 #include "dtesk/export.h"
 #include "engine/tables.h"
-#include "formats/zaqr/program_header.h"
+#include "formats/common/program_header.h"
 #include "platform/platform.h"
 
 class VEZTeskErrorHandler;
@@ -35,7 +35,7 @@ inline constexpr LONG kNameCheckFormat = 8;
 
 // What tells one ZAQKY layout from the other.
 struct Layout {
-  const S_RawFileInf* kinds;      // the class's kind table (registered with the engine)
+  const S_RawFileInf* kinds;      // the class's kind table (known to the engine)
   const S_CpuTypeInfo* cpuTable;  // the class's CPU table
   // The extensions that mark a project file, in the order the existence test tries them; the
   // same order serves the test of a path that names a project file.

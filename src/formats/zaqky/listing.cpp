@@ -1,21 +1,16 @@
 // The search pattern of a ZAQKY listing.
 
+#include "dtesk/error_codes.h"
 #include "formats/zaqky/layout.h"
 #include "interface/reporting.h"
 
 namespace dtesk::zaqky {
 
-namespace {
-
-inline constexpr ULONG kInvalidKindError = 2;
-
-}  // namespace
-
 BOOL ListingPattern(VEZTeskErrorHandler& errors, const Layout& layout, SHORT kind,
                     const CString& projectPath, const CStringArray& list, CString* pattern) {
   const S_RawFileInf* row = engine::KindRow(layout.kinds, kind);
   if (row == nullptr) {
-    reporting::RecordCode(errors, kInvalidKindError);
+    reporting::RecordCode(errors, dtesk::errors::kInvalidKind);
     return FALSE;
   }
   return reporting::Reporting(errors, kind, [&]() -> int {

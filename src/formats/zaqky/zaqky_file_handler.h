@@ -7,8 +7,8 @@
 
 #include "dtesk/export.h"
 #include "engine/raw_file_handler.h"
+#include "formats/common/program_header.h"
 #include "formats/zaqky/layout.h"
-#include "formats/zaqr/program_header.h"
 
 // Rows of the two CPU tables: the row type of the ZAQR CPU table.
 using S_ZaqkynCpuTypeInfo = S_CpuTypeInfo;
@@ -47,7 +47,7 @@ class DTESK_API ZaqkyFileHandler : public VEZTeskRawFileHandler {
   BOOL GetCpuTypeM(USHORT fileCode, USHORT* hostCode);
   BOOL GetCpuTypeNameR(USHORT hostCode, CString* name);
   BOOL GetCpuTypeNameM(USHORT hostCode, CString* name);
-  // Header readers over the first `size` valid bytes of a file (formats/zaqr/program_header.h).
+  // Header readers over the first `size` valid bytes of a file (formats/common/program_header.h).
   BOOL GetHeaderPosition(unsigned char* header, LONG size, unsigned char type,
                          unsigned char** position);
   BOOL GetTitle(unsigned char* header, LONG size, CString* title);

@@ -4,9 +4,9 @@
 // (zaqkyn_file_handler.cpp, zaqkym_file_handler.cpp); every member calls into the shared code with
 // the layout of its class.
 
+#include "formats/common/packing.h"
+#include "formats/common/program_header.h"
 #include "formats/zaqky/zaqky_file_handler.h"
-#include "formats/zaqr/packing.h"
-#include "formats/zaqr/program_header.h"
 
 template <class Handler>
 int ZaqkyFileHandler<Handler>::Open(VEZTeskCFile** file, LONG* length, SHORT openMode,
@@ -69,12 +69,12 @@ int ZaqkyFileHandler<Handler>::CreateProjectDir(CString* path, CString* name, LO
 
 template <class Handler>
 int ZaqkyFileHandler<Handler>::ConvertersRead(SHORT converter, VEZTeskCFile* file) {
-  return converter == dtesk::zaqr::kProgramConverter ? UnpackPrg(file) : TRUE;
+  return converter == dtesk::common::kProgramConverter ? UnpackPrg(file) : TRUE;
 }
 
 template <class Handler>
 int ZaqkyFileHandler<Handler>::ConvertersWrite(SHORT converter, VEZTeskCFile* file) {
-  return converter == dtesk::zaqr::kProgramConverter ? PackPrg(file) : TRUE;
+  return converter == dtesk::common::kProgramConverter ? PackPrg(file) : TRUE;
 }
 
 template <class Handler>
@@ -84,29 +84,29 @@ BOOL ZaqkyFileHandler<Handler>::CheckDirString(CString* name) {
 
 template <class Handler>
 BOOL ZaqkyFileHandler<Handler>::GetCpuTypeR(USHORT hostCode, USHORT* fileCode) {
-  return dtesk::zaqr::FileCodeForHostCode(Handler::FileLayout().cpuTable, hostCode, fileCode);
+  return dtesk::common::FileCodeForHostCode(Handler::FileLayout().cpuTable, hostCode, fileCode);
 }
 
 template <class Handler>
 BOOL ZaqkyFileHandler<Handler>::GetCpuTypeM(USHORT fileCode, USHORT* hostCode) {
-  return dtesk::zaqr::HostCodeForFileCode(Handler::FileLayout().cpuTable, fileCode, hostCode);
+  return dtesk::common::HostCodeForFileCode(Handler::FileLayout().cpuTable, fileCode, hostCode);
 }
 
 template <class Handler>
 BOOL ZaqkyFileHandler<Handler>::GetCpuTypeNameR(USHORT hostCode, CString* name) {
-  return dtesk::zaqr::NameRForHostCode(Handler::FileLayout().cpuTable, hostCode, name);
+  return dtesk::common::NameRForHostCode(Handler::FileLayout().cpuTable, hostCode, name);
 }
 
 template <class Handler>
 BOOL ZaqkyFileHandler<Handler>::GetCpuTypeNameM(USHORT hostCode, CString* name) {
-  return dtesk::zaqr::NameMForHostCode(Handler::FileLayout().cpuTable, hostCode, name);
+  return dtesk::common::NameMForHostCode(Handler::FileLayout().cpuTable, hostCode, name);
 }
 
 template <class Handler>
 BOOL ZaqkyFileHandler<Handler>::GetHeaderPosition(unsigned char* header, LONG size,
                                                   unsigned char type, unsigned char** position) {
   const BYTE* found = nullptr;
-  const BOOL result = dtesk::zaqr::FindHeaderRecord(header, size, type, &found);
+  const BOOL result = dtesk::common::FindHeaderRecord(header, size, type, &found);
   if (result) {
     *position = header + (found - header);
   }
@@ -115,28 +115,28 @@ BOOL ZaqkyFileHandler<Handler>::GetHeaderPosition(unsigned char* header, LONG si
 
 template <class Handler>
 BOOL ZaqkyFileHandler<Handler>::GetTitle(unsigned char* header, LONG size, CString* title) {
-  return dtesk::zaqr::ReadTitle(*this, header, size, title);
+  return dtesk::common::ReadTitle(*this, header, size, title);
 }
 
 template <class Handler>
 BOOL ZaqkyFileHandler<Handler>::GetCPUTypeCode(unsigned char* header, LONG size,
                                                USHORT* cpuCode) {
-  return dtesk::zaqr::ReadCpuTypeCode(Handler::FileLayout().cpuTable, header, size, cpuCode);
+  return dtesk::common::ReadCpuTypeCode(Handler::FileLayout().cpuTable, header, size, cpuCode);
 }
 
 template <class Handler>
 BOOL ZaqkyFileHandler<Handler>::GetCPUTypeName(unsigned char* data, LONG size, CString* name) {
-  return dtesk::zaqr::ReadCpuTypeName(*this, data, size, name);
+  return dtesk::common::ReadCpuTypeName(*this, data, size, name);
 }
 
 template <class Handler>
 BOOL ZaqkyFileHandler<Handler>::UnpackPrg(VEZTeskCFile* file) {
-  return dtesk::zaqr::UnpackFileToCopy(*this, file);
+  return dtesk::common::UnpackFileToCopy(*this, file);
 }
 
 template <class Handler>
 BOOL ZaqkyFileHandler<Handler>::PackPrg(VEZTeskCFile* file) {
-  return dtesk::zaqr::PackCopyToFile(*this, file);
+  return dtesk::common::PackCopyToFile(*this, file);
 }
 
 template <class Handler>

@@ -103,9 +103,6 @@ const S_RawFileInf VEZTeskZAQKYMFileHandler::m_lpbExpName[94] = {
     {FALSE, "", nullptr, "", 0, 0},  // 92
     {TRUE,  "", nullptr, ".Tmp", 0, 0},  // 93
 };
-static const dtesk::engine::KindTableRegistration zaqkymKinds(
-    VEZTeskZAQKYMFileHandler::m_lpbExpName);
-
 const S_ZaqkymCpuTypeInfo (&VEZTeskZAQKYMFileHandler::m_ZaqkymCpuTypeInfo)[10] =
     dtesk::zaqky::kCpuTypeInfo;
 
@@ -123,7 +120,10 @@ const dtesk::zaqky::Layout& VEZTeskZAQKYMFileHandler::FileLayout() {
   return layout;
 }
 
-VEZTeskZAQKYMFileHandler::VEZTeskZAQKYMFileHandler() = default;
+// The engine reaches the rows of the handler's own table by its first row.
+VEZTeskZAQKYMFileHandler::VEZTeskZAQKYMFileHandler() {
+  dtesk::engine::KnowKindTable(dtesk::engine::TableOf(m_lpbExpName));
+}
 VEZTeskZAQKYMFileHandler::~VEZTeskZAQKYMFileHandler() = default;
 
 BOOL VEZTeskZAQKYMFileHandler::GetZaqkymAttr(unsigned char* folder, USHORT* cpuType,

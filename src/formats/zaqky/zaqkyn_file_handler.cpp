@@ -103,9 +103,6 @@ const S_RawFileInf VEZTeskZAQKYNFileHandler::m_lpbExpName[93] = {
     {FALSE, "", nullptr, "", 0, 0},  // 91
     {FALSE, "", nullptr, "", 0, 0},  // 92
 };
-static const dtesk::engine::KindTableRegistration zaqkynKinds(
-    VEZTeskZAQKYNFileHandler::m_lpbExpName);
-
 const S_ZaqkynCpuTypeInfo (&VEZTeskZAQKYNFileHandler::m_ZaqkynCpuTypeInfo)[10] =
     dtesk::zaqky::kCpuTypeInfo;
 
@@ -125,7 +122,10 @@ const dtesk::zaqky::Layout& VEZTeskZAQKYNFileHandler::FileLayout() {
   return layout;
 }
 
-VEZTeskZAQKYNFileHandler::VEZTeskZAQKYNFileHandler() = default;
+// The engine reaches the rows of the handler's own table by its first row.
+VEZTeskZAQKYNFileHandler::VEZTeskZAQKYNFileHandler() {
+  dtesk::engine::KnowKindTable(dtesk::engine::TableOf(m_lpbExpName));
+}
 VEZTeskZAQKYNFileHandler::~VEZTeskZAQKYNFileHandler() = default;
 
 BOOL VEZTeskZAQKYNFileHandler::GetZaqkynAttr(unsigned char* folder, USHORT* cpuType,

@@ -1,3 +1,4 @@
+#include "dtesk/error_codes.h"
 #include "formats/zaqm/zaqm_file_handler.h"
 
 using dtesk::reporting::RecordCode;
@@ -5,8 +6,6 @@ using dtesk::reporting::RecordOsFailure;
 using dtesk::reporting::Reporting;
 
 namespace {
-
-constexpr ULONG kInvalidKind = 2;
 
 bool EndsSearchNormally(DWORD error) { return error == 0 || error == ERROR_NO_MORE_FILES; }
 bool FindsNothing(DWORD error) { return error == 0 || error == ERROR_FILE_NOT_FOUND; }
@@ -19,7 +18,7 @@ int VEZTeskZAQMFileHandler::GetFileList(CStringArray* list, SHORT kind, CString*
   return Reporting(*this, kind, [&] {
     list->RemoveAll();
     if (dtesk::engine::KindRow(m_lpbExpName, kind) == nullptr) {
-      RecordCode(*this, kInvalidKind);
+      RecordCode(*this, dtesk::errors::kInvalidKind);
       return FALSE;
     }
     for (const S_RawFileInf* row : ListingRows(m_lpbExpName, kind)) {
@@ -34,7 +33,7 @@ int VEZTeskZAQMFileHandler::GetFileInf(CTime* modifiedTime, LONG* size, CString*
   return Reporting(*this, kind, [&] {
     const S_RawFileInf* row = dtesk::engine::KindRow(m_lpbExpName, kind);
     if (row == nullptr) {
-      RecordCode(*this, kInvalidKind);
+      RecordCode(*this, dtesk::errors::kInvalidKind);
       return FALSE;
     }
     CString path;

@@ -110,8 +110,6 @@ const S_RawFileInf VEZTeskZAQMFileHandler::m_lpbExpName[] = {
     /*     127 */ Kind(kBody, ".xef"),
     /*     128 */ Kind(kOthers, ".dym"),
 };
-static const dtesk::engine::KindTableRegistration zaqmKinds(VEZTeskZAQMFileHandler::m_lpbExpName);
-
 // What belongs to a project, level by level, for clearing, copying and deleting it. The "Kuz"
 // level is optional: a project without it copies without error and leaves no empty "Kuz" behind.
 // "ProjectDB.mdb" and the Resource levels must be there for a copy to succeed.

@@ -1,6 +1,9 @@
 #include "formats/zaqm/zaqm_file_handler.h"
 
-VEZTeskZAQMFileHandler::VEZTeskZAQMFileHandler() = default;
+// The engine reaches the rows of the handler's own table by its first row.
+VEZTeskZAQMFileHandler::VEZTeskZAQMFileHandler() {
+  dtesk::engine::KnowKindTable(dtesk::engine::TableOf(m_lpbExpName));
+}
 VEZTeskZAQMFileHandler::~VEZTeskZAQMFileHandler() = default;
 
 int VEZTeskZAQMFileHandler::Open(VEZTeskCFile** file, LONG* length, SHORT openMode,

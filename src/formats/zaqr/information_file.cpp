@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formats/zaqr/program_header.h"
+#include "formats/common/program_header.h"
 #include "platform/text/separators.h"
 
 namespace dtesk::zaqr {
@@ -37,13 +37,13 @@ std::vector<BYTE> InformationFileImage(const ZaqrPrjInf& info, WORD fileCode, co
     std::vector<BYTE> image(info.wPrjLevel == 1 ? kHeaderLength : kSubProjectFileLength, 0xFF);
     PutWord(image, 0, static_cast<WORD>(kHeaderLength));
     image[2] = static_cast<BYTE>(kTitleLength + 2);
-    image[3] = kTitleRecordType;
+    image[3] = common::kTitleRecordType;
     PutPadded(image, kTitleOffset, kTitleLength, info.strTitle,
               static_cast<std::size_t>(info.strTitle.GetLength()));
     if (info.wPrjLevel != 2) return image;
 
     image[kCpuRecordOffset] = 4;
-    image[kCpuRecordOffset + 1] = kCpuTypeRecordType;
+    image[kCpuRecordOffset + 1] = common::kCpuTypeRecordType;
     PutWord(image, kCpuRecordOffset + 2, fileCode);
     PutWord(image, kHeaderLength, 8);
     image[kHeaderLength + 2] = 0;

@@ -10,10 +10,11 @@
 #include <array>
 #include <optional>
 
+#include "dtesk/error_codes.h"
+#include "formats/common/project_attributes.h"
 #include "formats/zaqr/information_file.h"
 #include "formats/zaqr/zaqr_file_handler.h"
 #include "host/path_helpers.h"
-#include "interface/project_attributes.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
@@ -76,12 +77,12 @@ BOOL VEZTeskZAQRFileHandler::GetZaqrAttr(unsigned char* fileName, USHORT* cpuTyp
             dtesk::reporting::RecordFileFailure(*this, error, dtesk::reporting::kNoKind);
             return FALSE;
         }
-        std::array<unsigned char, dtesk::zaqr::kInfoFileReadSize> header{};
+        std::array<unsigned char, dtesk::common::kInfoFileReadSize> header{};
         const auto valid = static_cast<LONG>(file.Read(header.data(), header.size()));
         if (!GetTitle(header.data(), valid, title)) return TRUE;
         *titleFound = 1;
         unsigned char* record = nullptr;
-        if (!GetHeaderPosition(header.data(), valid, dtesk::zaqr::kCpuTypeRecordType, &record)) {
+        if (!GetHeaderPosition(header.data(), valid, dtesk::common::kCpuTypeRecordType, &record)) {
             return TRUE;
         }
         USHORT hostCode = 0;
@@ -122,7 +123,7 @@ int VEZTeskZAQRFileHandler::GetProjectAttr(CString* path, LONG* pathKind, CTime*
         subProjectTitle->Empty();
         const std::optional<CString> full = FullPathToClassify(*path);
         if (!full) {
-            dtesk::reporting::RecordCode(*this, kUnusablePathError);
+            dtesk::reporting::RecordCode(*this, dtesk::errors::kUnusablePath);
             return FALSE;
         }
         if (crt::_chdir(*full) != 0) {
@@ -159,7 +160,7 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
         const bool proposeUserDirectory = !projectName->IsEmpty();
         const std::optional<CString> full = FullPathToClassify(*path);
         if (!full) {
-            dtesk::reporting::RecordCode(*this, kUnusablePathError);
+            dtesk::reporting::RecordCode(*this, dtesk::errors::kUnusablePath);
             path->Empty();
             return FALSE;
         }

@@ -1,7 +1,7 @@
 // Creation of ZAQR projects and sub-projects.
 
+#include "formats/common/project_creation.h"
 #include "formats/zaqr/information_file.h"
-#include "formats/zaqr/project_creation.h"
 #include "formats/zaqr/zaqr_file_handler.h"
 #include "host/path_helpers.h"
 #include "interface/reporting.h"
@@ -11,7 +11,7 @@ namespace {
 
 constexpr WORD kSubProjectLevel = 2;
 
-const dtesk::zaqr::ProjectCreationRules kZaqrCreationRules = {dtesk::zaqr::kZaqrNameFormat,
+const dtesk::common::ProjectCreationRules kZaqrCreationRules = {dtesk::zaqr::kZaqrNameFormat,
                                                               "ZAQR\\USR"};
 
 }  // namespace
@@ -33,7 +33,7 @@ int VEZTeskZAQRFileHandler::CreateProjectDir(CString* path, CString* name, LONG 
     const auto writeInformationFile = [this, info](CString* createdPath) {
         return CreateZaqx_datFile(createdPath, info);
     };
-    return dtesk::zaqr::CreateProjectInToolTree(*this, path, name, type,
+    return dtesk::common::CreateProjectInToolTree(*this, path, name, type,
                                                 info->wPrjLevel == kSubProjectLevel,
                                                 kZaqrCreationRules, classify, writeInformationFile);
 }

@@ -1,17 +1,14 @@
 #include "formats/zaqr/zaqr_file_handler.h"
 
-#include "formats/zaqr/packing.h"
+#include "dtesk/error_codes.h"
+#include "formats/common/packing.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
-namespace {
-
-// Recorded for a kind that has no row in the kind table, as for a row that is not valid.
-constexpr ULONG kKindOutsideTheTableError = 2;
-
-}  // namespace
-
-VEZTeskZAQRFileHandler::VEZTeskZAQRFileHandler() = default;
+// The engine reaches the rows of the handler's own table by its first row.
+VEZTeskZAQRFileHandler::VEZTeskZAQRFileHandler() {
+    dtesk::engine::KnowKindTable(dtesk::engine::TableOf(m_lpbExpName));
+}
 VEZTeskZAQRFileHandler::~VEZTeskZAQRFileHandler() = default;
 
 int VEZTeskZAQRFileHandler::Open(VEZTeskCFile** file, LONG* length, SHORT openMode,
@@ -30,7 +27,7 @@ int VEZTeskZAQRFileHandler::GetFileList(CStringArray* list, SHORT kind, CString*
     list->RemoveAll();
     const S_RawFileInf* row = dtesk::engine::KindRow(m_lpbExpName, kind);
     if (row == nullptr) {
-        dtesk::reporting::RecordCode(*this, kKindOutsideTheTableError);
+        dtesk::reporting::RecordCode(*this, dtesk::errors::kInvalidKind);
         return FALSE;
     }
     return dtesk::reporting::Reporting(*this, kind, [&] {
@@ -39,55 +36,55 @@ int VEZTeskZAQRFileHandler::GetFileList(CStringArray* list, SHORT kind, CString*
 }
 
 int VEZTeskZAQRFileHandler::ConvertersRead(SHORT converter, VEZTeskCFile* file) {
-    return converter == dtesk::zaqr::kProgramConverter ? UnpackPrg(file) : TRUE;
+    return converter == dtesk::common::kProgramConverter ? UnpackPrg(file) : TRUE;
 }
 
 int VEZTeskZAQRFileHandler::ConvertersWrite(SHORT converter, VEZTeskCFile* file) {
-    return converter == dtesk::zaqr::kProgramConverter ? PackPrg(file) : TRUE;
+    return converter == dtesk::common::kProgramConverter ? PackPrg(file) : TRUE;
 }
 
 BOOL VEZTeskZAQRFileHandler::UnpackPrg(VEZTeskCFile* file) {
-    return dtesk::zaqr::UnpackFileToCopy(*this, file);
+    return dtesk::common::UnpackFileToCopy(*this, file);
 }
 
 BOOL VEZTeskZAQRFileHandler::PackPrg(VEZTeskCFile* file) {
-    return dtesk::zaqr::PackCopyToFile(*this, file);
+    return dtesk::common::PackCopyToFile(*this, file);
 }
 
 BOOL VEZTeskZAQRFileHandler::GetHeaderPosition(unsigned char* header, LONG size,
                                                unsigned char type, unsigned char** position) {
     const BYTE* found = nullptr;
-    if (!dtesk::zaqr::FindHeaderRecord(header, size, type, &found)) return FALSE;
+    if (!dtesk::common::FindHeaderRecord(header, size, type, &found)) return FALSE;
     *position = header + (found - header);
     return TRUE;
 }
 
 BOOL VEZTeskZAQRFileHandler::GetTitle(unsigned char* header, LONG size, CString* title) {
-    return dtesk::zaqr::ReadTitle(*this, header, size, title);
+    return dtesk::common::ReadTitle(*this, header, size, title);
 }
 
 BOOL VEZTeskZAQRFileHandler::GetCPUTypeCode(unsigned char* header, LONG size, USHORT* cpuCode) {
-    return dtesk::zaqr::ReadCpuTypeCode(m_ZaqrCpuTypeInfo, header, size, cpuCode);
+    return dtesk::common::ReadCpuTypeCode(m_ZaqrCpuTypeInfo, header, size, cpuCode);
 }
 
 BOOL VEZTeskZAQRFileHandler::GetCPUTypeName(unsigned char* data, LONG size, CString* name) {
-    return dtesk::zaqr::ReadCpuTypeName(*this, data, size, name);
+    return dtesk::common::ReadCpuTypeName(*this, data, size, name);
 }
 
 BOOL VEZTeskZAQRFileHandler::GetCpuTypeR(USHORT hostCode, USHORT* fileCode) {
-    return dtesk::zaqr::FileCodeForHostCode(m_ZaqrCpuTypeInfo, hostCode, fileCode);
+    return dtesk::common::FileCodeForHostCode(m_ZaqrCpuTypeInfo, hostCode, fileCode);
 }
 
 BOOL VEZTeskZAQRFileHandler::GetCpuTypeM(USHORT fileCode, USHORT* hostCode) {
-    return dtesk::zaqr::HostCodeForFileCode(m_ZaqrCpuTypeInfo, fileCode, hostCode);
+    return dtesk::common::HostCodeForFileCode(m_ZaqrCpuTypeInfo, fileCode, hostCode);
 }
 
 BOOL VEZTeskZAQRFileHandler::GetCpuTypeNameR(USHORT hostCode, CString* name) {
-    return dtesk::zaqr::NameRForHostCode(m_ZaqrCpuTypeInfo, hostCode, name);
+    return dtesk::common::NameRForHostCode(m_ZaqrCpuTypeInfo, hostCode, name);
 }
 
 BOOL VEZTeskZAQRFileHandler::GetCpuTypeNameM(USHORT hostCode, CString* name) {
-    return dtesk::zaqr::NameMForHostCode(m_ZaqrCpuTypeInfo, hostCode, name);
+    return dtesk::common::NameMForHostCode(m_ZaqrCpuTypeInfo, hostCode, name);
 }
 
 BOOL VEZTeskZAQRFileHandler::CheckDirString(CString* name) {

@@ -6,7 +6,7 @@
 
 #include "dtesk/export.h"
 #include "engine/raw_file_handler.h"
-#include "formats/zaqr/program_header.h"
+#include "formats/common/program_header.h"
 #include "formats/zaqr/project_info.h"
 
 using S_ZaqrCpuTypeInfo = S_CpuTypeInfo;

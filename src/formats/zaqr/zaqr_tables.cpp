@@ -99,8 +99,6 @@ const S_RawFileInf VEZTeskZAQRFileHandler::m_lpbExpName[93] = {
     {FALSE, "", nullptr, "", 0, 0},  // 92
 };
 
-static const dtesk::engine::KindTableRegistration zaqrKinds(VEZTeskZAQRFileHandler::m_lpbExpName);
-
 // The four controllers of the tool. The information file keeps the first five bytes of a name.
 const S_ZaqrCpuTypeInfo VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo[5] = {
     {0x0020, 0x0011, "ZQ-11", "ZQ-11"},

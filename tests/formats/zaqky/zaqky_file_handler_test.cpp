@@ -6,6 +6,7 @@
 
 #include "dtesk/dtesk.h"
 #include "formats/zaqky/zaqky_file_handler.h"
+#include "support/known_kind_table.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -13,7 +14,8 @@ namespace {
 using dtesk::test::TempTree;
 using ::testing::ElementsAreArray;
 
-std::vector<LONG> ValidKinds(const S_RawFileInf* table) {
+template <std::size_t N>
+std::vector<LONG> ValidKinds(const S_RawFileInf (&table)[N]) {
   std::vector<LONG> kinds;
   for (LONG kind = 0; kind < static_cast<LONG>(dtesk::engine::KindTableSize(table)); ++kind) {
     if (dtesk::engine::IsValidKind(table, kind)) kinds.push_back(kind);
@@ -21,7 +23,7 @@ std::vector<LONG> ValidKinds(const S_RawFileInf* table) {
   return kinds;
 }
 
-// The tables are registered with their sizes, and exactly the supported kinds are valid: seven in
+// The tables have their sizes, and exactly the supported kinds are valid: seven in
 // ZAQKYN, 42 in ZAQKYM (75 and 85 keep an extension but are not valid; 93 is the work-file kind).
 TEST(ZaqkyTablesTest, SupportExactlyTheirKinds) {
   EXPECT_EQ(dtesk::engine::KindTableSize(VEZTeskZAQKYNFileHandler::m_lpbExpName), 93u);
@@ -95,7 +97,7 @@ TEST(ZaqkyFileHandlerTest, ConvertsProgramFilesThroughConverterOne) {
       {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
       {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".RZT", 1, 0},
   };
-  static const dtesk::engine::KindTableRegistration registration(kConverting);
+  static const dtesk::test::KnownKindTable registration(kConverting);
   const std::string blocks = std::string("\x04\x40\xFF\xFF", 4) + std::string("\x02\x00", 2);
   const std::string packed = blocks + "\x04" "ab" "\x03" "x" + std::string(1, '\0');
   const std::string plain = blocks + "\x04" "ab\x04" "\x03" "x\x03";

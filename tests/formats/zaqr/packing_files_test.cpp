@@ -12,6 +12,7 @@
 
 #include "formats/zaqr/zaqr_file_handler.h"
 #include "platform/platform.h"
+#include "support/known_kind_table.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -25,7 +26,7 @@ const S_RawFileInf kConvertingKinds[6] = {
     {FALSE, "", nullptr, "", 0, 0},    {TRUE, "", nullptr, ".nej", 1, 0},
     {FALSE, "", nullptr, "", 0, 0},    {TRUE, "", nullptr, ".cuv", 1, 0},
 };
-const dtesk::engine::KindTableRegistration kRegistration(kConvertingKinds);
+const dtesk::test::KnownKindTable kRegistration(kConvertingKinds);
 
 constexpr SHORT kReadMode = 0;
 constexpr SHORT kCreateWriteMode = 0x1011;

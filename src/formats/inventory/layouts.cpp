@@ -1,4 +1,4 @@
-#include "scan_layouts.h"
+#include "formats/inventory/layouts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,14 +10,13 @@
 #include <mutex>
 #include <optional>
 
-#include "formats/zaqe/file_list.h"
+#include "dtesk/path_kinds.h"
 #include "host/manager.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/tree_walk.h"
 #include "platform/text/separators.h"
-#include "session.h"
 
-namespace dtesk::cli {
+namespace dtesk::inventory {
 
 namespace {
 
@@ -49,9 +48,9 @@ Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classif
   if (how == Classification::kExact && entered) how = Classification::kExactInPlace;
   // GetProjectAttr makes the directory the process's current one while it looks: the threads of
   // a walk take turns at it.
-  static std::mutex current_directory;
+  static std::mutex currentDirectory;
   std::unique_lock<std::mutex> turn;
-  if (how == Classification::kExact) turn = std::unique_lock(current_directory);
+  if (how == Classification::kExact) turn = std::unique_lock(currentDirectory);
   Attributes result;
   ScanEntry& e = result.entry;
   CString examined = path;
@@ -60,27 +59,36 @@ Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classif
   handler.ResetError();
   result.answer =
       how == Classification::kExact
-          ? handler.GetProjectAttr(&examined, &e.path_kind, &modified, &leaf, &e.cpu_type,
-                                   &e.cpu_name, &e.project_name, &e.sub_project_name,
-                                   &e.project_title, &e.sub_project_title, &e.extra_text)
-          : handler.GetProjectAttrRoughly(&examined, &e.path_kind, &modified, &leaf, &e.cpu_type,
-                                          &e.cpu_name, &e.project_name, &e.sub_project_name,
-                                          &e.project_title, &e.sub_project_title,
-                                          how == Classification::kLenient ? 0 : 1, &e.extra_text);
+          ? handler.GetProjectAttr(&examined, &e.pathKind, &modified, &leaf, &e.cpuType,
+                                   &e.cpuName, &e.projectName, &e.subProjectName,
+                                   &e.projectTitle, &e.subProjectTitle, &e.extraText)
+          : handler.GetProjectAttrRoughly(&examined, &e.pathKind, &modified, &leaf, &e.cpuType,
+                                          &e.cpuName, &e.projectName, &e.subProjectName,
+                                          &e.projectTitle, &e.subProjectTitle,
+                                          how == Classification::kLenient ? 0 : 1, &e.extraText);
   e.path = path;
-  e.error = DescribeErrorState(handler);
+  e.error = RecordedErrorOf(handler);
   return result;
 }
 
-bool IsProjectOrSubProject(LONG path_kind) { return path_kind == 2 || path_kind == 3; }
-bool IsAtProjectLevel(LONG path_kind) {
-  return path_kind == 2 || path_kind == 3 || path_kind == 8 || path_kind == 9;
+bool IsProjectOrSubProject(LONG pathKind) {
+  return pathKind == attributes::kSubProject || pathKind == attributes::kProject;
+}
+bool IsAtProjectLevel(LONG pathKind) {
+  return IsProjectOrSubProject(pathKind) || pathKind == attributes::kInvalidSubProject ||
+         pathKind == attributes::kInvalidProject;
 }
 
 CString WithSeparator(const CString& directory) { return directory + "\\"; }
 
+// The index of the last separator of `path`, or -1.
+int LastSeparatorIndex(const CString& path) {
+  const std::size_t separator = dtesk::platform::LastBackslash(path.View());
+  return separator == dtesk::platform::kNoSeparator ? -1 : static_cast<int>(separator);
+}
+
 CString LeafName(const CString& directory) {
-  const int separator = directory.ReverseFind('\\');
+  const int separator = LastSeparatorIndex(directory);
   return separator < 0 ? directory : directory.Mid(separator + 1);
 }
 
@@ -165,72 +173,23 @@ Foretold Foretell(const ListingSearch& search, const DirectoryNames& names) {
   return {Foretold::Outcome::kFinds, count};
 }
 
-// How a format's GetFileList searches for a kind below the project path.
-enum class ListingShape {
-  kRow,        // the kind's row: lpszDir + (lpszName, or "*") + lpszExt
-  kChain,      // so every row of the kind's chain of wNextKind links but the heads of groups
-  kPattern,    // lpszDir + lpszName + lpszExt; without a name, the caller's pattern (or nothing)
-               // + lpszExt
-  kExtension,  // "*." + lpszExt without its leading dot
-};
-
-struct FormatListing {
-  std::string_view format;
-  ListingShape shape;
-  bool (*lists_every_title)(SHORT kind);  // null: every kind's listing keeps every title it finds
-};
-
-constexpr FormatListing kFormatListings[] = {
-    {"zaqm", ListingShape::kChain, nullptr},
-    {"zaqr", ListingShape::kRow, nullptr},
-    {"zaqe", ListingShape::kChain, dtesk::zaqe::ListsEveryTitle},
-    {"zaqkyn", ListingShape::kPattern, nullptr},
-    {"zaqkym", ListingShape::kPattern, nullptr},
-    {"univ", ListingShape::kExtension, nullptr},
-};
-
-// The information files of the classified layouts, upper-cased: a directory holding one belongs to
-// the layout's tree whatever the file holds.
-struct InformationFiles {
-  std::string_view format;
-  std::string_view project;
-  std::string_view sub_project;
-};
-
-constexpr InformationFiles kInformationFiles[] = {
-    {"zaqr", "ZAQR.DAT", "ZAQ.DAT"},
-    {"zaqe", "ZAQE.CNF", "HOBT.CNF"},
-};
-
-std::vector<std::string_view> InformationFilesOf(const Format& format) {
-  for (const InformationFiles& files : kInformationFiles) {
-    if (files.format == format.name) return {files.project, files.sub_project};
-  }
-  return {};
-}
-
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
-
-std::string RowPattern(const S_RawFileInf& row) {
-  return Text(row.lpszDir) + (row.lpszName != nullptr ? row.lpszName : "*") + Text(row.lpszExt);
-}
 
 // The patterns, below the project path, that the listing of `kind` searches with `pattern` (or
 // nothing) in the list, in order, upper-cased; `*counted`: whether the listing's count is the
 // number of entries they find. Nothing when the shape of the format's listing is not known.
-std::vector<std::string> SearchedPatterns(const Format& format, int kind, const char* pattern,
+std::vector<std::string> SearchedPatterns(const FormatDescriptor& format, int kind, const char* pattern,
                                           bool* counted) {
   *counted = false;
-  const auto known = std::find_if(std::begin(kFormatListings), std::end(kFormatListings),
-                                  [&](const FormatListing& listing) { return listing.format == format.name; });
-  if (known == std::end(kFormatListings) || kind < 0 || kind >= format.kind_count) return {};
-  *counted = known->lists_every_title == nullptr || known->lists_every_title(static_cast<SHORT>(kind));
+  const int kindCount = static_cast<int>(format.kindCount);
+  if (kind < 0 || kind >= kindCount) return {};
+  *counted = format.listsEveryTitle == nullptr || format.listsEveryTitle(static_cast<SHORT>(kind));
   const S_RawFileInf& row = format.kinds[kind];
   std::vector<std::string> patterns;
-  switch (known->shape) {
-    case ListingShape::kRow: patterns = {RowPattern(row)}; break;
+  switch (format.listingShape) {
+    case ListingShape::kRow: patterns = {engine::RowSearchPattern(row)}; break;
     case ListingShape::kPattern:
-      patterns = {row.lpszName != nullptr ? RowPattern(row) : Text(pattern) + Text(row.lpszExt)};
+      patterns = {row.lpszName != nullptr ? engine::RowSearchPattern(row) : Text(pattern) + Text(row.lpszExt)};
       break;
     case ListingShape::kExtension: {
       const std::string extension = Text(row.lpszExt);
@@ -238,11 +197,8 @@ std::vector<std::string> SearchedPatterns(const Format& format, int kind, const 
       break;
     }
     case ListingShape::kChain:
-      for (int visited = 0; kind >= 0 && kind < format.kind_count && visited < format.kind_count; ++visited) {
-        const S_RawFileInf& link = format.kinds[kind];
-        if (link.lpszName != nullptr || link.wNextKind == 0) patterns.push_back(RowPattern(link));
-        if (link.wNextKind == 0) break;
-        kind = link.wNextKind;
+      for (const S_RawFileInf* link : engine::ListedRows({format.kinds, format.kindCount}, kind)) {
+        patterns.push_back(engine::RowSearchPattern(*link));
       }
       break;
   }
@@ -251,17 +207,17 @@ std::vector<std::string> SearchedPatterns(const Format& format, int kind, const 
 }
 
 // The searches of a kind's listing, each added once to `distinct` (by its pattern, in `indices`).
-KindSearches KindSearchesOf(const Format& format, int kind, const char* pattern,
+KindSearches KindSearchesOf(const FormatDescriptor& format, int kind, const char* pattern,
                             std::vector<ListingSearch>& distinct,
                             std::map<std::string, std::size_t, std::less<>>& indices) {
-  KindSearches kind_searches;
-  kind_searches.patterns = SearchedPatterns(format, kind, pattern, &kind_searches.counted);
-  for (const std::string& searched : kind_searches.patterns) {
+  KindSearches kindSearches;
+  kindSearches.patterns = SearchedPatterns(format, kind, pattern, &kindSearches.counted);
+  for (const std::string& searched : kindSearches.patterns) {
     const auto [index, added] = indices.emplace(searched, distinct.size());
     if (added) distinct.push_back(ParseSearch(searched));
-    kind_searches.searches.push_back(index->second);
+    kindSearches.searches.push_back(index->second);
   }
-  return kind_searches;
+  return kindSearches;
 }
 
 // What a listing tells before it is taken: either nothing (`known` false) or its count.
@@ -294,38 +250,38 @@ class Foresight {
 
 // What the listing of a kind finds in the directory of `foresight`: the project path is that
 // directory, or for a project named by `base`, that name in it. Known with a count where the
-// names foretell the listing's count (`plain_length`: the length of the project directory's
+// names foretell the listing's count (`plainLength`: the length of the project directory's
 // Windows path when it is plain, else 0), known with 0 where nothing can be found, else not known.
-Prediction Predict(const KindSearches& kind_searches, Foresight& foresight, std::string_view base,
-                   std::size_t plain_length) {
-  if (kind_searches.patterns.empty()) return {};
-  const std::string upper_base = Upper(base);
-  bool foretold = plain_length > 0 && kind_searches.counted;
-  bool may_find = false;
+Prediction Predict(const KindSearches& kindSearches, Foresight& foresight, std::string_view base,
+                   std::size_t plainLength) {
+  if (kindSearches.patterns.empty()) return {};
+  const std::string upperBase = Upper(base);
+  bool foretold = plainLength > 0 && kindSearches.counted;
+  bool mayFind = false;
   std::size_t total = 0;
-  for (std::size_t i = 0; i < kind_searches.patterns.size(); ++i) {
+  for (std::size_t i = 0; i < kindSearches.patterns.size(); ++i) {
     ListingSearch based;
-    if (!base.empty()) based = ParseSearch(upper_base + kind_searches.patterns[i]);
-    const ListingSearch& search = base.empty() ? foresight.Search(kind_searches.searches[i]) : based;
-    const Foretold found = base.empty() ? foresight.Found(kind_searches.searches[i])
+    if (!base.empty()) based = ParseSearch(upperBase + kindSearches.patterns[i]);
+    const ListingSearch& search = base.empty() ? foresight.Search(kindSearches.searches[i]) : based;
+    const Foretold found = base.empty() ? foresight.Found(kindSearches.searches[i])
                                         : Foretell(search, foresight.Names());
     // Well below the longest path, so that no search fails for its length.
-    const std::size_t length = plain_length + 1 + upper_base.size() + kind_searches.patterns[i].size();
+    const std::size_t length = plainLength + 1 + upperBase.size() + kindSearches.patterns[i].size();
     foretold = foretold && search.plain && found.outcome != Foretold::Outcome::kUnknown && length < 240;
     // A search that cannot start ends the listing with a failure: it counts nothing.
     if (foretold && found.outcome == Foretold::Outcome::kFails) return {true, 0};
-    if (found.outcome == Foretold::Outcome::kUnknown || found.count > 0) may_find = true;
+    if (found.outcome == Foretold::Outcome::kUnknown || found.count > 0) mayFind = true;
     total += found.count;
   }
   if (foretold) return {true, total};
-  return may_find ? Prediction{} : Prediction{true, 0};
+  return mayFind ? Prediction{} : Prediction{true, 0};
 }
 
 // False only when the listing cannot find anything in the directory whose entries are `names`.
-bool MayList(const KindSearches& kind_searches, const std::vector<ListingSearch>& distinct,
+bool MayList(const KindSearches& kindSearches, const std::vector<ListingSearch>& distinct,
              const DirectoryNames& names) {
-  if (kind_searches.patterns.empty()) return true;
-  return std::any_of(kind_searches.searches.begin(), kind_searches.searches.end(), [&](std::size_t index) {
+  if (kindSearches.patterns.empty()) return true;
+  return std::any_of(kindSearches.searches.begin(), kindSearches.searches.end(), [&](std::size_t index) {
     const Foretold found = Foretell(distinct[index], names);
     return found.outcome == Foretold::Outcome::kUnknown || found.count > 0;
   });
@@ -333,19 +289,19 @@ bool MayList(const KindSearches& kind_searches, const std::vector<ListingSearch>
 
 // True when the names show an entry that the listing searches for: a listing that fails there
 // has missed a file the directory holds.
-bool NamesShow(const KindSearches& kind_searches, const std::vector<ListingSearch>& distinct,
+bool NamesShow(const KindSearches& kindSearches, const std::vector<ListingSearch>& distinct,
                const DirectoryNames* names) {
   return names != nullptr &&
-         std::any_of(kind_searches.searches.begin(), kind_searches.searches.end(), [&](std::size_t index) {
+         std::any_of(kindSearches.searches.begin(), kindSearches.searches.end(), [&](std::size_t index) {
            const Foretold found = Foretell(distinct[index], *names);
            return found.outcome == Foretold::Outcome::kFinds && found.count > 0;
          });
 }
 
-// False only when the directory (a Windows path) lies below no "<root>\USR\": no classification
-// can then find a project or sub-project there, nor read an information file. A path that is not
-// ASCII is not judged (a trail byte may equal '\\').
-bool MayBeInTree(const CString& directory, std::string_view root) {
+// False only when the directory (a Windows path) lies below no "<tree root>\<user directory>\" of
+// the format: no classification can then find a project or sub-project there, nor read an
+// information file. A path that is not ASCII is not judged (a trail byte may equal '\\').
+bool MayBeInTree(const CString& directory, const FormatDescriptor& format) {
   const std::string_view path(directory.GetString(), static_cast<std::size_t>(directory.GetLength()));
   for (char c : path) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
@@ -359,7 +315,7 @@ bool MayBeInTree(const CString& directory, std::string_view root) {
     start = end + 1;
   }
   for (std::size_t i = 0; i + 2 < components.size(); ++i) {
-    if (components[i] == root && components[i + 1] == "USR") return true;
+    if (components[i] == format.treeRoot && components[i + 1] == format.userDirectory) return true;
   }
   return false;
 }
@@ -373,14 +329,6 @@ bool HoldsAnyOf(const std::vector<std::string_view>& files, const CString& direc
   return std::any_of(files.begin(), files.end(), [&](std::string_view file) {
     return names != nullptr ? names->Has(file) : Exists(WithSeparator(directory) + CString(std::string(file)));
   });
-}
-
-// The kind of the cabinet files: the row with the extension ".cab".
-int CabinetKind(const Format& format) {
-  for (int kind = 0; kind < format.kind_count; ++kind) {
-    if (format.ValidKind(kind) && CString(format.kinds[kind].lpszExt).CompareNoCase(".cab") == 0) return kind;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -399,12 +347,12 @@ bool IsPlainWindowsPath(const CString& directory) {
   return (path[0] >= 'A' && path[0] <= 'Z') && previous != '.' && !dtesk::platform::EndsWithBackslash(path);
 }
 
-DirectoryNames::DirectoryNames(std::string posix_directory, bool through_link)
-    : directory_(std::move(posix_directory)), through_link_(through_link) {
+DirectoryNames::DirectoryNames(std::string posixDirectory, bool throughLink)
+    : directory_(std::move(posixDirectory)), throughLink_(throughLink) {
   // The listing that name resolution keeps serves the handlers' lookups in the directory later on:
   // taken from there, the directory is read once. Where it cannot be taken, the directory is read
   // here, keeping what could be read of it.
-  complete_ = dtesk::platform::ListPosixDirectory(directory_, through_link_,
+  complete_ = dtesk::platform::ListPosixDirectory(directory_, throughLink_,
                                                   [&](std::string_view name, unsigned char type) {
                                                     names_.push_back({Upper(name), std::string(name), type, false, false});
                                                   }) == 0;
@@ -413,15 +361,15 @@ DirectoryNames::DirectoryNames(std::string posix_directory, bool through_link)
     ReadFromDisk();
   }
   for (Name& name : names_) {
-    name.is_directory = name.type == DT_DIR;
-    name.is_link = name.type == DT_LNK;
+    name.isDirectory = name.type == DT_DIR;
+    name.isLink = name.type == DT_LNK;
     if (name.type == DT_UNKNOWN) {
       struct stat st {};
-      name.is_link = lstat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+      name.isLink = lstat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     }
-    if (name.type == DT_UNKNOWN || name.is_link) {
+    if (name.type == DT_UNKNOWN || name.isLink) {
       struct stat st {};
-      name.is_directory = stat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      name.isDirectory = stat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
   }
 }
@@ -484,7 +432,7 @@ const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bo
     if (found != nullptr) return nullptr;  // two spellings: left to the handler
     found = &name;
   }
-  if (found == nullptr || !found->is_directory) {
+  if (found == nullptr || !found->isDirectory) {
     *missing = true;
     return nullptr;
   }
@@ -492,7 +440,7 @@ const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bo
   if (cached == subdirectories_.end()) {
     cached = subdirectories_
                  .emplace(found->spelling, std::make_unique<DirectoryNames>(ChildPath(found->spelling),
-                                                                           through_link_ || found->is_link))
+                                                                           throughLink_ || found->isLink))
                  .first;
   }
   if (!cached->second->Complete()) return nullptr;
@@ -502,7 +450,7 @@ const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bo
 std::vector<std::string> DirectoryNames::SubdirectoriesToWalk() const {
   std::vector<std::string> spellings;
   for (const Name& name : names_) {
-    if (name.is_directory && !name.is_link) spellings.push_back(name.spelling);
+    if (name.isDirectory && !name.isLink) spellings.push_back(name.spelling);
   }
   std::sort(spellings.begin(), spellings.end());
   return spellings;
@@ -510,22 +458,23 @@ std::vector<std::string> DirectoryNames::SubdirectoriesToWalk() const {
 
 std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::string& spelling) {
   const auto cached = subdirectories_.find(spelling);
-  if (cached == subdirectories_.end()) return std::make_unique<DirectoryNames>(ChildPath(spelling), through_link_);
+  if (cached == subdirectories_.end()) return std::make_unique<DirectoryNames>(ChildPath(spelling), throughLink_);
   std::unique_ptr<DirectoryNames> taken = std::move(cached->second);
   subdirectories_.erase(cached);
   return taken;
 }
 
-LayoutScanner::LayoutScanner(GCDataTeskerManager& manager) {
-  for (const Format& format : AllFormats()) {
-    Layout layout{&format, format.create(), InformationFilesOf(format), format.project_file_kinds(), {}, {}, {}, {}};
-    layout.handler->SetTeskManagerAddr(&manager);
-    if (format.make_read_only != nullptr) format.make_read_only(*layout.handler);
+LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
+  for (const FormatDescriptor* described : AllFormats()) {
+    const FormatDescriptor& format = *described;
+    Layout layout{&format, format.create(), {}, {}, {}, {}};
+    layout.handler->SetTeskManagerAddr(manager);
+    if (format.makeReadOnly != nullptr) format.makeReadOnly(*layout.handler);
     std::map<std::string, std::size_t, std::less<>> indices;
-    for (int kind = 0; kind < format.kind_count; ++kind) {
-      if (format.ValidKind(kind)) layout.valid_kinds.push_back(static_cast<short>(kind));
+    for (int kind = 0; kind < static_cast<int>(format.kindCount); ++kind) {
+      if (format.ValidKind(kind)) layout.validKinds.push_back(static_cast<short>(kind));
       layout.searches.push_back(KindSearchesOf(format, kind, nullptr, layout.distinct, indices));
-      layout.searches_with_star.push_back(KindSearchesOf(format, kind, "*", layout.distinct, indices));
+      layout.searchesWithStar.push_back(KindSearchesOf(format, kind, "*", layout.distinct, indices));
     }
     layouts_.push_back(std::move(layout));
   }
@@ -534,29 +483,29 @@ LayoutScanner::LayoutScanner(GCDataTeskerManager& manager) {
 LayoutScanner::~LayoutScanner() = default;
 
 const KindSearches& LayoutScanner::Layout::Searches(short kind, const char* pattern) const {
-  return (pattern == nullptr ? searches : searches_with_star)[static_cast<std::size_t>(kind)];
+  return (pattern == nullptr ? searches : searchesWithStar)[static_cast<std::size_t>(kind)];
 }
 
 // With the names of the directory at the project path (or, for a project named by `base`, of the
 // directory holding it), the kinds whose listing the names foretell are not listed. `pattern`:
 // null, or "*", which goes into the list first (the layouts that name projects by base name read
 // it).
-LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& project_path,
+LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& projectPath,
                                                 const char* pattern, const DirectoryNames* names,
                                                 std::string_view base, Counts known) {
   Counts counts;
-  const CString directory = project_path.Left(project_path.ReverseFind('\\'));
-  const std::size_t plain_length =
+  const CString directory = projectPath.Left(LastSeparatorIndex(projectPath));
+  const std::size_t plainLength =
       names != nullptr && IsPlainWindowsPath(directory) ? static_cast<std::size_t>(directory.GetLength()) : 0;
   std::optional<Foresight> foresight;
   if (names != nullptr) foresight.emplace(layout.distinct, *names);
-  for (short kind : layout.valid_kinds) {
+  for (short kind : layout.validKinds) {
     if (const auto found = known.find(kind); found != known.end()) {
       counts.insert(*found);
       continue;
     }
     if (foresight) {
-      const Prediction predicted = Predict(layout.Searches(kind, pattern), *foresight, base, plain_length);
+      const Prediction predicted = Predict(layout.Searches(kind, pattern), *foresight, base, plainLength);
       if (predicted.known) {
         if (predicted.count > 0) counts[kind] = predicted.count;
         continue;
@@ -564,7 +513,7 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
     }
     CStringArray list;
     if (pattern != nullptr) list.Add(pattern);
-    CString path = project_path;
+    CString path = projectPath;
     if (layout.handler->GetFileList(&list, kind, &path) && list.GetSize() > 0) {
       counts[kind] = static_cast<std::size_t>(list.GetSize());
     }
@@ -576,11 +525,11 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
 void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames* names,
                                   std::vector<ScanEntry>& entries) {
   for (Layout& layout : layouts_) {
-    switch (layout.format->scan_rule) {
-      case ScanRule::kClassification: ByClassification(layout, directory, names, entries); break;
-      case ScanRule::kBaseNames: ByBaseNames(layout, directory, names, entries); break;
-      case ScanRule::kProjectDatabase:
-      case ScanRule::kCabinets: ByRule(layout, directory, names, entries); break;
+    switch (layout.format->layoutRule) {
+      case LayoutRule::kClassification: ByClassification(layout, directory, names, entries); break;
+      case LayoutRule::kBaseNames: ByBaseNames(layout, directory, names, entries); break;
+      case LayoutRule::kProjectDatabase:
+      case LayoutRule::kCabinets: ByRule(layout, directory, names, entries); break;
     }
   }
 }
@@ -592,22 +541,22 @@ void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames
 // without one when the lenient classification places it at a project level.
 void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
                                      const DirectoryNames* names, std::vector<ScanEntry>& entries) {
-  const bool in_tree = layout.format->tree_root.empty() || MayBeInTree(directory, layout.format->tree_root);
-  if (!in_tree && !HoldsAnyOf(layout.information_files, directory, names)) return;
+  const bool inTree = layout.format->treeRoot.empty() || MayBeInTree(directory, *layout.format);
+  if (!inTree && !HoldsAnyOf(layout.format->informationFiles, directory, names)) return;
   Attributes exact = Classify(*layout.handler, directory, Classification::kExact, CanEnter(directory, names));
-  const LONG exact_path_kind = exact.entry.path_kind;
+  const LONG exactPathKind = exact.entry.pathKind;
   ScanEntry found;
-  if (exact.answer && IsProjectOrSubProject(exact_path_kind)) {
+  if (exact.answer && IsProjectOrSubProject(exactPathKind)) {
     found = std::move(exact.entry);
   } else {
-    const bool marked = !in_tree || HoldsAnyOf(layout.information_files, directory, names);
-    if (!marked && exact.entry.error.is_null()) return;
+    const bool marked = !inTree || HoldsAnyOf(layout.format->informationFiles, directory, names);
+    if (!marked && !exact.entry.error) return;
     Attributes lenient = Classify(*layout.handler, directory, Classification::kLenient);
-    if (!marked && (!lenient.answer || !IsAtProjectLevel(lenient.entry.path_kind))) return;
+    if (!marked && (!lenient.answer || !IsAtProjectLevel(lenient.entry.pathKind))) return;
     found = std::move(lenient.entry);
-    if (!exact.entry.error.is_null()) found.error = std::move(exact.entry.error);
+    if (exact.entry.error) found.error = std::move(exact.entry.error);
   }
-  found.exact_path_kind = exact_path_kind;
+  found.exactPathKind = exactPathKind;
   found.format = layout.format;
   found.files = CountFiles(layout, WithSeparator(directory), nullptr, names);
   entries.push_back(std::move(found));
@@ -621,46 +570,46 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
 void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
                                 const DirectoryNames* names, std::vector<ScanEntry>& entries) {
   VEZTeskRawFileHandler& handler = *layout.handler;
-  const Format& format = *layout.format;
-  std::map<CString, CString> first_file;  // base name -> the extension it was first listed with
+  const FormatDescriptor& format = *layout.format;
+  std::map<CString, CString> firstFile;  // base name -> the extension it was first listed with
   Counts listed;  // of the project kinds, as the folder's count would list them again
-  Json missed;    // what a listing that failed over project files the names show recorded
-  bool missed_files = false;
-  for (short kind : layout.project_file_kinds) {
+  std::optional<RecordedError> missed;  // what a listing that failed over project files the names show recorded
+  bool missedFiles = false;
+  for (short kind : format.projectFileKinds) {
     if (names != nullptr && !MayList(layout.Searches(kind, "*"), layout.distinct, *names)) continue;
     CStringArray list;
     list.Add("*");
     CString path = WithSeparator(directory);
     if (!handler.GetFileList(&list, kind, &path)) {
-      if (!missed_files && NamesShow(layout.Searches(kind, "*"), layout.distinct, names)) {
-        missed_files = true;
-        missed = DescribeErrorState(handler);
+      if (!missedFiles && NamesShow(layout.Searches(kind, "*"), layout.distinct, names)) {
+        missedFiles = true;
+        missed = RecordedErrorOf(handler);
       }
       continue;
     }
     if (list.GetSize() > 0) listed[kind] = static_cast<std::size_t>(list.GetSize());
     for (int i = 0; i < static_cast<int>(list.GetSize()); ++i) {
-      first_file.emplace(list[i], format.kinds[kind].lpszExt);
+      firstFile.emplace(list[i], format.kinds[kind].lpszExt);
     }
   }
   handler.ResetError();
-  if (first_file.empty() && !missed_files) return;
+  if (firstFile.empty() && !missedFiles) return;
 
   Attributes folder = Classify(handler, directory, Classification::kExact, CanEnter(directory, names));
-  folder.entry.exact_path_kind = folder.entry.path_kind;
-  if (folder.entry.error.is_null()) folder.entry.error = std::move(missed);
+  folder.entry.exactPathKind = folder.entry.pathKind;
+  if (!folder.entry.error) folder.entry.error = std::move(missed);
   folder.entry.format = &format;
   folder.entry.files = CountFiles(layout, WithSeparator(directory), "*", names, {}, std::move(listed));
   entries.push_back(std::move(folder.entry));
 
-  for (const auto& [base, extension] : first_file) {
-    const CString base_path = WithSeparator(directory) + base;
-    Attributes project = Classify(handler, base_path + extension, Classification::kExactInPlace);
-    project.entry.exact_path_kind = project.entry.path_kind;
+  for (const auto& [base, extension] : firstFile) {
+    const CString basePath = WithSeparator(directory) + base;
+    Attributes project = Classify(handler, basePath + extension, Classification::kExactInPlace);
+    project.entry.exactPathKind = project.entry.pathKind;
     project.entry.format = &format;
-    project.entry.path = base_path;
-    const std::string base_name(base.GetString(), static_cast<std::size_t>(base.GetLength()));
-    project.entry.files = CountFiles(layout, base_path, nullptr, names, base_name);
+    project.entry.path = basePath;
+    const std::string baseName(base.GetString(), static_cast<std::size_t>(base.GetLength()));
+    project.entry.files = CountFiles(layout, basePath, nullptr, names, baseName);
     entries.push_back(std::move(project.entry));
   }
   handler.ResetError();
@@ -671,30 +620,36 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
 // the listing recorded where it failed over cabinet files the names show.
 void LayoutScanner::ByRule(Layout& layout, const CString& directory, const DirectoryNames* names,
                            std::vector<ScanEntry>& entries) {
-  const Format& format = *layout.format;
-  const CString project_path = WithSeparator(directory);
+  const FormatDescriptor& format = *layout.format;
+  const CString projectPath = WithSeparator(directory);
   bool matches = false;
   Counts listed;
-  Json error;  // what a listing that failed over cabinet files the names show recorded
-  if (format.scan_rule == ScanRule::kProjectDatabase) {
-    // A name just listed exists; "Resource\\Pou\\Body" is looked up by the file layer.
-    const bool listed_database = names != nullptr && names->Has("PROJECTDB.MDB");
-    const bool candidate = names == nullptr || listed_database || names->Has("RESOURCE");
-    matches = candidate && (listed_database || Exists(project_path + "ProjectDB.mdb") ||
-                            Exists(project_path + "Resource\\Pou\\Body"));
+  std::optional<RecordedError> error;  // what a listing that failed over cabinet files the names show recorded
+  if (format.layoutRule == LayoutRule::kProjectDatabase) {
+    // A mark just listed exists; one below a subdirectory is looked up by the file layer.
+    const auto listedHere = [&](std::string_view mark) {
+      return mark.find('\\') == std::string_view::npos && names->Has(Upper(mark));
+    };
+    const auto firstListed = [&](std::string_view mark) { return names->Has(Upper(mark.substr(0, mark.find('\\')))); };
+    const auto& marks = format.projectMarks;
+    const bool listedMark = names != nullptr && std::any_of(marks.begin(), marks.end(), listedHere);
+    const bool candidate = names == nullptr || std::any_of(marks.begin(), marks.end(), firstListed);
+    matches = candidate && (listedMark || std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) {
+                              return Exists(projectPath + CString(mark));
+                            }));
   } else {
-    const int cabinets = CabinetKind(format);
-    if (cabinets < 0) return;
+    if (format.projectFileKinds.empty()) return;
+    const short cabinets = format.projectFileKinds.front();
     const KindSearches& searches = layout.Searches(static_cast<short>(cabinets), nullptr);
     CStringArray list;
-    CString path = project_path;
+    CString path = projectPath;
     if (names == nullptr || MayList(searches, layout.distinct, *names)) {
       if (layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path)) {
         matches = list.GetSize() > 0;
         if (matches) listed[cabinets] = static_cast<std::size_t>(list.GetSize());
       } else if (NamesShow(searches, layout.distinct, names)) {
         matches = true;
-        error = DescribeErrorState(*layout.handler);
+        error = RecordedErrorOf(*layout.handler);
       }
     }
     layout.handler->ResetError();
@@ -703,12 +658,12 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
   ScanEntry entry;
   entry.format = &format;
   entry.path = directory;
-  entry.path_kind = 3;
-  entry.project_name = LeafName(directory);
-  entry.by_rule = true;
+  entry.pathKind = attributes::kProject;
+  entry.projectName = LeafName(directory);
+  entry.byRule = true;
   entry.error = std::move(error);
-  entry.files = CountFiles(layout, project_path, nullptr, names, {}, std::move(listed));
+  entry.files = CountFiles(layout, projectPath, nullptr, names, {}, std::move(listed));
   entries.push_back(std::move(entry));
 }
 
-}  // namespace dtesk::cli
+}  // namespace dtesk::inventory

@@ -1,4 +1,4 @@
-#include "formats/zaqr/packing.h"
+#include "formats/common/packing.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,7 +16,7 @@
 
 #include "platform/core/last_error.h"
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 namespace {
 
 // Read size of the converters. Any size above the longest record (255 bytes) gives the same bytes;
@@ -415,4 +415,4 @@ Conversion PackProgram(ByteSource& plain, ByteSink& packed, int headerBlocks) {
     return Convert(plain, packed, headerBlocks, PackRecords);
 }
 
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

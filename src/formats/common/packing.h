@@ -18,13 +18,7 @@
 class VEZTeskCFile;
 class VEZTeskErrorHandler;
 
-namespace dtesk::zaqr {
-
-// Error code recorded when a program file ends early or its records are damaged.
-inline constexpr DWORD kDamagedProgramError = 513;
-
-// Kind number under which failures on a converted file's temporary copy are reported.
-inline constexpr short kTemporaryCopyKind = 93;
+namespace dtesk::common {
 
 // The only converter number that converts; every other number does nothing and succeeds.
 inline constexpr short kProgramConverter = 1;
@@ -100,4 +94,4 @@ BOOL UnpackFileToCopy(VEZTeskErrorHandler& handler, VEZTeskCFile* file);
 //   no memory                                                  memory exception
 BOOL PackCopyToFile(VEZTeskErrorHandler& handler, VEZTeskCFile* file);
 
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

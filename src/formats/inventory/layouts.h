@@ -7,33 +7,34 @@
 #include <string_view>
 #include <vector>
 
-#include "formats.h"
-#include "output.h"
+#include "dtesk/format_descriptor.h"
+#include "dtesk/inventory.h"
+#include "engine/raw_file_handler.h"
 
 class GCDataTeskerManager;
 
-namespace dtesk::cli {
+namespace dtesk::inventory {
 
 // One project or sub-project that scan found.
 struct ScanEntry {
-  const Format* format = nullptr;
+  const FormatDescriptor* format = nullptr;
   CString path;                     // Windows path of the directory, or of a project's base name
-  std::string posix_path;           // its POSIX path where the walk knows it ("": to be resolved)
-  LONG path_kind = 0;
-  // What the exact classification answered. path_kind is the lenient classification's where the
+  std::string posixPath;           // its POSIX path where the walk knows it ("": to be resolved)
+  LONG pathKind = 0;
+  // What the exact classification answered. pathKind is the lenient classification's where the
   // exact one did not find a project or sub-project (a damaged, short or unreadable information
   // file); none for the layouts without a classification.
-  std::optional<LONG> exact_path_kind;
-  CString project_name;
-  CString sub_project_name;
-  CString project_title;
-  CString sub_project_title;
-  CString extra_text;
-  USHORT cpu_type = 0;
-  CString cpu_name;
-  bool by_rule = false;             // found by scan's own rule, not by a classification
+  std::optional<LONG> exactPathKind;
+  CString projectName;
+  CString subProjectName;
+  CString projectTitle;
+  CString subProjectTitle;
+  CString extraText;
+  USHORT cpuType = 0;
+  CString cpuName;
+  bool byRule = false;             // found by scan's own rule, not by a classification
   std::map<int, std::size_t> files; // kind -> number of files the handler lists (none: omitted)
-  Json error;                       // what the classification recorded, null when nothing
+  std::optional<RecordedError> error;  // what the classification recorded
 };
 
 // The entries of one directory (files and subdirectories), read once: by the walk, which goes into
@@ -42,9 +43,9 @@ struct ScanEntry {
 // read when first asked for, and handed to the walk when it gets there.
 class DirectoryNames {
  public:
-  // Reads the entries of the directory at `posix_directory` (`through_link`: a path that goes
+  // Reads the entries of the directory at `posixDirectory` (`throughLink`: a path that goes
   // through a symbolic link).
-  explicit DirectoryNames(std::string posix_directory, bool through_link = false);
+  explicit DirectoryNames(std::string posixDirectory, bool throughLink = false);
   DirectoryNames(const DirectoryNames&) = delete;
   DirectoryNames& operator=(const DirectoryNames&) = delete;
   ~DirectoryNames();
@@ -75,15 +76,15 @@ class DirectoryNames {
     std::string upper;
     std::string spelling;
     unsigned char type;  // DT_* as listed
-    bool is_directory;   // following a symbolic link
-    bool is_link;
+    bool isDirectory;   // following a symbolic link
+    bool isLink;
   };
   // Reads the names with a descriptor of the directory alone.
   void ReadFromDisk();
   std::string ChildPath(const std::string& spelling) const;
 
   std::string directory_;
-  bool through_link_ = false;
+  bool throughLink_ = false;
   bool complete_ = false;
   std::vector<Name> names_;
   // By spelling.
@@ -118,7 +119,7 @@ struct KindSearches {
 // One read-only handler of every format, and what each layout says about a directory.
 class LayoutScanner {
  public:
-  explicit LayoutScanner(GCDataTeskerManager& manager);
+  explicit LayoutScanner(GCDataTeskerManager* manager);
   ~LayoutScanner();
   LayoutScanner(const LayoutScanner&) = delete;
   LayoutScanner& operator=(const LayoutScanner&) = delete;
@@ -131,23 +132,20 @@ class LayoutScanner {
 
  private:
   struct Layout {
-    const Format* format;
-    HandlerPtr handler;
-    // The upper-cased names of the information files that place a directory in the layout's tree.
-    std::vector<std::string_view> information_files;
-    std::vector<short> project_file_kinds;  // the format's, found once
-    std::vector<short> valid_kinds;
+    const FormatDescriptor* format;
+    std::unique_ptr<VEZTeskRawFileHandler> handler;
+    std::vector<short> validKinds;
     // Per kind: the searches of its listing with nothing and with "*" in the list.
     std::vector<KindSearches> searches;
-    std::vector<KindSearches> searches_with_star;
+    std::vector<KindSearches> searchesWithStar;
     std::vector<ListingSearch> distinct;  // every search of those, once
 
     const KindSearches& Searches(short kind, const char* pattern) const;
   };
   using Counts = std::map<int, std::size_t>;
-  // The number of entries the handler lists per valid kind below `project_path`, `known` taken as
+  // The number of entries the handler lists per valid kind below `projectPath`, `known` taken as
   // they are.
-  static Counts CountFiles(Layout& layout, const CString& project_path, const char* pattern,
+  static Counts CountFiles(Layout& layout, const CString& projectPath, const char* pattern,
                            const DirectoryNames* names, std::string_view base = {},
                            Counts known = {});
   void ByClassification(Layout& layout, const CString& directory, const DirectoryNames* names,
@@ -160,4 +158,4 @@ class LayoutScanner {
   std::vector<Layout> layouts_;
 };
 
-}  // namespace dtesk::cli
+}  // namespace dtesk::inventory

@@ -1,15 +1,16 @@
 // The converters on files: the packed program file at a file object's real path on one side, the
 // object's temporary copy on the other.
 
-#include "formats/zaqr/packing.h"
+#include "formats/common/packing.h"
 
 #include <memory>
 
+#include "dtesk/error_codes.h"
 #include "host/tesk_file.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 namespace {
 
 // A file failure together with the kind it is reported under: the packed file's own kind, or 93
@@ -81,7 +82,7 @@ void RewindCopy(VEZTeskCFile& copy) {
     try {
         copy.SeekToBegin();
     } catch (CFileException* exception) {
-        throw KindedFileFailure{exception, kTemporaryCopyKind};
+        throw KindedFileFailure{exception, reporting::kTemporaryKind};
     }
 }
 
@@ -98,7 +99,7 @@ BOOL Reported(VEZTeskErrorHandler& handler, Body&& body) {
 
 BOOL Converted(VEZTeskErrorHandler& handler, Conversion conversion) {
     if (conversion == Conversion::done) return TRUE;
-    reporting::RecordCode(handler, kDamagedProgramError);
+    reporting::RecordCode(handler, dtesk::errors::kMalformedFile);
     return FALSE;
 }
 
@@ -114,7 +115,7 @@ BOOL UnpackFileToCopy(VEZTeskErrorHandler& handler, VEZTeskCFile* file) {
             return FALSE;
         }
         FileSource source(packed, kind);
-        FileSink sink(*file, kTemporaryCopyKind);
+        FileSink sink(*file, reporting::kTemporaryKind);
         if (!Converted(handler, UnpackProgram(source, sink, HeaderBlockCount(kind)))) return FALSE;
         RewindCopy(*file);
         try {
@@ -136,7 +137,7 @@ BOOL PackCopyToFile(VEZTeskErrorHandler& handler, VEZTeskCFile* file) {
             return FALSE;
         }
         RewindCopy(*file);
-        FileSource source(*file, kTemporaryCopyKind);
+        FileSource source(*file, reporting::kTemporaryKind);
         ReplacementSink sink(replacement, kind);
         if (!Converted(handler, PackProgram(source, sink, HeaderBlockCount(kind)))) return FALSE;
         if (!replacement.Commit(&error)) {
@@ -147,4 +148,4 @@ BOOL PackCopyToFile(VEZTeskErrorHandler& handler, VEZTeskCFile* file) {
     });
 }
 
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

@@ -1,4 +1,4 @@
-#include "formats/zaqr/program_header.h"
+#include "formats/common/program_header.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "host/error_handler.h"
 #include "platform/platform.h"
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -143,4 +143,4 @@ TEST(ProgramHeader, CpuNameBlockIsReadOnlyWithinTheValidBytes) {
 }
 
 }  // namespace
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

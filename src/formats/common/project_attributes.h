@@ -5,25 +5,12 @@
 
 #include <optional>
 
+#include "dtesk/path_kinds.h"
 #include "platform/platform.h"
 
 namespace dtesk::attributes {
 
-// The pathKind codes.
-enum PathKind : LONG {
-  kSubProject = 2,
-  kProject = 3,
-  kUserDirectory = 4,
-  kToolRoot = 5,
-  kOutside = 6,
-  kDriveRoot = 7,
-  kInvalidSubProject = 8,
-  kInvalidProject = 9,
-  kUnreadableInformationFile = 10,
-};
-
-// Recorded when the path to classify cannot be made full or is longer than the walks accept.
-inline constexpr ULONG kUnusablePathError = 518;
+// The longest full path the classification examines.
 inline constexpr int kLongestClassifiedPath = 150;
 
 // Project and sub-project names longer than this are too long for the information files.

@@ -1,13 +1,10 @@
-#include "scan_walk.h"
+#include "formats/inventory/walk.h"
 
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,52 +13,26 @@
 #include "platform/fs/drive_map.h"
 #include "platform/fs/tree_walk.h"
 
-namespace dtesk::cli {
+namespace dtesk::inventory {
 
 namespace {
 
 // The most threads that walk at once: beyond this the directory cache they share is the limit.
 constexpr unsigned kMostWalkers = 4;
 
-// How far all the threads have come, for the progress line.
+// How far all the threads have come, for the progress callback.
 struct Totals {
   std::atomic<std::size_t> directories{0};
   std::atomic<std::size_t> projects{0};
 };
 
-// Shows how far a long walk has come on standard error, when that is a terminal.
-class Progress {
- public:
-  explicit Progress(const Totals& totals) : totals_(totals), enabled_(isatty(STDERR_FILENO) == 1) {}
-  ~Progress() { Finish(); }
-  // Takes the progress line away before the result is printed.
-  void Finish() {
-    if (shown_) std::cerr << "\r\033[K" << std::flush;
-    shown_ = false;
-  }
-  void Update() {
-    if (!enabled_) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(200)) return;
-    last_ = now;
-    shown_ = true;
-    std::cerr << "\rscanning: " << totals_.directories << " directories, " << totals_.projects << " projects"
-              << std::flush;
-  }
-
- private:
-  const Totals& totals_;
-  bool enabled_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
-
 // One thread's walk.
 struct Walker {
   LayoutScanner& scanner;
-  int max_depth;
+  int maxDepth;
   Totals& totals;
-  Progress* progress;  // the first thread's, which shows the totals
+  // The first thread's callback, told the totals; null on the other threads.
+  const std::function<void(std::size_t, std::size_t)>* progress;
   WalkResult result;
 };
 
@@ -82,25 +53,27 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
   std::vector<ScanEntry>& entries = walker.result.entries;
   if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(names.Path())) {
     const CString directory(std::move(*windows));
-    if (!names.Complete()) walker.result.unreadable.push_back({names.Path(), directory, ReadError(directory)});
+    if (!names.Complete()) {
+      walker.result.unreadable.push_back({names.Path(), std::string(directory.View()), ReadError(directory)});
+    }
     const std::size_t first = entries.size();
     walker.scanner.ScanDirectory(directory, names.Complete() ? &names : nullptr, entries);
     walker.totals.projects += entries.size() - first;
     // A plain path maps back to the directory it came from: no need to resolve it again.
     if (IsPlainWindowsPath(directory)) {
       for (std::size_t i = first; i < entries.size(); ++i) {
-        if (entries[i].path == directory) entries[i].posix_path = names.Path();
+        if (entries[i].path == directory) entries[i].posixPath = names.Path();
       }
     }
   } else {
     walker.result.unreadable.push_back({names.Path(), std::nullopt, ERROR_INVALID_NAME});
   }
-  if (walker.progress != nullptr) walker.progress->Update();
+  if (walker.progress != nullptr && *walker.progress) (*walker.progress)(walker.totals.directories, walker.totals.projects);
 }
 
 void Visit(Walker& walker, DirectoryNames& names, int depth) {
   ScanOne(walker, names);
-  if (depth >= walker.max_depth) return;
+  if (depth >= walker.maxDepth) return;
   for (const std::string& child : names.SubdirectoriesToWalk()) {
     Visit(walker, *names.TakeSubdirectory(child), depth + 1);
   }
@@ -132,7 +105,7 @@ class Subtrees {
         roots_[i].reset();
       }
     } catch (...) {
-      std::lock_guard lock(failure_mutex_);
+      std::lock_guard lock(failureMutex_);
       if (!failure_) failure_ = std::current_exception();
       next_ = roots_.size();
     }
@@ -148,7 +121,7 @@ class Subtrees {
   std::vector<std::unique_ptr<DirectoryNames>> roots_;
   std::vector<WalkResult> found_;
   std::atomic<std::size_t> next_{0};
-  std::mutex failure_mutex_;
+  std::mutex failureMutex_;
   std::exception_ptr failure_;
 };
 
@@ -167,14 +140,14 @@ unsigned WalkerCount(std::size_t subtrees) {
 
 }  // namespace
 
-WalkResult WalkTree(GCDataTeskerManager& manager, const std::string& root, int max_depth) {
+WalkResult WalkTree(const std::string& root, const InventoryOptions& options) {
   Totals totals;
-  Progress progress(totals);
-  LayoutScanner scanner(manager);
-  Walker first{scanner, max_depth, totals, &progress, {}};
+  const int maxDepth = options.maxDepth;
+  LayoutScanner scanner(options.manager);
+  Walker first{scanner, maxDepth, totals, &options.progress, {}};
   DirectoryNames names(root);
   ScanOne(first, names);
-  if (max_depth <= 0) return std::move(first.result);
+  if (maxDepth <= 0) return std::move(first.result);
   WalkResult result = std::exchange(first.result, {});
 
   std::vector<std::unique_ptr<DirectoryNames>> roots;
@@ -183,16 +156,15 @@ WalkResult WalkTree(GCDataTeskerManager& manager, const std::string& root, int m
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < WalkerCount(subtrees.Count()); ++i) {
     helpers.emplace_back([&] {
-      LayoutScanner own(manager);
-      Walker walker{own, max_depth, totals, nullptr, {}};
+      LayoutScanner own(options.manager);
+      Walker walker{own, maxDepth, totals, nullptr, {}};
       subtrees.Work(walker);
     });
   }
   subtrees.Work(first);
   for (std::thread& helper : helpers) helper.join();
-  progress.Finish();
   subtrees.CollectInto(result);
   return result;
 }
 
-}  // namespace dtesk::cli
+}  // namespace dtesk::inventory

@@ -1,4 +1,4 @@
-#include "formats/zaqr/program_header.h"
+#include "formats/common/program_header.h"
 
 #include <algorithm>
 #include <optional>
@@ -9,7 +9,7 @@
 #include "interface/reporting.h"
 #include "platform/text/cstring.h"
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 namespace {
 
 // A valid-byte count of the interface as the walk's size: a negative count holds nothing.
@@ -112,4 +112,4 @@ BOOL ReadCpuTypeName(VEZTeskErrorHandler& errors, const BYTE* data, LONG size, C
     return FALSE;
 }
 
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

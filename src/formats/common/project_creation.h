@@ -12,7 +12,7 @@
 class CString;
 class VEZTeskRawFileHandler;
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 
 struct ProjectCreationRules {
     LONG nameCheckFormat;    // format code passed to CheckDirString (7 ZAQR, 6 ZAQE)
@@ -44,4 +44,4 @@ BOOL CreateProjectInToolTree(VEZTeskRawFileHandler& handler, CString* path, CStr
                              const ClassifyParent& classify,
                              const WriteInformationFiles& writeInformationFiles);
 
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

@@ -1,22 +1,21 @@
-#include "formats/zaqr/project_creation.h"
+#include "formats/common/project_creation.h"
 
+#include "dtesk/error_codes.h"
 #include "engine/raw_file_handler.h"
+#include "formats/common/project_attributes.h"
 #include "host/path_helpers.h"
 #include "interface/reporting.h"
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 namespace {
 
-constexpr ULONG kParentNotAProjectError = 259;
-constexpr LONG kProjectKind = 3;
-constexpr LONG kToolRootKind = 5;
 constexpr LONG kWriteInformationType = 2;
 
 // The tail that takes a project's parent into the user directory, by the parent's path kind.
 LPCSTR UserDirectoryTail(LONG pathKind, const ProjectCreationRules& rules) {
     switch (pathKind) {
         case 1: case 2: case 3: case 6: case 7: case 8: case 9: return rules.toolTreeSuffix;
-        case kToolRootKind: return "USR";
+        case attributes::kToolRoot: return "USR";
         default: return nullptr;
     }
 }
@@ -49,8 +48,8 @@ BOOL CreateProjectInToolTree(VEZTeskRawFileHandler& handler, CString* path, CStr
     if (!classified) return FALSE;
 
     if (subProject) {
-        if (pathKind != kProjectKind) {
-            reporting::RecordCode(handler, kParentNotAProjectError);
+        if (pathKind != attributes::kProject) {
+            reporting::RecordCode(handler, dtesk::errors::kParentNotAProject);
             return FALSE;
         }
     } else {
@@ -61,4 +60,4 @@ BOOL CreateProjectInToolTree(VEZTeskRawFileHandler& handler, CString* path, CStr
     return type == kWriteInformationType ? writeInformationFiles(path) : TRUE;
 }
 
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

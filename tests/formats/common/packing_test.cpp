@@ -1,4 +1,4 @@
-#include "formats/zaqr/packing.h"
+#include "formats/common/packing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -295,4 +295,4 @@ TEST(Packing, FailuresComeInTheOrderOfTheData) {
 }
 
 }  // namespace
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

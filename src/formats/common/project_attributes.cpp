@@ -1,4 +1,4 @@
-#include "interface/project_attributes.h"
+#include "formats/common/project_attributes.h"
 
 #include <array>
 #include <string>

@@ -24,7 +24,7 @@ struct S_CpuTypeInfo {
     LPCSTR lpszNameM;  // controller model name given for a host code (the "M" lookup)
 };
 
-namespace dtesk::zaqr {
+namespace dtesk::common {
 
 inline constexpr BYTE kTitleRecordType = 1;
 inline constexpr BYTE kCpuTypeRecordType = 2;
@@ -63,4 +63,4 @@ BOOL ReadCpuTypeCode(const S_CpuTypeInfo* table, const BYTE* header, LONG size, 
 // within the valid bytes. FALSE, "" and a memory exception recorded only when memory runs out.
 BOOL ReadCpuTypeName(VEZTeskErrorHandler& errors, const BYTE* data, LONG size, CString* name);
 
-}  // namespace dtesk::zaqr
+}  // namespace dtesk::common

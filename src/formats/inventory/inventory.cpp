@@ -1,0 +1,81 @@
+#include "dtesk/inventory.h"
+
+#include <utility>
+
+#include "formats/inventory/walk.h"
+#include "host/error_handler.h"
+#include "platform/fs/drive_map.h"
+
+namespace dtesk {
+namespace {
+
+std::string Text(const CString& text) { return std::string(text.View()); }
+
+// The POSIX form of a Windows path through the drive map: the entry it resolves to, else the
+// path mapped as it is; empty when it lies on no mapped drive.
+std::string PosixPathOf(const CString& windowsPath) {
+  std::optional<std::string> posix = platform::ResolvePosixPath(windowsPath.GetString());
+  if (!posix) posix = platform::WindowsToPosixPath(windowsPath.GetString());
+  return posix.value_or(std::string());
+}
+
+InventoryEntry EntryOf(inventory::ScanEntry&& found) {
+  InventoryEntry entry;
+  entry.format = found.format;
+  entry.path = Text(found.path);
+  entry.posixPath = found.posixPath.empty() ? PosixPathOf(found.path) : std::move(found.posixPath);
+  entry.pathKind = found.pathKind;
+  entry.exactPathKind = found.exactPathKind;
+  entry.projectName = Text(found.projectName);
+  entry.subProjectName = Text(found.subProjectName);
+  entry.projectTitle = Text(found.projectTitle);
+  entry.subProjectTitle = Text(found.subProjectTitle);
+  entry.extraText = Text(found.extraText);
+  entry.cpuType = found.cpuType;
+  entry.cpuName = Text(found.cpuName);
+  entry.byRule = found.byRule;
+  entry.files = std::move(found.files);
+  entry.error = std::move(found.error);
+  return entry;
+}
+
+}  // namespace
+
+std::optional<RecordedError> RecordedErrorOf(VEZTeskErrorHandler& handler) {
+  const VEZTeskFailure& failure = handler.LastFailure();
+  RecordedError error;
+  error.level = failure.level;
+  switch (failure.type) {
+    case VEZTeskErrorHandler::generalError:
+    case VEZTeskErrorHandler::esError:
+      error.type = RecordedError::Type::kCode;
+      error.code = failure.code;
+      break;
+    case VEZTeskErrorHandler::fileError:
+      error.type = RecordedError::Type::kFile;
+      error.kind = failure.kind;
+      error.cause = failure.cause;
+      error.osError = failure.osError;
+      error.file = Text(failure.fileName);
+      break;
+    case VEZTeskErrorHandler::memoryError:
+      error.type = RecordedError::Type::kMemory;
+      break;
+    default:
+      return std::nullopt;
+  }
+  error.message = Text(handler.GetErrorMessage());
+  return error;
+}
+
+InventoryResult Inventory(const std::string& root, const InventoryOptions& options) {
+  inventory::WalkResult walk = inventory::WalkTree(root, options);
+  InventoryResult result;
+  result.entries.reserve(walk.entries.size());
+  for (inventory::ScanEntry& found : walk.entries) result.entries.push_back(EntryOf(std::move(found)));
+  result.directories = walk.directories;
+  result.unreadable = std::move(walk.unreadable);
+  return result;
+}
+
+}  // namespace dtesk
