@@ -14,6 +14,7 @@
 
 #include "dtesk/dtesk.h"
 #include "fuzz_tree.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "formats/zaqr/program_header.h"
-#include "formats/zaqr/zaqr_file_handler.h"
-#include "host/error_handler.h"
+#include "dtesk/zaqr_file_handler.h"
+#include "dtesk/error_handler.h"
 #include "host/header_records.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -19,9 +19,10 @@
 
 #include "formats.h"
 #include "fuzz_tree.h"
-#include "host/manager.h"
+#include "dtesk/manager.h"
 #include "options.h"
 #include "scan_walk.h"
+#include "platform/platform.h"
 
 #define CHECK(condition) ((condition) ? void() : Fail(__LINE__))
 

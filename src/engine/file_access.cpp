@@ -1,7 +1,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
+#include "platform/platform.h"
+#include "interface/reporting.h"
+#include "engine/kind_registry.h"
 
 // Opening, reading, writing and closing single files, with temporary copies for the kinds whose
 // row names a converter.

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 #include "host/header_records.h"
+#include "platform/platform.h"
+#include "interface/reporting.h"
+#include "engine/kind_registry.h"
 
 // The common header, header information and top comment of a file, read without going through
 // the file-access operations.

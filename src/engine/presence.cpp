@@ -1,4 +1,7 @@
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
+#include "platform/platform.h"
+#include "interface/reporting.h"
+#include "engine/kind_registry.h"
 
 // Presence and deletion of single files of a kind.
 

@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/raw_file_handler.h"
-#include "host/path_helpers.h"
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/path_helpers.h"
+#include "platform/platform.h"
+#include "interface/reporting.h"
 
 // Creating, renaming, clearing, deleting and copying project directories.
 //

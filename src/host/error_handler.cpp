@@ -1,8 +1,9 @@
-#include "host/error_handler.h"
+#include "dtesk/error_handler.h"
 
 #include <cstdio>
 
-#include "host/messages.h"
+#include "dtesk/messages.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "host/manager.h"
+#include "dtesk/manager.h"
+#include "platform/platform.h"
 
 VEZTeskForeignInformation::VEZTeskForeignInformation(const char* language)
     : m_strLanguage(language) {}

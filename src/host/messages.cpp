@@ -1,4 +1,4 @@
-#include "host/messages.h"
+#include "dtesk/messages.h"
 
 namespace dtesk::host {
 namespace {

@@ -1,4 +1,5 @@
-#include "host/tesk_file.h"
+#include "dtesk/tesk_file.h"
+#include "platform/platform.h"
 
 VEZTeskCFile::VEZTeskCFile() = default;
 

@@ -1,4 +1,5 @@
-#include "interface/handler_base.h"
+#include "dtesk/handler_base.h"
+#include "platform/platform.h"
 
 VEZTeskHandlerBase::VEZTeskHandlerBase() = default;
 VEZTeskHandlerBase::VEZTeskHandlerBase(const VEZTeskHandlerBase& other) = default;

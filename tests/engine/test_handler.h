@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
+#include "platform/platform.h"
+#include "engine/kind_registry.h"
 
 namespace dtesk::test {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/manager.h"
+#include "dtesk/manager.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/path_helpers.h"
+#include "dtesk/path_helpers.h"
 #include "support/temp_tree.h"
 #include "support/trail_byte_characters.h"
+#include "platform/platform.h"
 
 namespace {
 

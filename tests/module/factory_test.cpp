@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 #include "module/factory.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -26,11 +26,14 @@
 
 #include "dtesk/dtesk.h"
 #include "formats/zaqe/config_image.h"
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/zaqm_file_handler.h"
 #include "formats/zaqr/information_file.h"
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
 #include "support/temp_tree.h"
+#include "platform/platform.h"
+#include "engine/kind_registry.h"
+#include "formats/zaqr/program_header.h"
 
 namespace dtesk::test {
 namespace {

@@ -23,6 +23,8 @@
 #include "formats/zaqr/information_file.h"
 #include "reliability/tree_snapshot.h"
 #include "support/temp_tree.h"
+#include "platform/platform.h"
+#include "engine/kind_registry.h"
 
 extern char** environ;
 

@@ -9,6 +9,8 @@
 
 #include "dtesk/dtesk.h"
 #include "reliability/tree_snapshot.h"
+#include "platform/platform.h"
+#include "engine/kind_registry.h"
 
 namespace dtesk::test {
 

@@ -54,8 +54,9 @@
 #include <vector>
 
 #include "dtesk/dtesk.h"
-#include "platform/fs/drive_map.h"
-#include "platform/fs/file.h"
+#include "dtesk/drive_map.h"
+#include "dtesk/file.h"
+#include "platform/platform.h"
 
 namespace {
 

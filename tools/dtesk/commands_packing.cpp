@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "engine/kind_registry.h"
 #include "numbers.h"
 #include "session.h"
 

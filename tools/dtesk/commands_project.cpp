@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "commands.h"
-#include "host/path_helpers.h"
+#include "dtesk/path_helpers.h"
 #include "numbers.h"
 #include "session.h"
 

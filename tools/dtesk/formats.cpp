@@ -5,11 +5,12 @@
 #include <span>
 
 #include "dtesk/dtesk.h"
-#include "formats/univ/univ_file_handler.h"
-#include "formats/zaqe/zaqe_file_handler.h"
-#include "formats/zaqky/zaqky_file_handler.h"
-#include "formats/zaqm/zaqm_file_handler.h"
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/univ_file_handler.h"
+#include "dtesk/zaqe_file_handler.h"
+#include "dtesk/zaqky_file_handler.h"
+#include "formats/zaqky/layout.h"
+#include "dtesk/zaqm_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 
 namespace dtesk::cli {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 
 namespace dtesk::cli {
 

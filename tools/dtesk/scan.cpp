@@ -6,13 +6,14 @@
 #include <iostream>
 #include <system_error>
 
-#include "host/error_handler.h"
-#include "host/manager.h"
+#include "dtesk/error_handler.h"
+#include "dtesk/manager.h"
 #include "output.h"
-#include "platform/core/exceptions.h"
-#include "platform/fs/drive_map.h"
+#include "dtesk/exceptions.h"
+#include "dtesk/drive_map.h"
 #include "scan_walk.h"
 #include "usage_error.h"
+#include "platform/platform.h"
 
 namespace dtesk::cli {
 

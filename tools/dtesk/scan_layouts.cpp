@@ -11,11 +11,12 @@
 #include <optional>
 
 #include "formats/zaqe/file_list.h"
-#include "host/manager.h"
+#include "dtesk/manager.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/tree_walk.h"
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 #include "session.h"
+#include "platform/platform.h"
 
 namespace dtesk::cli {
 

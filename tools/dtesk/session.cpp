@@ -1,6 +1,7 @@
 #include "session.h"
 
-#include "host/manager.h"
+#include "dtesk/last_error.h"
+#include "dtesk/manager.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {

@@ -1,7 +1,9 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/univ_file_handler.h"
+#include "platform/platform.h"
+#include "interface/reporting.h"
 
 using dtesk::reporting::kNoKind;
 using dtesk::reporting::RecordOsFailure;

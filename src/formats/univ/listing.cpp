@@ -1,4 +1,7 @@
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/univ_file_handler.h"
+#include "platform/platform.h"
+#include "interface/reporting.h"
+#include "engine/kind_registry.h"
 
 using dtesk::reporting::kNoKind;
 using dtesk::reporting::RecordCode;

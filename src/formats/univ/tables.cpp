@@ -1,5 +1,7 @@
-#include "engine/tables.h"
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/tables.h"
+#include "dtesk/univ_file_handler.h"
+#include "platform/platform.h"
+#include "engine/kind_registry.h"
 
 namespace {
 

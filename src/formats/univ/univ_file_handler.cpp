@@ -1,4 +1,5 @@
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/univ_file_handler.h"
+#include "platform/platform.h"
 
 VEZTeskUNIVFileHandler::VEZTeskUNIVFileHandler() = default;
 VEZTeskUNIVFileHandler::~VEZTeskUNIVFileHandler() = default;

@@ -3,8 +3,10 @@
 
 #include "formats/zaqe/config_image.h"
 #include "formats/zaqe/cpu_lookup.h"
-#include "formats/zaqe/zaqe_file_handler.h"
-#include "host/path_helpers.h"
+#include "dtesk/zaqe_file_handler.h"
+#include "dtesk/path_helpers.h"
+#include "platform/platform.h"
+#include "interface/reporting.h"
 
 namespace {
 

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
-#include "formats/zaqe/zaqe_file_handler.h"
+#include "dtesk/zaqe_file_handler.h"
+#include "platform/platform.h"
+#include "interface/reporting.h"
+#include "engine/kind_registry.h"
 
 namespace {
 

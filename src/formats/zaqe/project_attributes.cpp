@@ -1,8 +1,10 @@
 #include <optional>
 
-#include "formats/zaqe/zaqe_file_handler.h"
-#include "host/path_helpers.h"
+#include "dtesk/zaqe_file_handler.h"
+#include "dtesk/path_helpers.h"
 #include "interface/project_attributes.h"
+#include "platform/platform.h"
+#include "interface/reporting.h"
 
 // Classification of a path in the ZAQE tree <zaq>\<usr>\<project>\<sub-project>, walking the
 // absolute path from its drive root one component at a time. Path kinds:

@@ -1,5 +1,6 @@
-#include "formats/zaqe/zaqe_file_handler.h"
+#include "dtesk/zaqe_file_handler.h"
 #include "formats/zaqr/project_creation.h"
+#include "platform/platform.h"
 
 namespace {
 

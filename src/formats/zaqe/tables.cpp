@@ -1,5 +1,7 @@
-#include "engine/tables.h"
-#include "formats/zaqe/zaqe_file_handler.h"
+#include "dtesk/tables.h"
+#include "dtesk/zaqe_file_handler.h"
+#include "platform/platform.h"
+#include "engine/kind_registry.h"
 
 // The ZAQE tables. Model names are those of the controller family that ZAQE projects target; the
 // configuration files store the PC name, PC flag and extended name in fixed-width fields, so their

@@ -8,12 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 #include "formats/zaqky/layout.h"
-#include "host/path_helpers.h"
+#include "dtesk/path_helpers.h"
 #include "interface/project_attributes.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
+#include "formats/zaqr/program_header.h"
 
 namespace dtesk::zaqky {
 

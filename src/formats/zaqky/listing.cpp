@@ -2,6 +2,7 @@
 
 #include "formats/zaqky/layout.h"
 #include "interface/reporting.h"
+#include "engine/kind_registry.h"
 
 namespace dtesk::zaqky {
 

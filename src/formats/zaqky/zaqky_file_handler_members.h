@@ -4,9 +4,11 @@
 // (zaqkyn_file_handler.cpp, zaqkym_file_handler.cpp); every member calls into the shared code with
 // the layout of its class.
 
-#include "formats/zaqky/zaqky_file_handler.h"
+#include "dtesk/zaqky_file_handler.h"
 #include "formats/zaqr/packing.h"
 #include "formats/zaqr/program_header.h"
+#include "platform/platform.h"
+#include "formats/zaqky/layout.h"
 
 template <class Handler>
 int ZaqkyFileHandler<Handler>::Open(VEZTeskCFile** file, LONG* length, SHORT openMode,

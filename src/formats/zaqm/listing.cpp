@@ -1,4 +1,7 @@
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/zaqm_file_handler.h"
+#include "platform/platform.h"
+#include "interface/reporting.h"
+#include "engine/kind_registry.h"
 
 using dtesk::reporting::RecordCode;
 using dtesk::reporting::RecordOsFailure;

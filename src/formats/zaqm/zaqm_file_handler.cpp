@@ -1,4 +1,5 @@
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/zaqm_file_handler.h"
+#include "platform/platform.h"
 
 VEZTeskZAQMFileHandler::VEZTeskZAQMFileHandler() = default;
 VEZTeskZAQMFileHandler::~VEZTeskZAQMFileHandler() = default;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "host/tesk_file.h"
+#include "dtesk/tesk_file.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 

@@ -11,11 +11,12 @@
 #include <optional>
 
 #include "formats/zaqr/information_file.h"
-#include "formats/zaqr/zaqr_file_handler.h"
-#include "host/path_helpers.h"
+#include "dtesk/zaqr_file_handler.h"
+#include "dtesk/path_helpers.h"
 #include "interface/project_attributes.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
+#include "formats/zaqr/program_header.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "formats/zaqr/project_creation.h"
 
-#include "engine/raw_file_handler.h"
-#include "host/path_helpers.h"
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/path_helpers.h"
 #include "interface/reporting.h"
+#include "platform/platform.h"
 
 namespace dtesk::zaqr {
 namespace {

@@ -1,8 +1,10 @@
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 
 #include "formats/zaqr/packing.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
+#include "engine/kind_registry.h"
+#include "formats/zaqr/program_header.h"
 
 namespace {
 

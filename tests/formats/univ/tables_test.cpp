@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/univ_file_handler.h"
+#include "platform/platform.h"
+#include "engine/kind_registry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formats/zaqe/zaqe_file_handler.h"
+#include "dtesk/zaqe_file_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "dtesk/dtesk.h"
 #include "zaqe_fixture.h"
+#include "platform/platform.h"
 
 namespace dtesk::test {
 namespace {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "dtesk/dtesk.h"
-#include "formats/zaqky/zaqky_file_handler.h"
+#include "dtesk/zaqky_file_handler.h"
 #include "support/temp_tree.h"
+#include "platform/platform.h"
+#include "engine/kind_registry.h"
 
 namespace {
 

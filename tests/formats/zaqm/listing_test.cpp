@@ -7,8 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/zaqm_file_handler.h"
 #include "formats/zaqm/sample_project.h"
+#include "platform/platform.h"
 
 namespace {
 

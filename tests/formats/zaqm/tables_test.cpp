@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/zaqm_file_handler.h"
+#include "platform/platform.h"
+#include "engine/kind_registry.h"
 
 namespace {
 

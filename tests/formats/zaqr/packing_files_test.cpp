@@ -10,9 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 #include "platform/platform.h"
 #include "support/temp_tree.h"
+#include "engine/kind_registry.h"
 
 namespace {
 
