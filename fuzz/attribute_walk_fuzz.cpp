@@ -14,7 +14,6 @@
 
 #include "dtesk/dtesk.h"
 #include "fuzz_tree.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "dtesk/zaqr_file_handler.h"
 #include "dtesk/error_handler.h"
 #include "host/header_records.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "dtesk/manager.h"
 #include "options.h"
 #include "scan_walk.h"
-#include "platform/platform.h"
 
 #define CHECK(condition) ((condition) ? void() : Fail(__LINE__))
 

@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "dtesk/raw_file_handler.h"
-#include "platform/platform.h"
 #include "interface/reporting.h"
 #include "engine/kind_registry.h"
 

@@ -3,7 +3,6 @@
 
 #include "dtesk/raw_file_handler.h"
 #include "host/header_records.h"
-#include "platform/platform.h"
 #include "interface/reporting.h"
 #include "engine/kind_registry.h"
 

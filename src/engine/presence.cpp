@@ -1,5 +1,4 @@
 #include "dtesk/raw_file_handler.h"
-#include "platform/platform.h"
 #include "interface/reporting.h"
 #include "engine/kind_registry.h"
 

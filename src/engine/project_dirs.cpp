@@ -8,7 +8,6 @@
 
 #include "dtesk/raw_file_handler.h"
 #include "dtesk/path_helpers.h"
-#include "platform/platform.h"
 #include "interface/reporting.h"
 
 // Creating, renaming, clearing, deleting and copying project directories.

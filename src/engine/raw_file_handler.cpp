@@ -1,5 +1,4 @@
 #include "dtesk/raw_file_handler.h"
-#include "platform/platform.h"
 #include "interface/reporting.h"
 
 // Construction, destruction and the defaults of the operations that a format replaces when it

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "dtesk/messages.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "dtesk/manager.h"
-#include "platform/platform.h"
 
 VEZTeskForeignInformation::VEZTeskForeignInformation(const char* language)
     : m_strLanguage(language) {}

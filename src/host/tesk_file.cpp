@@ -1,5 +1,4 @@
 #include "dtesk/tesk_file.h"
-#include "platform/platform.h"
 
 VEZTeskCFile::VEZTeskCFile() = default;
 

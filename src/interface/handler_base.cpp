@@ -1,5 +1,4 @@
 #include "dtesk/handler_base.h"
-#include "platform/platform.h"
 
 VEZTeskHandlerBase::VEZTeskHandlerBase() = default;
 VEZTeskHandlerBase::VEZTeskHandlerBase(const VEZTeskHandlerBase& other) = default;

@@ -1,5 +1,4 @@
 #include "dtesk/raw_file_handler_abstruct.h"
-#include "platform/platform.h"
 
 VEZTeskRawFileHandler_Abstruct::VEZTeskRawFileHandler_Abstruct() = default;
 VEZTeskRawFileHandler_Abstruct::VEZTeskRawFileHandler_Abstruct(

@@ -5,7 +5,6 @@
 
 #include "engine/test_handler.h"
 #include "support/temp_tree.h"
-#include "engine/kind_registry.h"
 
 namespace dtesk::test {
 namespace {

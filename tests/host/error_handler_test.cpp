@@ -7,7 +7,6 @@
 #include "dtesk/error_handler.h"
 #include "dtesk/messages.h"
 #include "dtesk/last_error.h"
-#include "platform/platform.h"
 
 namespace {
 

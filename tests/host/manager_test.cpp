@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "dtesk/manager.h"
-#include "platform/platform.h"
 
 namespace {
 

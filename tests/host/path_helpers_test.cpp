@@ -6,7 +6,6 @@
 #include "dtesk/path_helpers.h"
 #include "support/temp_tree.h"
 #include "support/trail_byte_characters.h"
-#include "platform/platform.h"
 
 namespace {
 

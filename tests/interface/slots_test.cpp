@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "dtesk/raw_file_handler.h"
-#include "platform/platform.h"
 
 // The host calls handlers through their virtual tables, so each operation must sit in its slot.
 // With this compiler's ABI a pointer to a virtual member holds 1 + the byte offset of its table

@@ -7,7 +7,6 @@
 
 #include "dtesk/raw_file_handler.h"
 #include "module/factory.h"
-#include "platform/platform.h"
 
 namespace {
 

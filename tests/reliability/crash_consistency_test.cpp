@@ -34,8 +34,6 @@
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
 #include "support/temp_tree.h"
-#include "platform/platform.h"
-#include "engine/kind_registry.h"
 
 namespace dtesk::test {
 namespace {

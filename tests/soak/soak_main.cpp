@@ -56,7 +56,6 @@
 #include "dtesk/dtesk.h"
 #include "dtesk/drive_map.h"
 #include "dtesk/file.h"
-#include "platform/platform.h"
 
 namespace {
 

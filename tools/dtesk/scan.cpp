@@ -13,7 +13,6 @@
 #include "dtesk/drive_map.h"
 #include "scan_walk.h"
 #include "usage_error.h"
-#include "platform/platform.h"
 
 namespace dtesk::cli {
 

@@ -16,7 +16,6 @@
 #include "platform/fs/tree_walk.h"
 #include "dtesk/separators.h"
 #include "session.h"
-#include "platform/platform.h"
 
 namespace dtesk::cli {
 

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "dtesk/univ_file_handler.h"
-#include "platform/platform.h"
 #include "interface/reporting.h"
 
 using dtesk::reporting::kNoKind;

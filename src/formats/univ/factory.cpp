@@ -1,7 +1,6 @@
 #include "dtesk/dtesk.h"
 #include "dtesk/univ_file_handler.h"
 #include "module/factory.h"
-#include "platform/platform.h"
 
 extern "C" DTESK_API int GetDTeskUNIVFileHandlerObject(VEZTeskUNIVFileHandler** handler) {
   return dtesk::module::MakeHandler(handler);

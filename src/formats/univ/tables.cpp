@@ -1,6 +1,5 @@
 #include "dtesk/tables.h"
 #include "dtesk/univ_file_handler.h"
-#include "platform/platform.h"
 #include "engine/kind_registry.h"
 
 namespace {

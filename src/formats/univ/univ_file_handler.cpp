@@ -1,5 +1,4 @@
 #include "dtesk/univ_file_handler.h"
-#include "platform/platform.h"
 
 VEZTeskUNIVFileHandler::VEZTeskUNIVFileHandler() = default;
 VEZTeskUNIVFileHandler::~VEZTeskUNIVFileHandler() = default;

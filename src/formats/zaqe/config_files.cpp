@@ -5,7 +5,6 @@
 #include "formats/zaqe/cpu_lookup.h"
 #include "dtesk/zaqe_file_handler.h"
 #include "dtesk/path_helpers.h"
-#include "platform/platform.h"
 #include "interface/reporting.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "dtesk/dtesk.h"
 #include "dtesk/zaqe_file_handler.h"
 #include "module/factory.h"
-#include "platform/platform.h"
 
 extern "C" DTESK_API int GetDTeskZAQEFileHandlerObject(VEZTeskZAQEFileHandler** handler) {
     return dtesk::module::MakeHandler(handler);

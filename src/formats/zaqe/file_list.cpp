@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "dtesk/zaqe_file_handler.h"
-#include "platform/platform.h"
 #include "interface/reporting.h"
 #include "engine/kind_registry.h"
 

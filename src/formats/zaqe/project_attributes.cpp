@@ -3,7 +3,6 @@
 #include "dtesk/zaqe_file_handler.h"
 #include "dtesk/path_helpers.h"
 #include "interface/project_attributes.h"
-#include "platform/platform.h"
 #include "interface/reporting.h"
 
 // Classification of a path in the ZAQE tree <zaq>\<usr>\<project>\<sub-project>, walking the

@@ -1,6 +1,5 @@
 #include "dtesk/zaqe_file_handler.h"
 #include "formats/zaqr/project_creation.h"
-#include "platform/platform.h"
 
 namespace {
 

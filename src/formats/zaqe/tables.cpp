@@ -1,6 +1,5 @@
 #include "dtesk/tables.h"
 #include "dtesk/zaqe_file_handler.h"
-#include "platform/platform.h"
 #include "engine/kind_registry.h"
 
 // The ZAQE tables. Model names are those of the controller family that ZAQE projects target; the

@@ -2,7 +2,6 @@
 
 #include "formats/zaqe/cpu_lookup.h"
 #include "dtesk/manager.h"
-#include "platform/platform.h"
 #include "interface/reporting.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "dtesk/dtesk.h"
 #include "dtesk/zaqm_file_handler.h"
 #include "module/factory.h"
-#include "platform/platform.h"
 
 extern "C" DTESK_API int GetDTeskZAQMFileHandlerObject(VEZTeskZAQMFileHandler** handler) {
   return dtesk::module::MakeHandler(handler);

@@ -1,6 +1,5 @@
 #include "dtesk/tables.h"
 #include "dtesk/zaqm_file_handler.h"
-#include "platform/platform.h"
 #include "engine/kind_registry.h"
 
 // The ZAQM tables. No kind has a fixed name, a converter or a next kind.

@@ -1,5 +1,4 @@
 #include "dtesk/zaqm_file_handler.h"
-#include "platform/platform.h"
 
 VEZTeskZAQMFileHandler::VEZTeskZAQMFileHandler() = default;
 VEZTeskZAQMFileHandler::~VEZTeskZAQMFileHandler() = default;

@@ -1,6 +1,5 @@
 #include "dtesk/zaqr_file_handler.h"
 #include "module/factory.h"
-#include "platform/platform.h"
 
 extern "C" DTESK_API int GetDTeskZAQRFileHandlerObject(VEZTeskZAQRFileHandler** handler) {
     return dtesk::module::MakeHandler(handler);

@@ -8,7 +8,6 @@
 #include "host/header_records.h"
 #include "interface/reporting.h"
 #include "dtesk/cstring.h"
-#include "platform/platform.h"
 
 namespace dtesk::zaqr {
 namespace {

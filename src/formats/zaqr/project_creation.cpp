@@ -3,7 +3,6 @@
 #include "dtesk/raw_file_handler.h"
 #include "dtesk/path_helpers.h"
 #include "interface/reporting.h"
-#include "platform/platform.h"
 
 namespace dtesk::zaqr {
 namespace {

@@ -1,7 +1,6 @@
 // The constant tables of the ZAQR handler.
 
 #include "dtesk/zaqr_file_handler.h"
-#include "platform/platform.h"
 #include "engine/kind_registry.h"
 
 // File kinds 0 to 92. No kind converts and none is linked to another.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "dtesk/univ_file_handler.h"
-#include "platform/platform.h"
 #include "engine/kind_registry.h"
 
 namespace {

@@ -11,7 +11,6 @@
 
 #include "dtesk/tables.h"
 #include "dtesk/zaqe_file_handler.h"
-#include "platform/platform.h"
 #include "engine/kind_registry.h"
 
 namespace {

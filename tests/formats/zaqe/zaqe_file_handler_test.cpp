@@ -7,7 +7,6 @@
 
 #include "dtesk/dtesk.h"
 #include "zaqe_fixture.h"
-#include "platform/platform.h"
 
 namespace dtesk::test {
 namespace {

@@ -6,7 +6,6 @@
 
 #include "dtesk/zaqky_file_handler.h"
 #include "support/temp_tree.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "dtesk/zaqm_file_handler.h"
 #include "formats/zaqm/sample_project.h"
-#include "platform/platform.h"
 
 namespace {
 

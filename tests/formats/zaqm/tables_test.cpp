@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "dtesk/zaqm_file_handler.h"
-#include "platform/platform.h"
 #include "engine/kind_registry.h"
 
 namespace {

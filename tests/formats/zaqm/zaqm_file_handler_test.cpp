@@ -7,7 +7,6 @@
 #include "dtesk/dtesk.h"
 #include "formats/zaqm/sample_project.h"
 #include "dtesk/zaqm_file_handler.h"
-#include "platform/platform.h"
 
 namespace {
 
