@@ -24,5 +24,6 @@ install(FILES ${PROJECT_BINARY_DIR}/DTeskRawFileConfig.cmake
 # The .pc file names its prefix relative to where it is installed, so the installed tree can move.
 file(RELATIVE_PATH DTESK_PKGCONFIG_TO_PREFIX /${DTESK_PKGCONFIG_DIR} /)
 string(REGEX REPLACE "/$" "" DTESK_PKGCONFIG_TO_PREFIX "${DTESK_PKGCONFIG_TO_PREFIX}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/dtesk-rawfile.pc.in ${PROJECT_BINARY_DIR}/dtesk-rawfile.pc @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/dtesk-rawfile.pc.in ${PROJECT_BINARY_DIR}/dtesk-rawfile.pc
+               @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/dtesk-rawfile.pc DESTINATION ${DTESK_PKGCONFIG_DIR})

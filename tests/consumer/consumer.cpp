@@ -43,6 +43,8 @@ int main() {
   VEZTeskRawFileHandler_Abstruct* base = handler;
   delete base;
   std::filesystem::remove_all(root);
-  if (status == 0) std::printf("consumer: library %s, created %s\n", DTeskRawFileVersion(), createdPath.c_str());
+  if (status == 0) {
+    std::printf("consumer: library %s, created %s\n", DTeskRawFileVersion(), createdPath.c_str());
+  }
   return status;
 }

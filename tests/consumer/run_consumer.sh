@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build tree into a fresh prefix, then builds the consumer against it out of tree,
-# with find_package (shared and static) and with pkg-config (shared), and runs each program.
+# Installs the build tree into a fresh prefix, checks that only public headers went there and that
+# each compiles alone, then builds the consumer against it out of tree, with find_package (shared and
+# static) and with pkg-config (shared), and runs each program.
 #   run_consumer.sh BUILD_DIR "CXX" "CXXFLAGS" "LDFLAGS"
 set -euo pipefail
 build_dir=$1 cxx=$2 cxxflags=$3 ldflags=$4
@@ -14,9 +15,16 @@ if find "$prefix/include" -type f ! -path "$prefix/include/dtesk/*" | grep -q .;
   echo "headers outside include/dtesk were installed" >&2
   exit 1
 fi
+# Every public header compiles on its own with only the installed include directory.
+for header in "$prefix"/include/dtesk/*.h; do
+  printf '#include "dtesk/%s"\n' "$(basename "$header")" |
+    "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include" -x c++ - ||
+    { echo "dtesk/$(basename "$header") does not compile on its own" >&2; exit 1; }
+done
 
 cmake -S "$source_dir" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+      >/dev/null
 cmake --build "$work/cmake" >/dev/null
 "$work/cmake/consumer_shared"
 "$work/cmake/consumer_static"
