@@ -8,6 +8,7 @@
 #include "dtesk/raw_file_handler.h"
 #include "dtesk/path_helpers.h"
 #include "interface/reporting.h"
+#include "engine/kind_registry.h"
 
 // Kind tables, the composition of paths and patterns from their rows, listing chains, and the
 // check of directory names.

@@ -5,6 +5,7 @@
 
 #include "engine/test_handler.h"
 #include "support/temp_tree.h"
+#include "engine/kind_registry.h"
 
 namespace dtesk::test {
 namespace {

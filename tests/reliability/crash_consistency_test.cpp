@@ -34,6 +34,7 @@
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
 #include "support/temp_tree.h"
+#include "engine/kind_registry.h"
 
 namespace dtesk::test {
 namespace {

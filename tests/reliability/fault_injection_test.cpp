@@ -31,6 +31,7 @@
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
 #include "support/temp_tree.h"
+#include "engine/kind_registry.h"
 #include "formats/zaqr/program_header.h"
 
 namespace dtesk::test {

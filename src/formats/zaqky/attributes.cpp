@@ -14,6 +14,7 @@
 #include "interface/project_attributes.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
+#include "formats/zaqr/program_header.h"
 
 namespace dtesk::zaqky {
 

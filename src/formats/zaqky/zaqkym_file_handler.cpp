@@ -4,6 +4,7 @@
 #include "formats/zaqky/zaqky_file_handler_members.h"
 #include "module/factory.h"
 #include "engine/kind_registry.h"
+#include "formats/zaqky/layout.h"
 
 template class ZaqkyFileHandler<VEZTeskZAQKYMFileHandler>;
 
