@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 #include "platform/platform.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/drive_map.h"
-#include "platform/fs/file.h"
+#include "dtesk/drive_map.h"
+#include "dtesk/file.h"
 
 namespace {
 

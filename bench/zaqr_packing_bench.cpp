@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 #include "platform/platform.h"
 
 namespace {

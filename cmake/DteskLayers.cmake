@@ -10,14 +10,26 @@ function(dtesk_warnings target)
   target_compile_options(${target} PRIVATE ${DTESK_WARNINGS})
 endfunction()
 
-# dtesk_layer(NAME DIRS dir... [DEPS target...])
+# dtesk_layer(NAME DIRS dir... [FILES header...] [DEPS target...])
+#
+# A layer's private headers are reachable only through its own target: its include root
+# ${binary}/layer-include/NAME holds links to its folders of src/ (and to the loose headers FILES
+# names), under their paths below src/, so "host/header_records.h" is found by the host layer and
+# the layers above it and by nothing below. No target gets -I src. The public headers of include/
+# are seen by every layer.
 function(dtesk_layer name)
-  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;FILES;DEPS" ${ARGN})
+  set(root ${PROJECT_BINARY_DIR}/layer-include/${name})
   set(sources)
   foreach(dir IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(entry IN LISTS L_DIRS L_FILES)
+    get_filename_component(parent ${root}/${entry} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${entry} ${root}/${entry} SYMBOLIC COPY_ON_ERROR)
   endforeach()
   if(NOT sources)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
@@ -25,10 +37,32 @@ function(dtesk_layer name)
     set(sources ${stub})
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  target_include_directories(${name} PUBLIC ${root} ${PROJECT_SOURCE_DIR}/include)
   target_compile_definitions(${name} PRIVATE DTESK_BUILDING_LIBRARY)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   dtesk_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY DTESK_LAYER_INCLUDE_ROOTS ${root})
+endfunction()
+
+# dtesk_check_wall(LAYER ALLOWED header FORBIDDEN header): proves at configure time that the
+# include root of LAYER reaches a header of its own layer and refuses one of a layer above.
+function(dtesk_check_wall)
+  cmake_parse_arguments(W "" "LAYER;ALLOWED;FORBIDDEN" "" ${ARGN})
+  set(root ${PROJECT_BINARY_DIR}/layer-include/${W_LAYER})
+  set(dir ${PROJECT_BINARY_DIR}/layer-wall-check)
+  set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+  foreach(kind IN ITEMS ALLOWED FORBIDDEN)
+    file(WRITE ${dir}/${kind}.cpp "#include \"${W_${kind}}\"\n")
+    try_compile(compiled_${kind} ${dir}/${kind} SOURCES ${dir}/${kind}.cpp
+                CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${root};${PROJECT_SOURCE_DIR}/include"
+                CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON)
+  endforeach()
+  if(NOT compiled_ALLOWED)
+    message(FATAL_ERROR "the include root of ${W_LAYER} does not reach its own ${W_ALLOWED}")
+  endif()
+  if(compiled_FORBIDDEN)
+    message(FATAL_ERROR "${W_LAYER} can include ${W_FORBIDDEN} of a layer above it")
+  endif()
 endfunction()
 
 # dtesk_test_dir(DIR [LIBS target...]): one GoogleTest program per test folder, from its *_test.cpp.

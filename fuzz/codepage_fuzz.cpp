@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text/codepage.h"
+#include "dtesk/codepage.h"
 
 #define CHECK(condition) ((condition) ? void() : Fail(__LINE__))
 

@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "fuzz_tree.h"
-#include "host/path_helpers.h"
+#include "dtesk/path_helpers.h"
 #include "options.h"
-#include "platform/fs/drive_map.h"
+#include "dtesk/drive_map.h"
 #include "platform/fs/names.h"
 #include "platform/fs/paths.h"
 #include "platform/platform.h"
-#include "platform/text/codepage.h"
+#include "dtesk/codepage.h"
 #include "platform/text/mbcs.h"
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 #include "usage_error.h"
 
 #define CHECK(condition) ((condition) ? void() : Fail(__LINE__))

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fs/drive_map.h"
+#include "dtesk/drive_map.h"
 
 namespace dtesk::fuzz {
 

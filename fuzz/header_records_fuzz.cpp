@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "formats/common/program_header.h"
-#include "formats/zaqr/zaqr_file_handler.h"
-#include "host/error_handler.h"
+#include "dtesk/zaqr_file_handler.h"
+#include "dtesk/error_handler.h"
 #include "host/header_records.h"
 
 namespace {

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 #include "fuzz_tree.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/wildcard.h"
 #include "platform/platform.h"
+#include "dtesk/tables.h"
 
 namespace {
 

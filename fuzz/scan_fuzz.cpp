@@ -20,7 +20,7 @@
 #include "dtesk/format_descriptor.h"
 #include "dtesk/inventory.h"
 #include "fuzz_tree.h"
-#include "host/manager.h"
+#include "dtesk/manager.h"
 
 #define CHECK(condition) ((condition) ? void() : Fail(__LINE__))
 

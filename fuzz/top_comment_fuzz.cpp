@@ -12,6 +12,7 @@
 #include "dtesk/dtesk.h"
 #include "fuzz_tree.h"
 #include "platform/platform.h"
+#include "dtesk/tables.h"
 
 namespace {
 

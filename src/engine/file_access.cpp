@@ -1,7 +1,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
+#include "interface/reporting.h"
+#include "dtesk/tables.h"
 
 // Opening, reading, writing and closing single files, with temporary copies for the kinds whose
 // row names a converter.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/tables.h"
+#include "dtesk/tables.h"
 
 namespace dtesk::engine {
 

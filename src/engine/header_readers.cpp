@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dtesk/raw_file_handler.h"
 #include "dtesk/error_codes.h"
-#include "engine/raw_file_handler.h"
 #include "host/header_records.h"
+#include "interface/reporting.h"
+#include "dtesk/tables.h"
 
 // The common header, header information and top comment of a file, read without going through
 // the file-access operations.

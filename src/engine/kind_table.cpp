@@ -5,9 +5,11 @@
 #include <string_view>
 #include <utility>
 
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/path_helpers.h"
+#include "interface/reporting.h"
+#include "dtesk/tables.h"
 #include "dtesk/error_codes.h"
-#include "engine/raw_file_handler.h"
-#include "host/path_helpers.h"
 
 // Kind tables, the composition of paths and patterns from their rows, listing chains, and the
 // check of directory names.

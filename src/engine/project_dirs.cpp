@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/path_helpers.h"
+#include "interface/reporting.h"
 #include "dtesk/error_codes.h"
-#include "engine/raw_file_handler.h"
-#include "host/path_helpers.h"
 
 // Creating, renaming, clearing, deleting and copying project directories.
 //

@@ -1,8 +1,8 @@
-#include "host/error_handler.h"
+#include "dtesk/error_handler.h"
 
 #include <cstdio>
 
-#include "host/messages.h"
+#include "dtesk/messages.h"
 
 namespace {
 

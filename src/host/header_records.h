@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 // 1 when a record of that type lies within the first size bytes of buffer, with the address of its
 // length byte in *record; else 0 and *record is left alone.

@@ -1,4 +1,4 @@
-#include "host/manager.h"
+#include "dtesk/manager.h"
 
 VEZTeskForeignInformation::VEZTeskForeignInformation(const char* language)
     : language_(language) {}

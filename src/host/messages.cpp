@@ -1,4 +1,4 @@
-#include "host/messages.h"
+#include "dtesk/messages.h"
 
 #include "dtesk/error_codes.h"
 

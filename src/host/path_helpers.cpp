@@ -1,8 +1,9 @@
-#include "host/path_helpers.h"
+#include "dtesk/path_helpers.h"
 
 #include <cstring>
 
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
+#include "platform/platform.h"
 
 namespace dtesk::host {
 namespace {
@@ -19,6 +20,10 @@ const char* FindLastSeparator(const char* path) {
 }
 
 bool EndsWithBackslash(const char* path) { return platform::EndsWithBackslash(path); }
+
+bool PathExists(const char* path) { return crt::_access(path, 0) == 0; }
+
+bool MakeDirectory(const char* path) { return crt::_mkdir(path) == 0; }
 
 bool IsPlainName(const char* name) {
   // Windows drops trailing dots and spaces, so "..", ". " and "..." all name a directory above or

@@ -1,4 +1,4 @@
-#include "host/tesk_file.h"
+#include "dtesk/tesk_file.h"
 
 VEZTeskCFile::VEZTeskCFile() = default;
 

@@ -1,4 +1,4 @@
-#include "interface/handler_base.h"
+#include "dtesk/handler_base.h"
 
 VEZTeskHandlerBase::VEZTeskHandlerBase() = default;
 VEZTeskHandlerBase::VEZTeskHandlerBase(const VEZTeskHandlerBase& other) = default;

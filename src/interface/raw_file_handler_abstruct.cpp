@@ -1,4 +1,4 @@
-#include "interface/raw_file_handler_abstruct.h"
+#include "dtesk/raw_file_handler_abstruct.h"
 
 VEZTeskRawFileHandler_Abstruct::VEZTeskRawFileHandler_Abstruct() = default;
 VEZTeskRawFileHandler_Abstruct::VEZTeskRawFileHandler_Abstruct(

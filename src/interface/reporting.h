@@ -14,7 +14,8 @@
 #include <utility>
 
 #include "dtesk/export.h"
-#include "host/error_handler.h"
+#include "dtesk/error_handler.h"
+#include "platform/platform.h"
 
 namespace dtesk::reporting {
 

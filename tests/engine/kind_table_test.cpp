@@ -6,6 +6,7 @@
 #include "engine/test_handler.h"
 #include "support/known_kind_table.h"
 #include "support/temp_tree.h"
+#include "dtesk/tables.h"
 
 namespace dtesk::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/test_handler.h"
-#include "platform/fs/drive_map.h"
+#include "dtesk/drive_map.h"
 #include "platform/fs/fault_injection.h"
 #include "support/temp_tree.h"
 

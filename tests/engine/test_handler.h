@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
+#include "platform/platform.h"
+#include "dtesk/tables.h"
 #include "support/known_kind_table.h"
 
 namespace dtesk::test {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/error_handler.h"
-#include "host/messages.h"
-#include "platform/core/last_error.h"
+#include "dtesk/error_handler.h"
+#include "dtesk/messages.h"
+#include "dtesk/last_error.h"
 
 namespace {
 

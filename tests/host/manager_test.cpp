@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/manager.h"
+#include "dtesk/manager.h"
 
 namespace {
 

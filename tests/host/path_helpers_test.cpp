@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/path_helpers.h"
+#include "dtesk/path_helpers.h"
 #include "support/temp_tree.h"
 #include "support/trail_byte_characters.h"
 

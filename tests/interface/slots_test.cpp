@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 
 // The host calls handlers through their virtual tables, so each operation must sit in its slot.
 // With this compiler's ABI a pointer to a virtual member holds 1 + the byte offset of its table

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 #include "module/factory.h"
 
 namespace {

@@ -40,6 +40,7 @@
 #include "support/known_kind_table.h"
 #include "support/mounted_tree.h"
 #include "support/temp_tree.h"
+#include "dtesk/tables.h"
 
 namespace dtesk::test {
 namespace {

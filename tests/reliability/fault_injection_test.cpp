@@ -27,12 +27,14 @@
 
 #include "dtesk/dtesk.h"
 #include "formats/zaqe/config_image.h"
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/zaqm_file_handler.h"
 #include "formats/zaqr/information_file.h"
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
 #include "support/known_kind_table.h"
 #include "support/temp_tree.h"
+#include "dtesk/tables.h"
+#include "formats/common/program_header.h"
 #include "support/thrown_error.h"
 
 namespace dtesk::test {

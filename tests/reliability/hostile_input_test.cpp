@@ -24,6 +24,8 @@
 #include "reliability/tree_snapshot.h"
 #include "support/known_kind_table.h"
 #include "support/temp_tree.h"
+#include "platform/platform.h"
+#include "dtesk/tables.h"
 
 extern char** environ;
 

@@ -9,6 +9,8 @@
 
 #include "dtesk/dtesk.h"
 #include "reliability/tree_snapshot.h"
+#include "platform/platform.h"
+#include "dtesk/tables.h"
 #include "support/known_kind_table.h"
 
 namespace dtesk::test {

@@ -54,8 +54,8 @@
 #include <vector>
 
 #include "dtesk/dtesk.h"
-#include "platform/fs/drive_map.h"
-#include "platform/fs/file.h"
+#include "dtesk/drive_map.h"
+#include "dtesk/file.h"
 
 namespace {
 

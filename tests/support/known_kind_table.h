@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "engine/tables.h"
+#include "dtesk/tables.h"
 
 namespace dtesk::test {
 

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/fs/drive_map.h"
+#include "dtesk/drive_map.h"
 
 extern char** environ;
 

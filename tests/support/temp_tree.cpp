@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/fs/drive_map.h"
+#include "dtesk/drive_map.h"
 
 namespace dtesk::test {
 namespace {

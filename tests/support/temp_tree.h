@@ -17,7 +17,7 @@
 
 #include <sys/types.h>
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 namespace dtesk::test {
 

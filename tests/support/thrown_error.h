@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 
 namespace dtesk::test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "formats/univ/univ_file_entry.h"
+#include "dtesk/univ_file_entry.h"
 #include "guards.h"
 #include "numbers.h"
 #include "session.h"

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "dtesk/tables.h"
 #include "numbers.h"
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 #include "session.h"
 
 namespace dtesk::cli {

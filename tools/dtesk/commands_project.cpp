@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "commands.h"
+#include "dtesk/path_helpers.h"
 #include "dtesk/path_kinds.h"
-#include "host/path_helpers.h"
 #include "numbers.h"
 #include "session.h"
 

@@ -9,11 +9,10 @@
 #include <string>
 
 #include "formats.h"
-#include "host/path_helpers.h"
+#include "dtesk/path_helpers.h"
 #include "options.h"
-#include "platform/fs/crt.h"
-#include "platform/fs/drive_map.h"
-#include "platform/fs/file.h"
+#include "dtesk/drive_map.h"
+#include "dtesk/file.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -76,12 +75,12 @@ void RequireTargetParent(const CString& target, std::string_view argument) {
   while (directory.GetLength() > 3 && dtesk::host::EndsWithBackslash(directory)) {
     directory = directory.Left(directory.GetLength() - 1);
   }
-  if (crt::_access(directory, 0) == 0) return;
+  if (dtesk::host::PathExists(directory)) return;
   const char* text = directory;
   const char* separator = dtesk::host::FindLastSeparator(text);
   if (separator == nullptr) return;
   CString parent = directory.Left(static_cast<int>(separator - text) + 1);
-  if (crt::_access(parent, 0) == 0) return;
+  if (dtesk::host::PathExists(parent)) return;
   throw UsageError("the parent directory of " + Quoted(argument) + " (" + ToUtf8(parent) +
                    ") does not exist: create it first (cp makes the target directory itself, not its parents)");
 }

@@ -8,7 +8,7 @@
 #include "dtesk/version.h"
 #include "options.h"
 #include "output.h"
-#include "platform/core/exceptions.h"
+#include "dtesk/exceptions.h"
 #include "usage_error.h"
 
 using dtesk::cli::EmitFailure;

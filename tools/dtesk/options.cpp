@@ -5,10 +5,10 @@
 #include "formats.h"
 #include "guards.h"
 #include "numbers.h"
-#include "platform/fs/crt.h"
-#include "platform/fs/drive_map.h"
-#include "platform/text/codepage.h"
-#include "platform/text/separators.h"
+#include "dtesk/drive_map.h"
+#include "dtesk/path_helpers.h"
+#include "dtesk/codepage.h"
+#include "dtesk/separators.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -124,7 +124,7 @@ std::string ToPosixPath(const CString& windowsPath) {
 void EnsurePlainDirectory(const CString& windowsPath) {
   CString directory = windowsPath;
   directory.TrimRight('\\');
-  if (directory.GetLength() > 2 && crt::_access(directory, 0) != 0) crt::_mkdir(directory);
+  if (directory.GetLength() > 2 && !dtesk::host::PathExists(directory)) dtesk::host::MakeDirectory(directory);
 }
 
 }  // namespace dtesk::cli

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text/cstring.h"
+#include "dtesk/cstring.h"
 
 namespace dtesk {
 struct FormatDescriptor;

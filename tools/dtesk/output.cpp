@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "host/messages.h"
+#include "dtesk/messages.h"
 
 namespace dtesk::cli {
 

@@ -8,14 +8,14 @@
 #include <iostream>
 #include <system_error>
 
+#include "dtesk/error_handler.h"
+#include "dtesk/manager.h"
+#include "output.h"
+#include "dtesk/exceptions.h"
+#include "dtesk/drive_map.h"
 #include "dtesk/format_descriptor.h"
 #include "dtesk/inventory.h"
 #include "dtesk/path_kinds.h"
-#include "host/error_handler.h"
-#include "host/manager.h"
-#include "output.h"
-#include "platform/core/exceptions.h"
-#include "platform/fs/drive_map.h"
 #include "session.h"
 #include "usage_error.h"
 

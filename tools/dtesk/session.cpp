@@ -1,7 +1,8 @@
 #include "session.h"
 
+#include "dtesk/last_error.h"
+#include "dtesk/manager.h"
 #include "dtesk/error_codes.h"
-#include "host/manager.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {

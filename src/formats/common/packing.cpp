@@ -14,7 +14,7 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 
 namespace dtesk::common {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <cstddef>
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 class VEZTeskCFile;
 class VEZTeskErrorHandler;

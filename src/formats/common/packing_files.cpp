@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "dtesk/tesk_file.h"
 #include "dtesk/error_codes.h"
-#include "host/tesk_file.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
-#include "host/error_handler.h"
+#include "dtesk/error_handler.h"
 #include "host/header_records.h"
 #include "interface/reporting.h"
-#include "platform/text/cstring.h"
+#include "dtesk/cstring.h"
 
 namespace dtesk::common {
 namespace {

@@ -11,18 +11,11 @@
 // Every reader takes the number of valid bytes and never looks beyond them: a record whose type
 // byte or data lies beyond them is absent, and a record length of 0 ends the walk.
 
-#include "platform/core/types.h"
+#include "dtesk/cpu_type_info.h"
+#include "dtesk/types.h"
 
 class CString;
 class VEZTeskErrorHandler;
-
-// One row of a handler's CPU table. A table ends with a row whose two codes are 0.
-struct S_CpuTypeInfo {
-    WORD wHostCode;    // CPU code the host uses
-    WORD wFileCode;    // CPU code stored in the format's files (header record type 2)
-    LPCSTR lpszNameR;  // controller model name given for a host code (the "R" lookup)
-    LPCSTR lpszNameM;  // controller model name given for a host code (the "M" lookup)
-};
 
 namespace dtesk::common {
 

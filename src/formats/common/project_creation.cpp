@@ -1,9 +1,9 @@
 #include "formats/common/project_creation.h"
 
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/path_helpers.h"
 #include "dtesk/error_codes.h"
-#include "engine/raw_file_handler.h"
 #include "formats/common/project_attributes.h"
-#include "host/path_helpers.h"
 #include "interface/reporting.h"
 
 namespace dtesk::common {

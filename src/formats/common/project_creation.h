@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 class CString;
 class VEZTeskRawFileHandler;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dtesk/format_descriptor.h"
-#include "engine/tables.h"
+#include "dtesk/tables.h"
 #include "formats/univ/descriptor.h"
 #include "formats/zaqe/descriptor.h"
 #include "formats/zaqky/descriptor.h"

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "formats/inventory/walk.h"
-#include "host/error_handler.h"
-#include "platform/fs/drive_map.h"
+#include "dtesk/error_handler.h"
+#include "dtesk/drive_map.h"
 
 namespace dtesk {
 namespace {

@@ -10,11 +10,11 @@
 #include <mutex>
 #include <optional>
 
-#include "dtesk/path_kinds.h"
-#include "host/manager.h"
+#include "dtesk/manager.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/tree_walk.h"
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
+#include "dtesk/path_kinds.h"
 
 namespace dtesk::inventory {
 

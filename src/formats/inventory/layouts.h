@@ -9,7 +9,7 @@
 
 #include "dtesk/format_descriptor.h"
 #include "dtesk/inventory.h"
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 
 class GCDataTeskerManager;
 

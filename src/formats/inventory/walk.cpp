@@ -10,7 +10,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/fs/drive_map.h"
+#include "dtesk/drive_map.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/tree_walk.h"
 
 namespace dtesk::inventory {

@@ -1,7 +1,8 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/univ_file_handler.h"
+#include "interface/reporting.h"
 
 using dtesk::reporting::kNoKind;
 using dtesk::reporting::RecordOsFailure;

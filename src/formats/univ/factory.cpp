@@ -1,5 +1,5 @@
 #include "dtesk/dtesk.h"
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/univ_file_handler.h"
 #include "module/factory.h"
 
 extern "C" DTESK_API int GetDTeskUNIVFileHandlerObject(VEZTeskUNIVFileHandler** handler) {

@@ -1,5 +1,5 @@
-#include "engine/tables.h"
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/tables.h"
+#include "dtesk/univ_file_handler.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/univ_file_handler.h"
 
 // The engine reaches the rows of the handler's own table by its first row.
 VEZTeskUNIVFileHandler::VEZTeskUNIVFileHandler() {

@@ -4,8 +4,9 @@
 #include "dtesk/error_codes.h"
 #include "formats/zaqe/config_image.h"
 #include "formats/zaqe/cpu_lookup.h"
-#include "formats/zaqe/zaqe_file_handler.h"
-#include "host/path_helpers.h"
+#include "dtesk/zaqe_file_handler.h"
+#include "dtesk/path_helpers.h"
+#include "interface/reporting.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 
 namespace dtesk::zaqe {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "formats/zaqe/tables.h"
+#include "dtesk/zaqe_tables.h"
 
 namespace dtesk::zaqe {
 

@@ -4,7 +4,7 @@
 
 #include "engine/format_operations.h"
 #include "formats/zaqe/file_list.h"
-#include "formats/zaqe/zaqe_file_handler.h"
+#include "dtesk/zaqe_file_handler.h"
 #include "module/factory.h"
 
 namespace dtesk::zaqe {

@@ -1,5 +1,5 @@
 #include "dtesk/dtesk.h"
-#include "formats/zaqe/zaqe_file_handler.h"
+#include "dtesk/zaqe_file_handler.h"
 #include "module/factory.h"
 
 extern "C" DTESK_API int GetDTeskZAQEFileHandlerObject(VEZTeskZAQEFileHandler** handler) {

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "dtesk/zaqe_file_handler.h"
+#include "interface/reporting.h"
+#include "dtesk/tables.h"
 #include "dtesk/error_codes.h"
-#include "formats/zaqe/zaqe_file_handler.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 // What the ZAQE listing keeps of the titles its searches find.
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 namespace dtesk::zaqe {
 

@@ -1,9 +1,10 @@
 #include <optional>
 
-#include "dtesk/error_codes.h"
+#include "dtesk/zaqe_file_handler.h"
+#include "dtesk/path_helpers.h"
 #include "formats/common/project_attributes.h"
-#include "formats/zaqe/zaqe_file_handler.h"
-#include "host/path_helpers.h"
+#include "interface/reporting.h"
+#include "dtesk/error_codes.h"
 
 // Classification of a path in the ZAQE tree <zaq>\<usr>\<project>\<sub-project>, walking the
 // absolute path from its drive root one component at a time. Path kinds:

@@ -1,4 +1,4 @@
-#include "formats/zaqe/zaqe_file_handler.h"
+#include "dtesk/zaqe_file_handler.h"
 #include "formats/common/project_creation.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "engine/tables.h"
-#include "formats/zaqe/zaqe_file_handler.h"
+#include "dtesk/tables.h"
+#include "dtesk/zaqe_file_handler.h"
 
 // The ZAQE tables. Model names are those of the controller family that ZAQE projects target; the
 // configuration files store the PC name, PC flag and extended name in fixed-width fields, so their

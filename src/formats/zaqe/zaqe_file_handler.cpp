@@ -1,7 +1,8 @@
-#include "formats/zaqe/zaqe_file_handler.h"
+#include "dtesk/zaqe_file_handler.h"
 
 #include "formats/zaqe/cpu_lookup.h"
-#include "host/manager.h"
+#include "dtesk/manager.h"
+#include "interface/reporting.h"
 
 namespace {
 

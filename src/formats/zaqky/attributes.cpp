@@ -8,13 +8,14 @@
 #include <optional>
 #include <vector>
 
-#include "dtesk/error_codes.h"
-#include "engine/raw_file_handler.h"
-#include "formats/common/project_attributes.h"
+#include "dtesk/raw_file_handler.h"
 #include "formats/zaqky/layout.h"
-#include "host/path_helpers.h"
+#include "dtesk/path_helpers.h"
+#include "formats/common/project_attributes.h"
+#include "dtesk/error_codes.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
+#include "formats/common/program_header.h"
 
 namespace dtesk::zaqky {
 

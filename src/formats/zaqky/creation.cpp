@@ -1,7 +1,7 @@
 // Creation of a ZAQKY project directory. A ZAQKY project is made of its files, so creation makes
 // the directory alone: no user directory, no information file, nothing for a sub-project.
 
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 #include "formats/zaqky/layout.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"

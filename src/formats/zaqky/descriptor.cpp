@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "engine/format_operations.h"
-#include "formats/zaqky/zaqky_file_handler.h"
+#include "dtesk/zaqky_file_handler.h"
+#include "formats/zaqky/layout.h"
 #include "module/factory.h"
 
 namespace dtesk::zaqky {

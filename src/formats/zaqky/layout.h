@@ -8,21 +8,13 @@
 #include <span>
 
 #include "dtesk/export.h"
-#include "engine/tables.h"
+#include "dtesk/tables.h"
+#include "dtesk/zaqky_project_info.h"
 #include "formats/common/program_header.h"
 #include "platform/platform.h"
 
 class VEZTeskErrorHandler;
 class VEZTeskRawFileHandler;
-
-// The record the host passes to CreateProjectDir; only wPrjLevel decides anything here. Both
-// ZAQKY handlers take it.
-struct ZaqkymPrjInf {
-  WORD wPrjLevel;      // 1 project, 2 sub-project (nothing is created), other: directory only
-  CString strTitle;
-  CString strCpuName;
-  WORD wCpuType;
-};
 
 namespace dtesk::zaqky {
 

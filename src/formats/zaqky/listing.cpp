@@ -3,6 +3,7 @@
 #include "dtesk/error_codes.h"
 #include "formats/zaqky/layout.h"
 #include "interface/reporting.h"
+#include "dtesk/tables.h"
 
 namespace dtesk::zaqky {
 

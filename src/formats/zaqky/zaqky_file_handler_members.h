@@ -4,9 +4,11 @@
 // (zaqkyn_file_handler.cpp, zaqkym_file_handler.cpp); every member calls into the shared code with
 // the layout of its class.
 
+#include "dtesk/zaqky_file_handler.h"
 #include "formats/common/packing.h"
 #include "formats/common/program_header.h"
-#include "formats/zaqky/zaqky_file_handler.h"
+#include "platform/platform.h"
+#include "formats/zaqky/layout.h"
 
 template <class Handler>
 int ZaqkyFileHandler<Handler>::Open(VEZTeskCFile** file, LONG* length, SHORT openMode,

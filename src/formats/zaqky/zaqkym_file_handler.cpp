@@ -3,6 +3,8 @@
 
 #include "formats/zaqky/zaqky_file_handler_members.h"
 #include "module/factory.h"
+#include "dtesk/tables.h"
+#include "formats/zaqky/layout.h"
 
 template class ZaqkyFileHandler<VEZTeskZAQKYMFileHandler>;
 

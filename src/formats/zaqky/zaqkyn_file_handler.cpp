@@ -4,6 +4,8 @@
 
 #include "formats/zaqky/zaqky_file_handler_members.h"
 #include "module/factory.h"
+#include "dtesk/tables.h"
+#include "formats/zaqky/layout.h"
 
 template class ZaqkyFileHandler<VEZTeskZAQKYNFileHandler>;
 

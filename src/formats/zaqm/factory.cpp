@@ -1,5 +1,5 @@
 #include "dtesk/dtesk.h"
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/zaqm_file_handler.h"
 #include "module/factory.h"
 
 extern "C" DTESK_API int GetDTeskZAQMFileHandlerObject(VEZTeskZAQMFileHandler** handler) {

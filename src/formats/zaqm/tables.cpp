@@ -1,5 +1,5 @@
-#include "engine/tables.h"
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/tables.h"
+#include "dtesk/zaqm_file_handler.h"
 
 // The ZAQM tables. No kind has a fixed name, a converter or a next kind.
 

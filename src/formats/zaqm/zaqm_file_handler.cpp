@@ -1,4 +1,4 @@
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/zaqm_file_handler.h"
 
 // The engine reaches the rows of the handler's own table by its first row.
 VEZTeskZAQMFileHandler::VEZTeskZAQMFileHandler() {

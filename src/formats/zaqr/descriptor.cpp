@@ -4,7 +4,7 @@
 
 #include "engine/format_operations.h"
 #include "formats/zaqr/information_file.h"
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 #include "module/factory.h"
 
 namespace dtesk::zaqr {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "formats/common/program_header.h"
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 
 namespace dtesk::zaqr {
 namespace {

@@ -12,8 +12,8 @@
 
 #include <vector>
 
-#include "platform/core/types.h"
-#include "formats/zaqr/project_info.h"
+#include "dtesk/types.h"
+#include "dtesk/zaqr_project_info.h"
 
 namespace dtesk::zaqr {
 

@@ -13,10 +13,11 @@
 #include "dtesk/error_codes.h"
 #include "formats/common/project_attributes.h"
 #include "formats/zaqr/information_file.h"
-#include "formats/zaqr/zaqr_file_handler.h"
-#include "host/path_helpers.h"
+#include "dtesk/zaqr_file_handler.h"
+#include "dtesk/path_helpers.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
+#include "formats/common/program_header.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "formats/common/project_creation.h"
 #include "formats/zaqr/information_file.h"
-#include "formats/zaqr/zaqr_file_handler.h"
-#include "host/path_helpers.h"
+#include "dtesk/zaqr_file_handler.h"
+#include "dtesk/path_helpers.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
 

@@ -1,9 +1,11 @@
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 
 #include "dtesk/error_codes.h"
 #include "formats/common/packing.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
+#include "dtesk/tables.h"
+#include "formats/common/program_header.h"
 
 // The engine reaches the rows of the handler's own table by its first row.
 VEZTeskZAQRFileHandler::VEZTeskZAQRFileHandler() {

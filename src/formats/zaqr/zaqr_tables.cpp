@@ -1,6 +1,7 @@
 // The constant tables of the ZAQR handler.
 
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
+#include "dtesk/tables.h"
 
 // File kinds 0 to 92. No kind converts and none is linked to another.
 const S_RawFileInf VEZTeskZAQRFileHandler::m_lpbExpName[93] = {

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/core/object.h"
-#include "platform/core/types.h"
+#include "dtesk/object.h"
+#include "dtesk/types.h"
 
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray : public CObject {

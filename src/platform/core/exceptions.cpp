@@ -1,9 +1,9 @@
-#include "platform/core/exceptions.h"
+#include "dtesk/exceptions.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 
 namespace {
 

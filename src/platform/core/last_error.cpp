@@ -1,4 +1,4 @@
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;

@@ -1,8 +1,8 @@
-#include "platform/core/time.h"
+#include "dtesk/time.h"
 
 #include <cstdint>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 namespace dtesk::platform::detail {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
-#include "platform/fs/drive_map.h"
+#include "dtesk/drive_map.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"

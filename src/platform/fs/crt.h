@@ -22,7 +22,7 @@
 #include <ctime>
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 namespace crt {
 

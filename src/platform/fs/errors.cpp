@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "platform/core/exceptions.h"
-#include "platform/core/last_error.h"
-#include "platform/text/cstring.h"
+#include "dtesk/exceptions.h"
+#include "dtesk/last_error.h"
+#include "dtesk/cstring.h"
 
 namespace dtesk::platform::detail {
 

@@ -3,7 +3,7 @@
 // The one table from POSIX errno to Windows error codes, the C run-time's table from Windows codes to
 // errno, and the helpers every failing call uses to report.
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 class CString;
 

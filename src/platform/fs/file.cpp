@@ -1,4 +1,4 @@
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <exception>
 #include <vector>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_ops.h"
@@ -16,7 +16,7 @@
 #include "platform/fs/private_content.h"
 #include "platform/fs/resolve.h"
 #include "platform/fs/sys.h"
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "platform/fs/file_find.h"
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/names.h"
 #include "platform/fs/search.h"
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 
 using dtesk::platform::detail::SearchSnapshot;
 

@@ -24,10 +24,10 @@
 #include <memory>
 
 #include "dtesk/export.h"
-#include "platform/core/object.h"
-#include "platform/core/time.h"
-#include "platform/core/types.h"
-#include "platform/text/cstring.h"
+#include "dtesk/object.h"
+#include "dtesk/time.h"
+#include "dtesk/types.h"
+#include "dtesk/cstring.h"
 
 inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"

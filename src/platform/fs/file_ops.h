@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/time.h"
-#include "platform/core/types.h"
+#include "dtesk/time.h"
+#include "dtesk/types.h"
 #include "platform/fs/open_file.h"
 #include "platform/fs/resolve.h"
 

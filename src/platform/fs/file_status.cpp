@@ -3,15 +3,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/errors.h"
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
 #include "platform/fs/open_file.h"
 #include "platform/fs/sys.h"
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 
 // CFile's static calls on named files: status, times and attributes, removal and renaming.
 

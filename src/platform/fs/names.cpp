@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/core/last_error.h"
-#include "platform/text/codepage.h"
+#include "dtesk/last_error.h"
+#include "dtesk/codepage.h"
 
 namespace dtesk::platform::detail {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/types.h"
-#include "platform/text/codepage.h"
+#include "dtesk/types.h"
+#include "dtesk/codepage.h"
 
 namespace dtesk::platform::detail {
 

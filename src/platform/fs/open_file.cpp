@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 #include "platform/fs/resolve.h"
 
 namespace dtesk::platform::detail {

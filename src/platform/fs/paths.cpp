@@ -10,13 +10,13 @@
 #include <list>
 #include <mutex>
 
-#include "platform/core/last_error.h"
-#include "platform/fs/drive_map.h"
+#include "dtesk/last_error.h"
+#include "dtesk/drive_map.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/names.h"
 #include "platform/fs/sys.h"
-#include "platform/text/codepage.h"
-#include "platform/text/separators.h"
+#include "dtesk/codepage.h"
+#include "dtesk/separators.h"
 
 namespace dtesk::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 namespace dtesk::platform::detail {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_ops.h"

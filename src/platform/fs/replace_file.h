@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "dtesk/export.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/types.h"
+#include "dtesk/exceptions.h"
+#include "dtesk/types.h"
 
 namespace dtesk::platform {
 

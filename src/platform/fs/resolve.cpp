@@ -4,13 +4,13 @@
 
 #include <cerrno>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/dir_cache.h"
-#include "platform/fs/drive_map.h"
+#include "dtesk/drive_map.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/names.h"
 #include "platform/fs/sys.h"
-#include "platform/text/codepage.h"
+#include "dtesk/codepage.h"
 
 namespace dtesk::platform::detail {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 #include "platform/fs/paths.h"
 
 namespace dtesk::platform::detail {

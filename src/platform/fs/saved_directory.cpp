@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/sys.h"
 

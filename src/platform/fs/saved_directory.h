@@ -8,7 +8,7 @@
 // thread's last error) and the operation that wanted it must fail before it changes anything.
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 namespace dtesk::platform {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
@@ -17,7 +17,7 @@
 #include "platform/fs/resolve.h"
 #include "platform/fs/sys.h"
 #include "platform/fs/wildcard.h"
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 
 namespace dtesk::platform::detail {
 namespace {

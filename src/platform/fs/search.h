@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/time.h"
-#include "platform/core/types.h"
+#include "dtesk/time.h"
+#include "dtesk/types.h"
 #include "platform/fs/file_ops.h"
 
 namespace dtesk::platform::detail {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/sys.h"
 

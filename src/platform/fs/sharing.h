@@ -8,7 +8,7 @@
 // read-only descriptors). flock and OFD locks belong to the open file description: they conflict
 // within one process and do not vanish when another descriptor of the file is closed.
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 namespace dtesk::platform::detail {
 

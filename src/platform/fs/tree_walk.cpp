@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
@@ -19,7 +19,7 @@
 #include "platform/fs/resolve.h"
 #include "platform/fs/sharing.h"
 #include "platform/fs/sys.h"
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 
 namespace dtesk::platform {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 class CFile;
 struct CFileStatus;

@@ -1,7 +1,7 @@
 #include "platform/fs/wildcard.h"
 
 #include "platform/fs/names.h"
-#include "platform/text/codepage.h"
+#include "dtesk/codepage.h"
 
 namespace dtesk::platform::detail {
 namespace {

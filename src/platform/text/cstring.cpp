@@ -1,9 +1,9 @@
-#include "platform/text/cstring.h"
+#include "dtesk/cstring.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/text/codepage.h"
+#include "dtesk/codepage.h"
 
 namespace {
 

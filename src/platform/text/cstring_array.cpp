@@ -1,4 +1,4 @@
-#include "platform/text/cstring_array.h"
+#include "dtesk/cstring_array.h"
 
 #include <iterator>
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "platform/text/codepage.h"
+#include "dtesk/codepage.h"
 
 namespace crt {
 namespace {

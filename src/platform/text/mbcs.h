@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 namespace crt {
 

@@ -1,6 +1,6 @@
-#include "platform/text/separators.h"
+#include "dtesk/separators.h"
 
-#include "platform/text/codepage.h"
+#include "dtesk/codepage.h"
 
 namespace dtesk::platform {
 namespace {

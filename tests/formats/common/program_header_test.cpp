@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "formats/zaqr/zaqr_file_handler.h"
-#include "host/error_handler.h"
+#include "dtesk/zaqr_file_handler.h"
+#include "dtesk/error_handler.h"
 #include "platform/platform.h"
 
 namespace dtesk::common {

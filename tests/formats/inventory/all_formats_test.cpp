@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dtesk/format_descriptor.h"
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 
 namespace dtesk {
 namespace {

@@ -10,7 +10,7 @@
 #include "dtesk/format_descriptor.h"
 #include "dtesk/inventory.h"
 #include "dtesk/path_kinds.h"
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 #include "platform/fs/saved_directory.h"
 #include "support/temp_tree.h"
 

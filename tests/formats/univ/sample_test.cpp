@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/univ_file_handler.h"
 #include "platform/platform.h"
 
 namespace {

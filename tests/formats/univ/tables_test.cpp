@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/univ_file_handler.h"
+#include "dtesk/tables.h"
 
 namespace {
 

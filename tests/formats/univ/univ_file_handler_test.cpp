@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dtesk/dtesk.h"
-#include "formats/univ/univ_file_handler.h"
+#include "dtesk/univ_file_handler.h"
 #include "support/temp_tree.h"
 
 namespace {

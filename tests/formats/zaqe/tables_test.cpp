@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/tables.h"
-#include "formats/zaqe/zaqe_file_handler.h"
+#include "dtesk/tables.h"
+#include "dtesk/zaqe_file_handler.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "formats/zaqe/config_image.h"
-#include "formats/zaqe/zaqe_file_handler.h"
-#include "host/manager.h"
+#include "dtesk/zaqe_file_handler.h"
+#include "dtesk/manager.h"
 #include "platform/platform.h"
 #include "support/temp_tree.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/zaqky/zaqky_file_handler.h"
+#include "dtesk/zaqky_file_handler.h"
 #include "platform/platform.h"
 #include "support/temp_tree.h"
 

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "formats/zaqky/zaqky_file_handler.h"
+#include "dtesk/zaqky_file_handler.h"
 #include "support/temp_tree.h"
 
 namespace {

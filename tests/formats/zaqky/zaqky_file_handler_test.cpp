@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "dtesk/dtesk.h"
-#include "formats/zaqky/zaqky_file_handler.h"
+#include "dtesk/zaqky_file_handler.h"
 #include "support/known_kind_table.h"
 #include "support/temp_tree.h"
+#include "dtesk/tables.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/zaqm_file_handler.h"
+#include "dtesk/tables.h"
 
 namespace {
 

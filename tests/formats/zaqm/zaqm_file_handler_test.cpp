@@ -6,7 +6,7 @@
 
 #include "dtesk/dtesk.h"
 #include "formats/zaqm/sample_project.h"
-#include "formats/zaqm/zaqm_file_handler.h"
+#include "dtesk/zaqm_file_handler.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 #include "platform/platform.h"
 #include "support/known_kind_table.h"
 #include "support/temp_tree.h"
+#include "dtesk/tables.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 #include "platform/platform.h"
 #include "support/temp_tree.h"
 #include "formats/zaqr/zaqr_tree.h"

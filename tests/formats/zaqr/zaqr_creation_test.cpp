@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 #include "formats/zaqr/zaqr_tree.h"
 #include "platform/platform.h"
 #include "support/temp_tree.h"

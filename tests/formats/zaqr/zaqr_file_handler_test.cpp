@@ -1,4 +1,4 @@
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "support/temp_tree.h"
+#include "dtesk/tables.h"
 
 namespace {
 

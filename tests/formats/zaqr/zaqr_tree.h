@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "formats/zaqr/information_file.h"
-#include "formats/zaqr/zaqr_file_handler.h"
+#include "dtesk/zaqr_file_handler.h"
 #include "support/temp_tree.h"
+#include "platform/platform.h"
 
 namespace dtesk::zaqr::test {
 

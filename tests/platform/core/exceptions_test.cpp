@@ -1,10 +1,10 @@
-#include "platform/core/exceptions.h"
+#include "dtesk/exceptions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 
 namespace {
 

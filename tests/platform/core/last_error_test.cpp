@@ -1,4 +1,4 @@
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/core/object.h"
+#include "dtesk/object.h"
 
 #include <gtest/gtest.h>
 

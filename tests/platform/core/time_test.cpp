@@ -1,11 +1,11 @@
-#include "platform/core/time.h"
+#include "dtesk/time.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/fault_injection.h"
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 #include "platform/fs/file_find.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"

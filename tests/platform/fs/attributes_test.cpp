@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/fs/crt.h"
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 #include "platform/fs/file_find.h"
 #include "support/temp_tree.h"
 

@@ -11,10 +11,10 @@
 #include <set>
 #include <string>
 
-#include "platform/core/last_error.h"
-#include "platform/fs/drive_map.h"
+#include "dtesk/last_error.h"
+#include "dtesk/drive_map.h"
 #include "platform/fs/errors.h"
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 #include "support/temp_tree.h"
 
 namespace {

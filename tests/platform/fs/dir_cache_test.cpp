@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/last_error.h"
-#include "platform/fs/file.h"
+#include "dtesk/last_error.h"
+#include "dtesk/file.h"
 #include "platform/fs/tree_walk.h"
 #include "support/temp_tree.h"
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/file_ops.h"
 #include "support/temp_tree.h"

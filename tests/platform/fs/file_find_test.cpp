@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
 #include "support/temp_tree.h"
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 #include "platform/fs/file_find.h"
 #include "support/mounted_tree.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 #include "platform/fs/tree_walk.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"

@@ -1,4 +1,4 @@
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/dir_cache.h"
-#include "platform/fs/drive_map.h"
-#include "platform/fs/file.h"
+#include "dtesk/drive_map.h"
+#include "dtesk/file.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/names.h"
 #include "support/temp_tree.h"

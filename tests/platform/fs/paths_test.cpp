@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
-#include "platform/fs/drive_map.h"
+#include "dtesk/drive_map.h"
 #include "platform/fs/saved_directory.h"
 #include "support/temp_tree.h"
 

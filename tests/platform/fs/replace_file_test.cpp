@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/fs/fault_injection.h"
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 #include "support/temp_tree.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 #include "support/temp_tree.h"
 
 extern char** environ;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/last_error.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
-#include "platform/fs/file.h"
+#include "dtesk/file.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/names.h"
-#include "platform/text/codepage.h"
+#include "dtesk/codepage.h"
 #include "support/temp_tree.h"
 #include "support/trail_byte_characters.h"
 

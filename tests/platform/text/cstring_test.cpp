@@ -1,8 +1,8 @@
-#include "platform/text/cstring.h"
+#include "dtesk/cstring.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/text/codepage.h"
+#include "dtesk/codepage.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text/codepage.h"
+#include "dtesk/codepage.h"
 
 namespace {
 

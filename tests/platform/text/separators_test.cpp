@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/codepage.h"
-#include "platform/text/separators.h"
+#include "dtesk/codepage.h"
+#include "dtesk/separators.h"
 #include "support/trail_byte_characters.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/core/last_error.h"
-#include "platform/fs/drive_map.h"
-#include "platform/fs/file.h"
+#include "dtesk/last_error.h"
+#include "dtesk/drive_map.h"
+#include "dtesk/file.h"
 
 int main(int argc, char** argv) {
   if (argc < 5) return 100;

@@ -5,9 +5,9 @@
 // not listed here is the engine's.
 
 #include "dtesk/export.h"
-#include "engine/raw_file_handler.h"
-#include "formats/common/program_header.h"
-#include "formats/zaqr/project_info.h"
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/cpu_type_info.h"
+#include "dtesk/zaqr_project_info.h"
 
 using S_ZaqrCpuTypeInfo = S_CpuTypeInfo;
 

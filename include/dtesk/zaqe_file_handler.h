@@ -7,8 +7,8 @@
 // sub-projects describe themselves in "ZAQE.CNF", motion sub-projects also in "HOBT.CNF".
 
 #include "dtesk/export.h"
-#include "engine/raw_file_handler.h"
-#include "formats/zaqe/tables.h"
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/zaqe_tables.h"
 
 // The description of a new project or sub-project that the host passes to CreateProjectDir.
 struct ZaqePrjInf {

@@ -6,8 +6,8 @@
 // a directory as packed S_UnivFileEntry records, optionally limited by size.
 
 #include "dtesk/export.h"
-#include "engine/raw_file_handler.h"
-#include "formats/univ/univ_file_entry.h"
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/univ_file_entry.h"
 
 class DTESK_API VEZTeskUNIVFileHandler : public VEZTeskRawFileHandler {
  public:

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 class DTESK_API CString {
  public:

@@ -3,8 +3,8 @@
 // The description of a new ZAQR project or sub-project that the host passes to CreateProjectDir.
 // Its layout is the host's: the fields in this order, with the compiler's natural layout.
 
-#include "platform/core/types.h"
-#include "platform/text/cstring.h"
+#include "dtesk/types.h"
+#include "dtesk/cstring.h"
 
 struct ZaqrPrjInf {
     WORD wPrjLevel;      // 1 project ("ZAQR.DAT", title only); 2 sub-project ("ZAQ.DAT" with CPU)

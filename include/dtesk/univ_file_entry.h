@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstddef>
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 struct __attribute__((packed)) S_UnivFileEntry {
   WORD wTag;             // always kUnivFileEntryTag

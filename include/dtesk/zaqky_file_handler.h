@@ -6,9 +6,13 @@
 // program files are converted by the packing shared with the ZAQR handler.
 
 #include "dtesk/export.h"
-#include "engine/raw_file_handler.h"
-#include "formats/common/program_header.h"
-#include "formats/zaqky/layout.h"
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/cpu_type_info.h"
+#include "dtesk/zaqky_project_info.h"
+
+namespace dtesk::zaqky {
+struct Layout;  // what tells one layout from the other
+}  // namespace dtesk::zaqky
 
 // Rows of the two CPU tables: the row type of the ZAQR CPU table.
 using S_ZaqkynCpuTypeInfo = S_CpuTypeInfo;

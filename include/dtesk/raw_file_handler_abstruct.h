@@ -6,10 +6,11 @@
 //
 // Widths are those of a 32-bit Windows process: LONG and ULONG are 32 bits, SHORT and WORD 16.
 
+#include "dtesk/cstring_array.h"
 #include "dtesk/export.h"
-#include "engine/tables.h"
-#include "host/tesk_file.h"
-#include "interface/handler_base.h"
+#include "dtesk/tables.h"
+#include "dtesk/tesk_file.h"
+#include "dtesk/handler_base.h"
 
 class DTESK_API VEZTeskRawFileHandler_Abstruct : public VEZTeskHandlerBase {
  public:

@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
-#include "platform/text/cstring.h"
+#include "dtesk/types.h"
+#include "dtesk/cstring.h"
 
 struct FILETIME {
   DWORD dwLowDateTime;

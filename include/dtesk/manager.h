@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "dtesk/export.h"
-#include "platform/platform.h"
+#include "dtesk/cstring.h"
 
 // The language facts of one group.
 class DTESK_API VEZTeskForeignInformation {

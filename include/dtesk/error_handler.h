@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "dtesk/export.h"
-#include "platform/platform.h"
+#include "dtesk/exceptions.h"
 
 class GCDataTeskerManager;
 

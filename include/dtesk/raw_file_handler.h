@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "dtesk/export.h"
-#include "engine/tables.h"
-#include "interface/raw_file_handler_abstruct.h"
-#include "interface/reporting.h"
+#include "dtesk/tables.h"
+#include "dtesk/object.h"
+#include "dtesk/raw_file_handler_abstruct.h"
 
 class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
  public:

@@ -6,7 +6,7 @@
 // falls back on the cause.
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 namespace dtesk::host {
 

@@ -4,7 +4,8 @@
 // members on open and reads them on close; the object itself adds no behaviour.
 
 #include "dtesk/export.h"
-#include "platform/platform.h"
+#include "dtesk/cstring.h"
+#include "dtesk/file.h"
 
 class DTESK_API VEZTeskCFile : public CFile {
  public:

@@ -4,7 +4,7 @@
 // VEZTeskZAQEFileHandler (formats/zaqe/zaqe_file_handler.h); every lookup walks them from the top
 // and stops at the first match, so their order is binding.
 
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 // One controller of the CPU table. The three ZAQE names are what the configuration file stores:
 // in the rows that a host code finds first (rows 0 to 24) the PC name and the extended name are

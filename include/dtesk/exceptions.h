@@ -6,9 +6,9 @@
 // auto-deleted (a stack object filled by CFile::Open, or the shared memory exception).
 
 #include "dtesk/export.h"
-#include "platform/core/object.h"
-#include "platform/core/types.h"
-#include "platform/text/cstring.h"
+#include "dtesk/object.h"
+#include "dtesk/types.h"
+#include "dtesk/cstring.h"
 
 class DTESK_API CException : public CObject {
  public:

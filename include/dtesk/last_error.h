@@ -4,7 +4,7 @@
 // Windows error code of the failure.
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 DTESK_API DWORD GetLastError();
 DTESK_API void SetLastError(DWORD error);

@@ -4,7 +4,7 @@
 // separator walks whole characters, so a trail byte equal to '\' never counts as one.
 
 #include "dtesk/export.h"
-#include "platform/platform.h"
+#include "dtesk/cstring.h"
 
 // Appends "\" unless the path already ends with one (a whole character, not a trail byte); an empty
 // path becomes "\".
@@ -45,5 +45,12 @@ DTESK_API bool EndsWithBackslash(const char* path);
 // dots and spaces alone ("." and ".." among them), and without '\', '/' or ':' (the empty name
 // passes: it adds nothing to the path).
 DTESK_API bool IsPlainName(const char* name);
+
+// True when an entry of that name (a file or a directory, names compared as the file layer
+// compares them) exists.
+DTESK_API bool PathExists(const char* path);
+
+// Creates one directory; true on success. The directory above must exist.
+DTESK_API bool MakeDirectory(const char* path);
 
 }  // namespace dtesk::host

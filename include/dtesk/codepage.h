@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 namespace dtesk::platform {
 

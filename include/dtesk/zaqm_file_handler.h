@@ -10,7 +10,7 @@
 // of whatever table the caller passes.
 
 #include "dtesk/export.h"
-#include "engine/raw_file_handler.h"
+#include "dtesk/raw_file_handler.h"
 
 class DTESK_API VEZTeskZAQMFileHandler : public VEZTeskRawFileHandler {
  public:

@@ -6,7 +6,7 @@
 // removed, whatever else is added or removed.
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 class DTESK_API CObject {
  public:

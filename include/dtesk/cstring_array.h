@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dtesk/export.h"
-#include "platform/core/object.h"
-#include "platform/text/cstring.h"
+#include "dtesk/object.h"
+#include "dtesk/cstring.h"
 
 class DTESK_API CStringArray : public CObject {
  public:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dtesk/export.h"
-#include "platform/core/types.h"
+#include "dtesk/types.h"
 
 // One row of a file-kind table, indexed by kind.
 struct S_RawFileInf {

@@ -46,11 +46,11 @@
 #include <memory>
 
 #include "dtesk/export.h"
-#include "platform/core/exceptions.h"
-#include "platform/core/object.h"
-#include "platform/core/time.h"
-#include "platform/core/types.h"
-#include "platform/text/cstring.h"
+#include "dtesk/exceptions.h"
+#include "dtesk/object.h"
+#include "dtesk/time.h"
+#include "dtesk/types.h"
+#include "dtesk/cstring.h"
 
 struct DTESK_API CFileStatus {
   CTime m_ctime;              // creation time
