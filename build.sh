@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One entry point for people and CI.
 #   ./build.sh demo   install what is missing, build the release configuration, scan the sample tree
-#   ./build.sh test   install what is missing, build and run the whole suite in release and under asan
+#   ./build.sh test   install what is missing, check the formatting, build and run the whole suite
+#                     in release and under asan
 #   ./build.sh deps   only install what is missing
 #   ./build.sh soak   build release, run many processes on one tree (SOAK_SECONDS, 180) and check it
 set -euo pipefail
@@ -44,6 +45,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing
+    scripts/format --check
     run_suite release
     run_suite asan
     ;;
@@ -53,7 +55,7 @@ case "${1:-}" in
     ./build/release/bin/dtesk_soak --seconds "${SOAK_SECONDS:-180}" "${@:2}"
     ;;
   *)
-    sed -n '2,6p' "$0" >&2
+    sed -n '2,7p' "$0" >&2
     exit 2
     ;;
 esac

@@ -76,7 +76,8 @@ class Trees {
       char file[32];
       std::snprintf(file, sizeof file, "p%07ld.%s", i, program ? "cuv" : "bic");
       const int fd = ::open((directory + "/" + file).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(kFileSize)) {
+      if (fd < 0 ||
+          ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(kFileSize)) {
         std::abort();
       }
       ::close(fd);
@@ -252,7 +253,8 @@ void BM_OpenListedAgainstExact(benchmark::State& state) {
   const double files = static_cast<double>(state.iterations() * entries);
   state.counters["ours_ns"] = std::chrono::duration<double, std::nano>(ours).count() / files;
   state.counters["exact_ns"] = std::chrono::duration<double, std::nano>(exact).count() / files;
-  state.counters["ratio"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(exact);
+  state.counters["ratio"] =
+      std::chrono::duration<double>(ours) / std::chrono::duration<double>(exact);
 }
 
 }  // namespace

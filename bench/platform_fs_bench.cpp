@@ -51,7 +51,8 @@ class Directories {
     if (it != m_paths.end()) return it->second;
     const std::string path = TemporaryDirectory();
     for (long i = 0; i < count; ++i) {
-      const int fd = ::open((path + "/" + LowerName(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      const int fd =
+          ::open((path + "/" + LowerName(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
       if (fd < 0) std::abort();
       ::close(fd);
     }
@@ -142,8 +143,10 @@ void BM_UpperCasedAgainstExact(benchmark::State& state) {
   const double opens = static_cast<double>(state.iterations() * count);
   state.counters["ours_ns"] = std::chrono::duration<double, std::nano>(ours).count() / opens;
   state.counters["exact_ns"] = std::chrono::duration<double, std::nano>(exact).count() / opens;
-  state.counters["same_case_ns"] = std::chrono::duration<double, std::nano>(sameCase).count() / opens;
-  state.counters["ratio"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(exact);
+  state.counters["same_case_ns"] =
+      std::chrono::duration<double, std::nano>(sameCase).count() / opens;
+  state.counters["ratio"] =
+      std::chrono::duration<double>(ours) / std::chrono::duration<double>(exact);
 }
 
 void BM_CreateInOneDirectory(benchmark::State& state) {
@@ -155,7 +158,8 @@ void BM_CreateInOneDirectory(benchmark::State& state) {
     state.ResumeTiming();
     for (long i = 0; i < count; ++i) {
       CFile file;
-      if (!file.Open(("B:\\" + UpperName(i)).c_str(), CFile::modeCreate | CFile::modeWrite)) std::abort();
+      if (!file.Open(("B:\\" + UpperName(i)).c_str(), CFile::modeCreate | CFile::modeWrite))
+        std::abort();
     }
     state.PauseTiming();
     std::filesystem::remove_all(directory);
@@ -170,8 +174,18 @@ void BM_CreateInOneDirectory(benchmark::State& state) {
 BENCHMARK(BM_OpenByUpperCasedName)
     ->ArgsProduct({{1000, 10000, 50000}, {CFile::modeRead, CFile::modeRead | CFile::shareDenyNone}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenByExactPosixName)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OpenByExactPosixName)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK(BM_UpperCasedAgainstExact)
     ->ArgsProduct({{1000, 10000, 50000}, {CFile::modeRead, CFile::modeRead | CFile::shareDenyNone}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CreateInOneDirectory)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_CreateInOneDirectory)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();

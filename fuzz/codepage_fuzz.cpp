@@ -31,7 +31,8 @@ bool IsWellFormedByTables(std::string_view bytes, const dtesk::platform::CodePag
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c == 0) return false;
     if (cp.lead[c]) {
-      if (i + 1 >= bytes.size() || !cp.trail[static_cast<unsigned char>(bytes[i + 1])]) return false;
+      if (i + 1 >= bytes.size() || !cp.trail[static_cast<unsigned char>(bytes[i + 1])])
+        return false;
       i += 2;
     } else {
       if (!cp.single[c]) return false;

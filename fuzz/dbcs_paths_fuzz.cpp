@@ -9,27 +9,27 @@
 // Pieces of the text are cut by length bytes (fuzz_tree.h).
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "fuzz_tree.h"
-#include "dtesk/path_helpers.h"
-#include "options.h"
+#include "dtesk/codepage.h"
 #include "dtesk/drive_map.h"
+#include "dtesk/path_helpers.h"
+#include "dtesk/separators.h"
+#include "fuzz_tree.h"
+#include "options.h"
 #include "platform/fs/names.h"
 #include "platform/fs/paths.h"
 #include "platform/platform.h"
-#include "dtesk/codepage.h"
 #include "platform/text/mbcs.h"
-#include "dtesk/separators.h"
 #include "usage_error.h"
 
 #define CHECK(condition) ((condition) ? void() : Fail(__LINE__))
@@ -64,7 +64,8 @@ std::string Expand(std::string_view input) {
 std::vector<std::size_t> Boundaries(std::string_view text) {
   const platform::CodePageInfo& cp = platform::ActiveCodePage();
   std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < text.size(); i += platform::CharSizeAt(cp, text.data(), i, text.size())) {
+  for (std::size_t i = 0; i < text.size();
+       i += platform::CharSizeAt(cp, text.data(), i, text.size())) {
     starts.push_back(i);
   }
   starts.push_back(text.size());
@@ -160,7 +161,9 @@ void CheckRuntimeSearches(const std::string& text, const std::string& sub) {
 void CheckStringClass(const std::string& text, const std::string& sub, char c) {
   const std::vector<std::size_t> starts = Boundaries(text);
   const CString string(text);
-  const auto index = [](std::size_t at) { return at == std::string_view::npos ? -1 : static_cast<int>(at); };
+  const auto index = [](std::size_t at) {
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+  };
   CHECK(string.Find(c) == index(FirstSingle(text, starts, c)));
   CHECK(string.ReverseFind(c) == index(LastSingle(text, starts, c)));
   std::size_t expected = std::string_view::npos;
@@ -174,7 +177,8 @@ void CheckStringClass(const std::string& text, const std::string& sub, char c) {
 
   std::string removed;
   for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
-    const std::string_view character = std::string_view(text).substr(starts[k], starts[k + 1] - starts[k]);
+    const std::string_view character =
+        std::string_view(text).substr(starts[k], starts[k + 1] - starts[k]);
     if (!(character.size() == 1 && character[0] == c)) removed += character;
   }
   CString copy = string;
@@ -191,7 +195,8 @@ void CheckStringClass(const std::string& text, const std::string& sub, char c) {
 
   std::string trimmed = text;
   std::vector<std::size_t> cut = starts;
-  while (cut.size() >= 2 && cut[cut.size() - 1] - cut[cut.size() - 2] == 1 && trimmed.back() == '\\') {
+  while (cut.size() >= 2 && cut[cut.size() - 1] - cut[cut.size() - 2] == 1 &&
+         trimmed.back() == '\\') {
     cut.pop_back();
     trimmed.resize(cut.back());
   }
@@ -212,7 +217,8 @@ void CheckStringClass(const std::string& text, const std::string& sub, char c) {
   CHECK(Boundaries(std::string_view(upper.GetString(), upper.GetLength())) == starts);
 }
 
-// The file layer's name checks (a separator is refused in a name as well), folding and titles against the same walk.
+// The file layer's name checks (a separator is refused in a name as well), folding and titles
+// against the same walk.
 void CheckNames(const std::string& name) {
   const platform::CodePageInfo& cp = platform::ActiveCodePage();
   const std::vector<std::size_t> starts = Boundaries(name);
@@ -227,7 +233,8 @@ void CheckNames(const std::string& name) {
         forbidden = true;
       }
     }
-    CHECK(platform::detail::CheckComponent(name, wildcards) == (forbidden ? ERROR_INVALID_NAME : ERROR_SUCCESS));
+    CHECK(platform::detail::CheckComponent(name, wildcards) ==
+          (forbidden ? ERROR_INVALID_NAME : ERROR_SUCCESS));
   }
 
   std::string folded = name;
@@ -237,7 +244,8 @@ void CheckNames(const std::string& name) {
     if (IsSingle(starts, k)) {
       folded[i] = static_cast<char>(cp.upper[c]);
     } else if (cp.upperDouble) {
-      const unsigned upper = cp.upperDouble((unsigned{c} << 8) | static_cast<unsigned char>(name[i + 1]));
+      const unsigned upper =
+          cp.upperDouble((unsigned{c} << 8) | static_cast<unsigned char>(name[i + 1]));
       folded[i] = static_cast<char>(upper >> 8);
       folded[i + 1] = static_cast<char>(upper & 0xFF);
     }
@@ -248,7 +256,8 @@ void CheckNames(const std::string& name) {
   CHECK(reused == folded);
 
   const std::size_t dot = LastSingle(name, starts, '.');
-  CHECK(platform::detail::TitleOf(name) == (dot == std::string_view::npos ? name : name.substr(0, dot)));
+  CHECK(platform::detail::TitleOf(name) ==
+        (dot == std::string_view::npos ? name : name.substr(0, dot)));
 }
 
 // The host's helpers on zero-terminated paths.
@@ -263,16 +272,19 @@ void CheckHostHelpers(const std::string& path) {
   CHECK(dtesk::host::EndsWithBackslash(path.c_str()) == ends);
   CString added(std::string{terminated});
   AddBackSlashCString(&added);
-  CHECK(std::string(added.GetString()) == (ends ? std::string(terminated) : std::string(terminated) + "\\"));
+  CHECK(std::string(added.GetString()) ==
+        (ends ? std::string(terminated) : std::string(terminated) + "\\"));
   std::vector<unsigned char> buffer(terminated.begin(), terminated.end());
   buffer.resize(terminated.size() + 2, 0);
   AddBackSlash(buffer.data());
-  CHECK(std::string(reinterpret_cast<const char*>(buffer.data())) == std::string(added.GetString()));
+  CHECK(std::string(reinterpret_cast<const char*>(buffer.data())) ==
+        std::string(added.GetString()));
 }
 
 // The full form, its split into components, and the command line's conversions between the
 // Windows form and the POSIX form below a mapped drive.
-void CheckPaths(const std::string& path, const std::string& name, const dtesk::fuzz::FuzzTree& tree) {
+void CheckPaths(const std::string& path, const std::string& name,
+                const dtesk::fuzz::FuzzTree& tree) {
   const std::string full = platform::detail::FullPathFrom(path, tree.Win());
   platform::detail::SplitPath split;
   if (platform::detail::SplitFullPath(full, split, false) == 0) {
@@ -288,8 +300,10 @@ void CheckPaths(const std::string& path, const std::string& name, const dtesk::f
   const std::vector<std::size_t> starts = Boundaries(name);
   std::string plain;
   for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
-    const std::string_view character = std::string_view(name).substr(starts[k], starts[k + 1] - starts[k]);
-    if (character.size() == 2 || std::isalnum(static_cast<unsigned char>(character[0]))) plain += character;
+    const std::string_view character =
+        std::string_view(name).substr(starts[k], starts[k + 1] - starts[k]);
+    if (character.size() == 2 || std::isalnum(static_cast<unsigned char>(character[0])))
+      plain += character;
   }
   plain.resize(platform::WholeCharPrefixLength(plain, 100));  // the path stays below MAX_PATH
   const std::optional<std::string> utf8 = platform::TryToUtf8(plain);

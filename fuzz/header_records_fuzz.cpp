@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "formats/common/program_header.h"
-#include "dtesk/zaqr_file_handler.h"
 #include "dtesk/error_handler.h"
+#include "dtesk/zaqr_file_handler.h"
+#include "formats/common/program_header.h"
 #include "host/header_records.h"
 
 namespace {

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemorySource packedSource(packed.data(), packed.size(), step);
   MemorySink plain;
-  const dtesk::common::Conversion unpacked = dtesk::common::UnpackProgram(packedSource, plain, blocks);
+  const dtesk::common::Conversion unpacked =
+      dtesk::common::UnpackProgram(packedSource, plain, blocks);
 
   const std::size_t wellFormed = WellFormedLength(packed.data(), packed.size(), blocks);
   Check((unpacked == dtesk::common::Conversion::done) == (wellFormed > 0));
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemorySource plainSource(plain.bytes.data(), plain.bytes.size(), step);
   MemorySink repacked;
-  Check(dtesk::common::PackProgram(plainSource, repacked, blocks) == dtesk::common::Conversion::done);
+  Check(dtesk::common::PackProgram(plainSource, repacked, blocks) ==
+        dtesk::common::Conversion::done);
   Check(repacked.bytes.size() == wellFormed);
   Check(std::equal(repacked.bytes.begin(), repacked.bytes.end(), packed.begin()));
   return 0;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "dtesk/raw_file_handler.h"
+#include "dtesk/tables.h"
 #include "fuzz_tree.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/wildcard.h"
 #include "platform/platform.h"
-#include "dtesk/tables.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include "dtesk/format_descriptor.h"
 #include "dtesk/inventory.h"
-#include "fuzz_tree.h"
 #include "dtesk/manager.h"
+#include "fuzz_tree.h"
 
 #define CHECK(condition) ((condition) ? void() : Fail(__LINE__))
 
@@ -66,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"press/PRESS.RZT", program},
       {"oven/OVEN.RZM", program},
   };
-  std::vector<std::pair<std::string, std::string>> projects = {
-      {"zaqr", "ZAQR/USR/PLANT1"}, {"zaqr", "ZAQR/USR/PLANT1/CPU1"},
-      {"zaqe", "ZAQ/USR/MIXER"},   {"zaqe", "ZAQ/USR/MIXER/AXES"}};
+  std::vector<std::pair<std::string, std::string>> projects = {{"zaqr", "ZAQR/USR/PLANT1"},
+                                                               {"zaqr", "ZAQR/USR/PLANT1/CPU1"},
+                                                               {"zaqe", "ZAQ/USR/MIXER"},
+                                                               {"zaqe", "ZAQ/USR/MIXER/AXES"}};
   if (shape & 1) {  // a second sub-project, its information file spelt in lower case
     files["ZAQR/USR/PLANT1/cpu2/zaq.dat"] = sub_project_dat;
     projects.emplace_back("zaqr", "ZAQR/USR/PLANT1/cpu2");

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dtesk/dtesk.h"
+#include "dtesk/tables.h"
 #include "fuzz_tree.h"
 #include "platform/platform.h"
-#include "dtesk/tables.h"
 
 namespace {
 

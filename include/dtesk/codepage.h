@@ -4,8 +4,8 @@
 // the conversions between it and the UTF-8 of Linux names.
 //
 // Code pages: 932 (the default), 936, 949, 950 (double-byte) and 1252 (single-byte). The setting is
-// process-wide; change it before the library is in use (a change is seen by every thread at its next
-// call, but strings built under the old page keep their bytes).
+// process-wide; change it before the library is in use (a change is seen by every thread at its
+// next call, but strings built under the old page keep their bytes).
 
 #include <cstdint>
 #include <cstring>
@@ -20,13 +20,13 @@ namespace dtesk::platform {
 
 // Byte classes and case maps of one code page, indexed by byte value.
 struct CodePageInfo {
-  UINT number;                  // 932, 936, ...
-  const char* iconvName;        // glibc converter name ("CP932", never "SJIS")
-  bool lead[256];               // starts a double-byte character
-  bool trail[256];              // may follow a lead byte
-  bool single[256];             // a valid character on its own (0x00-0x7F always)
-  unsigned char upper[256];     // single-byte upper case (a lead byte maps to itself)
-  unsigned char lower[256];     // single-byte lower case
+  UINT number;               // 932, 936, ...
+  const char* iconvName;     // glibc converter name ("CP932", never "SJIS")
+  bool lead[256];            // starts a double-byte character
+  bool trail[256];           // may follow a lead byte
+  bool single[256];          // a valid character on its own (0x00-0x7F always)
+  unsigned char upper[256];  // single-byte upper case (a lead byte maps to itself)
+  unsigned char lower[256];  // single-byte lower case
   // Double-byte case maps: return the converted character (lead << 8 | trail), or the input.
   unsigned (*upperDouble)(unsigned);
   unsigned (*lowerDouble)(unsigned);
@@ -41,7 +41,8 @@ DTESK_API const CodePageInfo& ActiveCodePage();
 // The active code page's number.
 DTESK_API UINT GetCodePage();
 
-// Makes `number` the process code page. Returns false (and changes nothing) for an unsupported page.
+// Makes `number` the process code page. Returns false (and changes nothing) for an unsupported
+// page.
 DTESK_API bool SetCodePage(UINT number);
 
 // Number of bytes of the character that starts at s[i] of s[0..n): 2 for a lead byte followed by a
@@ -73,11 +74,12 @@ inline bool IsAscii(std::string_view bytes) noexcept {
 }
 
 // True when `bytes` is well-formed text of the code page: every lead byte followed by a valid trail
-// byte, every other byte a valid single-byte character, no zero byte. An ASCII string is well-formed.
+// byte, every other byte a valid single-byte character, no zero byte. An ASCII string is
+// well-formed.
 DTESK_API bool IsWellFormed(std::string_view bytes, const CodePageInfo& cp = ActiveCodePage());
 
-// Code page -> UTF-8, lossless for names: a sequence the code page cannot decode is copied through as
-// raw bytes, so FromUtf8(ToUtf8(x)) == x for names read back from disk (except for the page's
+// Code page -> UTF-8, lossless for names: a sequence the code page cannot decode is copied through
+// as raw bytes, so FromUtf8(ToUtf8(x)) == x for names read back from disk (except for the page's
 // duplicate codes, which share one Unicode character with another code and come back as that code).
 // ASCII is copied unchanged.
 DTESK_API std::string ToUtf8(std::string_view bytes);

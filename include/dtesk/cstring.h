@@ -1,12 +1,12 @@
 #pragma once
 
 // CString: a byte string in the process code page (see codepage.h), with the MFC multibyte
-// semantics the handlers rely on. Lengths and indexes count bytes. Searches, replacements, trims and
-// case changes walk whole characters from the start: a trail byte is never matched by a single-byte
-// search (the backslash above all) and never case-converted.
+// semantics the handlers rely on. Lengths and indexes count bytes. Searches, replacements, trims
+// and case changes walk whole characters from the start: a trail byte is never matched by a
+// single-byte search (the backslash above all) and never case-converted.
 //
-// Bounds: Left/Right/Mid clamp their arguments to the string as MFC does; GetAt, operator[] and SetAt
-// require 0 <= index < GetLength().
+// Bounds: Left/Right/Mid clamp their arguments to the string as MFC does; GetAt, operator[] and
+// SetAt require 0 <= index < GetLength().
 
 #include <cstdarg>
 #include <string>
@@ -18,10 +18,10 @@
 class DTESK_API CString {
  public:
   CString() = default;
-  CString(const char* s);                       // nullptr gives ""
-  CString(const unsigned char* s);              // the same, for byte buffers
-  CString(char ch, int repeat = 1);             // repeat < 1 gives ""
-  CString(const char* s, int length);           // the first `length` bytes (zeros included)
+  CString(const char* s);              // nullptr gives ""
+  CString(const unsigned char* s);     // the same, for byte buffers
+  CString(char ch, int repeat = 1);    // repeat < 1 gives ""
+  CString(const char* s, int length);  // the first `length` bytes (zeros included)
   explicit CString(std::string s) : data_(std::move(s)) {}
   explicit CString(std::string_view s) : data_(s) {}
   CString(const CString&) = default;
@@ -47,10 +47,16 @@ class DTESK_API CString {
   std::string_view View() const { return data_; }
 
   // Concatenation
-  CString& operator+=(const CString& s) { data_ += s.data_; return *this; }
+  CString& operator+=(const CString& s) {
+    data_ += s.data_;
+    return *this;
+  }
   CString& operator+=(const char* s);
-  CString& operator+=(char ch) { data_ += ch; return *this; }
-  void Append(const char* s, int length);        // the first `length` bytes of s
+  CString& operator+=(char ch) {
+    data_ += ch;
+    return *this;
+  }
+  void Append(const char* s, int length);  // the first `length` bytes of s
   friend DTESK_API CString operator+(const CString& a, const CString& b);
   friend DTESK_API CString operator+(const CString& a, const char* b);
   friend DTESK_API CString operator+(const char* a, const CString& b);
@@ -99,17 +105,17 @@ class DTESK_API CString {
   int Find(const char* sub) const { return Find(sub, 0); }
   int Find(const char* sub, int start) const;  // an empty sub finds `start`
   int ReverseFind(char ch) const;
-  int FindOneOf(const char* set) const;         // first character that is in set
+  int FindOneOf(const char* set) const;  // first character that is in set
 
   // Changes in place, character-wise
   // Single-byte letters (ASCII; in 1252 also the accented ones) and the double-byte letters of the
   // page (full-width Latin; in 932 also Greek and Cyrillic). Nothing else, never a trail byte.
   CString& MakeUpper();
   CString& MakeLower();
-  CString& MakeReverse(); // reverses the order of the characters, keeping each one's bytes
-  CString& TrimRight();                    // white space: ' ', \t, \n, \v, \f, \r
+  CString& MakeReverse();  // reverses the order of the characters, keeping each one's bytes
+  CString& TrimRight();    // white space: ' ', \t, \n, \v, \f, \r
   CString& TrimRight(char target);
-  CString& TrimRight(const char* targets); // any character of targets
+  CString& TrimRight(const char* targets);  // any character of targets
   CString& TrimLeft();
   CString& TrimLeft(char target);
   CString& TrimLeft(const char* targets);
@@ -121,10 +127,10 @@ class DTESK_API CString {
   // Replaces every non-overlapping occurrence of oldText (left to right, at character boundaries)
   // by newText (nullptr = ""); returns the count. An empty oldText replaces nothing.
   int Replace(const char* oldText, const char* newText);
-  int Remove(char ch);                             // removes every single-byte ch; returns the count
-  int Insert(int index, char ch);                  // index clamped to [0, length]; returns new length
+  int Remove(char ch);             // removes every single-byte ch; returns the count
+  int Insert(int index, char ch);  // index clamped to [0, length]; returns new length
   int Insert(int index, const char* s);
-  int Delete(int index, int count = 1);            // clamped; returns the new length
+  int Delete(int index, int count = 1);  // clamped; returns the new length
 
   // printf-style formatting into this string (replacing it / appending to it).
   void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -132,10 +138,10 @@ class DTESK_API CString {
   void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void AppendFormatV(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 
-  // Direct buffer access. GetBuffer(n) returns a writable buffer of at least n + 1 bytes holding the
-  // current content (zero-padded); GetBufferSetLength(n) makes the length exactly n and returns the
-  // buffer. Until ReleaseBuffer, GetLength reports the buffer size and no other member may be used.
-  // ReleaseBuffer(-1) sets the length to the first zero byte (at most the buffer size);
+  // Direct buffer access. GetBuffer(n) returns a writable buffer of at least n + 1 bytes holding
+  // the current content (zero-padded); GetBufferSetLength(n) makes the length exactly n and returns
+  // the buffer. Until ReleaseBuffer, GetLength reports the buffer size and no other member may be
+  // used. ReleaseBuffer(-1) sets the length to the first zero byte (at most the buffer size);
   // ReleaseBuffer(n) sets it to n (at most the buffer size).
   char* GetBuffer(int minLength);
   char* GetBuffer() { return GetBuffer(GetLength()); }

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "dtesk/cstring.h"
 #include "dtesk/export.h"
 #include "dtesk/object.h"
-#include "dtesk/cstring.h"
 
 class DTESK_API CStringArray : public CObject {
  public:

@@ -1,8 +1,8 @@
 #pragma once
 
-// The drive map: each drive letter names a POSIX directory. By default C: is "/", so every POSIX path
-// has a Windows form ("C:\srv\plc" is "/srv/plc"). Windows paths are byte strings in the process code
-// page; POSIX paths are what the file system holds (UTF-8 for names that convert).
+// The drive map: each drive letter names a POSIX directory. By default C: is "/", so every POSIX
+// path has a Windows form ("C:\srv\plc" is "/srv/plc"). Windows paths are byte strings in the
+// process code page; POSIX paths are what the file system holds (UTF-8 for names that convert).
 //
 // The map is process-wide and safe to use from several threads.
 
@@ -27,8 +27,8 @@ DTESK_API bool UnmapDrive(char letter);
 DTESK_API std::optional<std::string> MappedDrive(char letter);
 
 // Windows path (any form: made full first, see crt::_fullpath) -> POSIX path, converting each
-// component to UTF-8 but not resolving case: "T:\Data\a.txt" with T: -> /tmp/t gives "/tmp/t/Data/a.txt".
-// nullopt for an unmapped drive, a UNC path, or a path that is not valid.
+// component to UTF-8 but not resolving case: "T:\Data\a.txt" with T: -> /tmp/t gives
+// "/tmp/t/Data/a.txt". nullopt for an unmapped drive, a UNC path, or a path that is not valid.
 DTESK_API std::optional<std::string> WindowsToPosixPath(std::string_view windowsPath);
 
 // Like WindowsToPosixPath, but every existing component is given its real spelling on disk (the

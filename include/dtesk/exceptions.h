@@ -5,10 +5,10 @@
 // exception made with new (auto-delete, the default) and does nothing for one that is not
 // auto-deleted (a stack object filled by CFile::Open, or the shared memory exception).
 
+#include "dtesk/cstring.h"
 #include "dtesk/export.h"
 #include "dtesk/object.h"
 #include "dtesk/types.h"
-#include "dtesk/cstring.h"
 
 class DTESK_API CException : public CObject {
  public:

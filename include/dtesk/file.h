@@ -3,8 +3,8 @@
 // CFile: a file opened by Windows path, with the MFC open flags, sharing and error reporting.
 //
 // Open never throws: on failure it returns FALSE and fills the caller's CFileException (cause from
-// OsErrorToException of the Windows error, m_lOsError that error, m_strFileName the name as passed).
-// Read, Write, Seek, GetLength, SetLength, Flush, Close and the static calls throw a
+// OsErrorToException of the Windows error, m_lOsError that error, m_strFileName the name as
+// passed). Read, Write, Seek, GetLength, SetLength, Flush, Close and the static calls throw a
 // `CFileException*` (allocated with new; the catcher calls Delete()).
 //
 // Open: access is flags & 3 (modeRead, modeWrite, modeReadWrite); sharing flags & 0x70. modeCreate
@@ -45,19 +45,19 @@
 #include <cstddef>
 #include <memory>
 
-#include "dtesk/export.h"
+#include "dtesk/cstring.h"
 #include "dtesk/exceptions.h"
+#include "dtesk/export.h"
 #include "dtesk/object.h"
 #include "dtesk/time.h"
 #include "dtesk/types.h"
-#include "dtesk/cstring.h"
 
 struct DTESK_API CFileStatus {
-  CTime m_ctime;              // creation time
-  CTime m_mtime;              // last modification time
-  CTime m_atime;              // last access time
-  ULONGLONG m_size = 0;       // size in bytes
-  BYTE m_attribute = 0;       // CFile::Attribute bits
+  CTime m_ctime;         // creation time
+  CTime m_mtime;         // last modification time
+  CTime m_atime;         // last access time
+  ULONGLONG m_size = 0;  // size in bytes
+  BYTE m_attribute = 0;  // CFile::Attribute bits
   BYTE m_padding = 0;
   char m_szFullName[260] = {};  // full Windows path
 };
@@ -76,9 +76,9 @@ namespace dtesk::platform {
 // can (copy_file_range), through one buffer elsewhere. Returns the number of bytes copied.
 DTESK_API ULONGLONG CopyFileData(CFile& source, CFile& target);
 
-// Opens `file` as CFile's own Open does (an override in a derived class is not called) and gives the
-// file's length as the open found it: the open's one look at the descriptor serves both, where Open
-// and GetLength look twice.
+// Opens `file` as CFile's own Open does (an override in a derived class is not called) and gives
+// the file's length as the open found it: the open's one look at the descriptor serves both, where
+// Open and GetLength look twice.
 DTESK_API BOOL OpenWithLength(CFile& file, LPCTSTR fileName, UINT openFlags, ULONGLONG& length,
                               CFileException* error = nullptr);
 
@@ -193,7 +193,7 @@ class DTESK_API CFile : public CObject {
   int uncaughtAtOpen_ = 0;  // exceptions in flight when the file was opened
 
   int fd_ = -1;
-  UINT access_ = 0;           // flags & 3 of the open
-  bool archiveSet_ = false;   // the archive bit has been set for this open
-  CString m_strFileName;      // full path
+  UINT access_ = 0;          // flags & 3 of the open
+  bool archiveSet_ = false;  // the archive bit has been set for this open
+  CString m_strFileName;     // full path
 };

@@ -86,15 +86,15 @@ using ProjectRecord = std::shared_ptr<void>;
 
 // One project layout.
 struct FormatDescriptor {
-  std::string_view name = {};   // "zaqr", as hosts name it
-  std::string_view label = {};  // "ZAQR", as output shows it
+  std::string_view name = {};           // "zaqr", as hosts name it
+  std::string_view label = {};          // "ZAQR", as output shows it
   const S_RawFileInf* kinds = nullptr;  // the handler's own kind table
   std::size_t kindCount = 0;            // its number of rows; a kind must be smaller
   // A new handler of the format, owned by the caller; std::bad_alloc when none could be made.
   std::unique_ptr<VEZTeskRawFileHandler> (*create)() = nullptr;
   std::vector<Operation> operations = {};  // what the format supports
-  bool packsPrograms = false;         // converter 1 packs and unpacks program files
-  bool wildcardTable = false;         // scope 3 of the directory operations has a table to walk
+  bool packsPrograms = false;              // converter 1 packs and unpacks program files
+  bool wildcardTable = false;  // scope 3 of the directory operations has a table to walk
   LayoutRule layoutRule = LayoutRule::kClassification;
   // For the classified layouts: the tool root's name (upper case) whose user directory holds every
   // project and sub-project; a classification finds them only below "<treeRoot>\<userDirectory>".

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dtesk/export.h"
 #include "dtesk/error_handler.h"
+#include "dtesk/export.h"
 
 // The common base of the handler tree: an error handler and nothing more.
 class DTESK_API VEZTeskHandlerBase : public VEZTeskErrorHandler {

@@ -25,7 +25,7 @@ struct FormatDescriptor;
 struct RecordedError {
   enum class Type { kCode, kFile, kMemory };
   Type type = Type::kCode;
-  std::uint32_t code = 0;    // kCode: the general error code
+  std::uint32_t code = 0;  // kCode: the general error code
   int level = 0;
   int kind = 0;              // kFile: the file kind the failure was recorded under
   int cause = 0;             // kFile: the file exception's cause
@@ -54,8 +54,8 @@ struct InventoryEntry {
   std::string extraText;
   std::uint16_t cpuType = 0;
   std::string cpuName;
-  bool byRule = false;                // found by the layout's rule, not by a classification
-  std::map<int, std::size_t> files;   // kind -> number of files the handler lists (none: omitted)
+  bool byRule = false;                 // found by the layout's rule, not by a classification
+  std::map<int, std::size_t> files;    // kind -> number of files the handler lists (none: omitted)
   std::optional<RecordedError> error;  // what the classification recorded
 };
 

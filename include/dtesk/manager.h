@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "dtesk/export.h"
 #include "dtesk/cstring.h"
+#include "dtesk/export.h"
 
 // The language facts of one group.
 class DTESK_API VEZTeskForeignInformation {

@@ -49,7 +49,8 @@ class DTESK_API CObList : public CObject {
 
   // Walking. GetNext returns the element at pos and moves pos to the next one (nullptr after the
   // tail), so removing the element just returned, through a copy of its POSITION, is safe:
-  //   for (POSITION p = list.GetHeadPosition(); p;) { POSITION cur = p; CObject* o = list.GetNext(p);
+  //   for (POSITION p = list.GetHeadPosition(); p;) { POSITION cur = p; CObject* o =
+  //   list.GetNext(p);
   //     if (...) { list.RemoveAt(cur); delete o; } }
   POSITION GetHeadPosition() const { return head_; }
   POSITION GetTailPosition() const { return tail_; }

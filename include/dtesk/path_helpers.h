@@ -3,8 +3,8 @@
 // Path functions of the host. Paths are byte strings in the process code page; every search for a
 // separator walks whole characters, so a trail byte equal to '\' never counts as one.
 
-#include "dtesk/export.h"
 #include "dtesk/cstring.h"
+#include "dtesk/export.h"
 
 // Appends "\" unless the path already ends with one (a whole character, not a trail byte); an empty
 // path becomes "\".
@@ -19,9 +19,10 @@ DTESK_API void AddBackSlash(unsigned char* path);
 DTESK_API BOOL CheckDirCharValidity(CString* name, LONG format);
 
 // Results of PathDiagnosis.
-inline constexpr SHORT kPathMissing = 0;         // nothing of that name (or a directory on the way is missing)
-inline constexpr SHORT kPathIsDirectory = 1;     // an existing directory
-inline constexpr SHORT kPathIsFile = 2;          // an existing entry that is not a directory
+inline constexpr SHORT kPathMissing =
+    0;  // nothing of that name (or a directory on the way is missing)
+inline constexpr SHORT kPathIsDirectory = 1;  // an existing directory
+inline constexpr SHORT kPathIsFile = 2;       // an existing entry that is not a directory
 
 // Classifies a path (a Windows path, absolute or relative to the current directory) into *result.
 // Returns TRUE. Throws a CFileException* (cause from the OS error, file name = the path) when the

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "dtesk/export.h"
-#include "dtesk/tables.h"
 #include "dtesk/object.h"
 #include "dtesk/raw_file_handler_abstruct.h"
+#include "dtesk/tables.h"
 
 class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
  public:
@@ -31,45 +31,45 @@ class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
   // a name that could leave the project directory (ComposeFilePath); a kind outside its table is
   // an invalid row (OpenExpanded: FALSE, nothing recorded; Found, Delete and the header readers:
   // error 2).
-  int OpenExpanded(const S_RawFileInf* fileTable, VEZTeskCFile** file, LONG* length,
-                   SHORT openMode, CString* fileName, SHORT kind,
-                   CString* projectPath) override;                                          // 26
+  int OpenExpanded(const S_RawFileInf* fileTable, VEZTeskCFile** file, LONG* length, SHORT openMode,
+                   CString* fileName, SHORT kind,
+                   CString* projectPath) override;  // 26
   int Open(VEZTeskCFile** file, LONG* length, SHORT openMode, CString* fileName, SHORT kind,
-           CString* projectPath) override;                                                  // 27
-  int Read(VEZTeskCFile* file, unsigned char* buffer, LONG count, LONG* bytesRead) override; // 28
-  int Write(VEZTeskCFile* file, unsigned char* buffer, LONG count) override;                // 29
-  int CloseExpanded(VEZTeskCFile* file) override;                                           // 30
-  int Close(VEZTeskCFile* file) override;                                                   // 31
+           CString* projectPath) override;                                                    // 27
+  int Read(VEZTeskCFile* file, unsigned char* buffer, LONG count, LONG* bytesRead) override;  // 28
+  int Write(VEZTeskCFile* file, unsigned char* buffer, LONG count) override;                  // 29
+  int CloseExpanded(VEZTeskCFile* file) override;                                             // 30
+  int Close(VEZTeskCFile* file) override;                                                     // 31
 
   // Listings: defaults only; each format lists with ListingRows and SearchPattern.
   int GetFileList(CStringArray* list, CString* extension, CString* directoryPath) override;  // 32
-  int GetFileList(CStringArray* list, SHORT kind, CString* projectPath) override;           // 33
+  int GetFileList(CStringArray* list, SHORT kind, CString* projectPath) override;            // 33
 
   // Presence and deletion (presence.cpp).
   int Found(S_RawFileInf* fileTable, CString* fileName, SHORT kind, CString* projectPath,
-            int* found) override;                                                           // 34
-  int Found(CString* fileName, SHORT kind, CString* projectPath, int* found) override;     // 35
+            int* found) override;                                                       // 34
+  int Found(CString* fileName, SHORT kind, CString* projectPath, int* found) override;  // 35
 
   int GetAllFileList(void** list, LONG* count, CString* projectPath, SHORT kind) override;  // 36
   int GetAllFileList_SizeLimitation(void** list, LONG* count, CString* projectPath, SHORT kind,
                                     ULONG sizeLimit, ULONG* overSizeCount, ULONG* badNameCount,
-                                    ULONG* hiddenCount) override;                           // 37
+                                    ULONG* hiddenCount) override;  // 37
   int GetFileInf(CTime* modifiedTime, LONG* size, CString* fileName, SHORT kind,
-                 CString* projectPath) override;                                            // 38
+                 CString* projectPath) override;  // 38
   int Delete(S_RawFileInf* fileTable, CString* fileName, SHORT kind,
-             CString* projectPath) override;                                                // 39
-  int Delete(CString* fileName, SHORT kind, CString* projectPath) override;                 // 40
+             CString* projectPath) override;                                 // 39
+  int Delete(CString* fileName, SHORT kind, CString* projectPath) override;  // 40
   int GetProjectAttr(CString* path, LONG* pathKind, CTime* modifiedTime, CString* leafName,
                      USHORT* cpuType, CString* cpuName, CString* projectName,
                      CString* subProjectName, CString* projectTitle, CString* subProjectTitle,
-                     CString* extraText) override;                                          // 41
-  int GetProjectAttrRoughly(CString* path, LONG* pathKind, CTime* modifiedTime,
-                            CString* leafName, USHORT* cpuType, CString* cpuName,
-                            CString* projectName, CString* subProjectName,
-                            CString* projectTitle, CString* subProjectTitle, SHORT strict,
-                            CString* extraText) override;                                   // 42
-  int ConvertersRead(SHORT converter, VEZTeskCFile* file) override;                         // 43
-  int ConvertersWrite(SHORT converter, VEZTeskCFile* file) override;                        // 44
+                     CString* extraText) override;  // 41
+  int GetProjectAttrRoughly(CString* path, LONG* pathKind, CTime* modifiedTime, CString* leafName,
+                            USHORT* cpuType, CString* cpuName, CString* projectName,
+                            CString* subProjectName, CString* projectTitle,
+                            CString* subProjectTitle, SHORT strict,
+                            CString* extraText) override;             // 42
+  int ConvertersRead(SHORT converter, VEZTeskCFile* file) override;   // 43
+  int ConvertersWrite(SHORT converter, VEZTeskCFile* file) override;  // 44
 
   // Project directories (project_dirs.cpp). No clear or delete follows a link: a link met as an
   // entry is removed as itself, a directory that is a link is never entered, and no attribute of a
@@ -80,38 +80,39 @@ class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
   // the project of a delete, clear or rename, or as a copy's target, is refused before anything is
   // touched (OS error 5, cause accessDenied, the path as file name).
   int DeleteProjectDir(CString* path, LONG scope, LONG depth,
-                       const S_PrjFileWild** wildcards) override;                           // 45
+                       const S_PrjFileWild** wildcards) override;  // 45
   int ClearProjectDir(CString* path, LONG scope, LONG depth,
-                      const S_PrjFileWild** wildcards) override;                            // 46
-  int ClearDir_File(CString* directory, LONG scope, const char* pattern, LONG depth) override;  // 47
+                      const S_PrjFileWild** wildcards) override;  // 46
+  int ClearDir_File(CString* directory, LONG scope, const char* pattern,
+                    LONG depth) override;  // 47
   int CopyProjectDir(CString* source, CString* target, LONG scope, LONG depth,
-                     const S_PrjFileWild** wildcards) override;                             // 48
-  int CopyDir_File(CString* source, CString* target, LONG scope, const char* pattern,
-                   LONG depth, int required) override;                                      // 49
-  int CopyFileA(CString* sourceFile, CString* targetDirectory) override;                    // 50
-  int CreateProjectDir(CString* path, CString* name, LONG type, void* projectInfo) override; // 51
-  int RenameProjectDir(CString* path, CString* newName, LONG type) override;                // 52
+                     const S_PrjFileWild** wildcards) override;  // 48
+  int CopyDir_File(CString* source, CString* target, LONG scope, const char* pattern, LONG depth,
+                   int required) override;                                                    // 49
+  int CopyFileA(CString* sourceFile, CString* targetDirectory) override;                      // 50
+  int CreateProjectDir(CString* path, CString* name, LONG type, void* projectInfo) override;  // 51
+  int RenameProjectDir(CString* path, CString* newName, LONG type) override;                  // 52
 
   // Name check (kind_table.cpp).
-  int CheckDirString(CString* name, LONG format) override;                                  // 53
+  int CheckDirString(CString* name, LONG format) override;  // 53
 
   // Header and comment readers (header_readers.cpp).
   int GetCommonHeader(CString* fileName, SHORT kind, CString* projectPath, unsigned char* header,
-                      const S_RawFileInf* fileTable) override;                              // 54
+                      const S_RawFileInf* fileTable) override;  // 54
   int GetCommonHeader(CString* fileName, SHORT kind, CString* projectPath,
-                      unsigned char* header) override;                                      // 55
+                      unsigned char* header) override;  // 55
   int GetTopComment_IEC1131(char* comment, LONG commentSize, CString* fileName, SHORT kind,
-                            CString* projectPath) override;                                 // 56
+                            CString* projectPath) override;  // 56
   int GetHeaderInfEx(CString* fileName, SHORT kind, CString* projectPath,
-                     _STCOMMONHEADER_EX* info) override;                                    // 57
+                     _STCOMMONHEADER_EX* info) override;  // 57
   virtual int GetCommonHeaderEx(CString* fileName, SHORT kind, CString* projectPath,
                                 unsigned char* buffer, LONG* size,
-                                const S_RawFileInf* fileTable);                             // 58
-  virtual int GetTopComment_IEC1131(char* comment, LONG commentSize, CString* fileName,
-                                    SHORT kind, CString* projectPath,
-                                    const S_RawFileInf* fileTable);                         // 59
+                                const S_RawFileInf* fileTable);  // 58
+  virtual int GetTopComment_IEC1131(char* comment, LONG commentSize, CString* fileName, SHORT kind,
+                                    CString* projectPath,
+                                    const S_RawFileInf* fileTable);  // 59
   virtual int GetHeaderInfEx(CString* fileName, SHORT kind, CString* projectPath,
-                             _STCOMMONHEADER_EX* info, const S_RawFileInf* fileTable);      // 60
+                             _STCOMMONHEADER_EX* info, const S_RawFileInf* fileTable);  // 60
 
   // The number of file objects this handler has open.
   int OpenFileCount() const;
@@ -141,8 +142,8 @@ class DTESK_API VEZTeskRawFileHandler : public VEZTeskRawFileHandler_Abstruct {
   // nothing composed, when the file name could leave the project directory (it holds '\', '/' or
   // ':' or is "." or ".."): a file failure is then recorded (cause badPath, OS error 123, the name
   // as file name) under reportKind. The caller has checked the row already.
-  BOOL ComposeFilePath(const S_RawFileInf& row, const CString* projectPath,
-                       const CString* fileName, SHORT reportKind, CString* fullPath);
+  BOOL ComposeFilePath(const S_RawFileInf& row, const CString* projectPath, const CString* fileName,
+                       SHORT reportKind, CString* fullPath);
 
   // The text after the last separator (whole characters walked from the start); the whole path
   // when it has none.

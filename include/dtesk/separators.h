@@ -30,7 +30,8 @@ DTESK_API bool EndsWithBackslash(std::string_view text);
 // True when the last character of `text` is a '\' or a '/' (false for empty text).
 DTESK_API bool EndsWithPathSeparator(std::string_view text);
 
-// `directory` followed by '\' unless it already ends with one, then `name`. An empty directory gives
+// `directory` followed by '\' unless it already ends with one, then `name`. An empty directory
+// gives
 // "\" + name.
 DTESK_API std::string JoinWithBackslash(std::string_view directory, std::string_view name);
 

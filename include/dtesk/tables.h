@@ -14,12 +14,12 @@
 
 // One row of a file-kind table, indexed by kind.
 struct S_RawFileInf {
-  BOOL bValid;            // nonzero when the format supports the kind
-  const char* lpszDir;    // directory below the project, "" or names each ending in '\'
-  const char* lpszName;   // fixed name without extension (may hold wildcards), or null
-  const char* lpszExt;    // extension with its dot, or ""
-  WORD wConverter;        // 0, or the converter that unpacks and repacks the kind's files
-  WORD wNextKind;         // next kind of a listing chain, 0 to end it
+  BOOL bValid;           // nonzero when the format supports the kind
+  const char* lpszDir;   // directory below the project, "" or names each ending in '\'
+  const char* lpszName;  // fixed name without extension (may hold wildcards), or null
+  const char* lpszExt;   // extension with its dot, or ""
+  WORD wConverter;       // 0, or the converter that unpacks and repacks the kind's files
+  WORD wNextKind;        // next kind of a listing chain, 0 to end it
 };
 
 // One record of a project wildcard table.
@@ -37,11 +37,11 @@ struct S_PrjFileWild {
 
 // Header information of a program file, a byte image: no padding between members (49 bytes).
 struct __attribute__((packed)) _STCOMMONHEADER_EX {
-  DWORD dwReserved;     // left as the caller set it
-  char szTitle[33];     // data of record type 1 (32 bytes, blanks when absent) and a zero byte
-  DWORD dwCpuType;      // 16-bit value of record type 2, or 0xFFFF
-  DWORD dwRecord3;      // first byte of record type 3, or 0xFFFF
-  DWORD dwRecord5;      // 16-bit value of record type 5, or 0xFFFF
+  DWORD dwReserved;  // left as the caller set it
+  char szTitle[33];  // data of record type 1 (32 bytes, blanks when absent) and a zero byte
+  DWORD dwCpuType;   // 16-bit value of record type 2, or 0xFFFF
+  DWORD dwRecord3;   // first byte of record type 3, or 0xFFFF
+  DWORD dwRecord5;   // 16-bit value of record type 5, or 0xFFFF
 };
 static_assert(sizeof(_STCOMMONHEADER_EX) == 49);
 
@@ -84,7 +84,8 @@ DTESK_API const S_RawFileInf* KindRow(KindTable table, LONG kind);
 // A pointer to rows (not an array, whose extent is known where it is named).
 template <class Rows>
 concept RowPointer = std::is_pointer_v<std::remove_cvref_t<Rows>> &&
-                     std::is_convertible_v<std::remove_cvref_t<Rows>, const S_RawFileInf*>;
+                     std::is_convertible_v < std::remove_cvref_t<Rows>,
+const S_RawFileInf* > ;
 
 // The number of rows: an array's extent; for a bare pointer that of the known table, 0 when the
 // table is not known.

@@ -3,8 +3,8 @@
 // The host's file object: a CFile that also remembers how the engine opened it. The engine sets the
 // members on open and reads them on close; the object itself adds no behaviour.
 
-#include "dtesk/export.h"
 #include "dtesk/cstring.h"
+#include "dtesk/export.h"
 #include "dtesk/file.h"
 
 class DTESK_API VEZTeskCFile : public CFile {

@@ -5,9 +5,9 @@
 
 #include <ctime>
 
+#include "dtesk/cstring.h"
 #include "dtesk/export.h"
 #include "dtesk/types.h"
-#include "dtesk/cstring.h"
 
 struct FILETIME {
   DWORD dwLowDateTime;
@@ -33,15 +33,18 @@ class DTESK_API CTime {
   CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
   // The FILETIME's instant, truncated to whole seconds.
   explicit CTime(const FILETIME& fileTime, int dst = -1);
-  CTime& operator=(std::time_t time) { time_ = time; return *this; }
+  CTime& operator=(std::time_t time) {
+    time_ = time;
+    return *this;
+  }
 
   static CTime GetCurrentTime();
 
   std::time_t GetTime() const { return time_; }
   // Broken-down fields in the process time zone.
   int GetYear() const;
-  int GetMonth() const;      // 1-12
-  int GetDay() const;        // 1-31
+  int GetMonth() const;  // 1-12
+  int GetDay() const;    // 1-31
   int GetHour() const;
   int GetMinute() const;
   int GetSecond() const;

@@ -10,18 +10,20 @@
 #include "dtesk/types.h"
 
 struct __attribute__((packed)) S_UnivFileEntry {
-  WORD wTag;             // always kUnivFileEntryTag
-  char szFileName[14];   // name with extension (at most 12 bytes), zero-terminated
-  WORD wDosTime;         // last-write time, local, MS-DOS layout; 0 when not expressible
-  WORD wDosDate;         // last-write date, local, MS-DOS layout; 0 when not expressible
-  DWORD dwFileSize;      // size in bytes, low 32 bits
-  char szText[33];       // zero-terminated text; the universal handler leaves it empty
+  WORD wTag;            // always kUnivFileEntryTag
+  char szFileName[14];  // name with extension (at most 12 bytes), zero-terminated
+  WORD wDosTime;        // last-write time, local, MS-DOS layout; 0 when not expressible
+  WORD wDosDate;        // last-write date, local, MS-DOS layout; 0 when not expressible
+  DWORD dwFileSize;     // size in bytes, low 32 bits
+  char szText[33];      // zero-terminated text; the universal handler leaves it empty
 };
 
 inline constexpr WORD kUnivFileEntryTag = 10;
 
 static_assert(sizeof(S_UnivFileEntry) == 57);
-static_assert(offsetof(S_UnivFileEntry, wDosTime) == 16 && offsetof(S_UnivFileEntry, wDosDate) == 18 &&
-              offsetof(S_UnivFileEntry, dwFileSize) == 20 && offsetof(S_UnivFileEntry, szText) == 24);
+static_assert(offsetof(S_UnivFileEntry, wDosTime) == 16 &&
+              offsetof(S_UnivFileEntry, wDosDate) == 18 &&
+              offsetof(S_UnivFileEntry, dwFileSize) == 20 &&
+              offsetof(S_UnivFileEntry, szText) == 24);
 static_assert(std::endian::native == std::endian::little,
               "S_UnivFileEntry is a little-endian byte image");

@@ -5,9 +5,9 @@
 // classify paths by the project files at or around them and create plain project directories;
 // program files are converted by the packing shared with the ZAQR handler.
 
+#include "dtesk/cpu_type_info.h"
 #include "dtesk/export.h"
 #include "dtesk/raw_file_handler.h"
-#include "dtesk/cpu_type_info.h"
 #include "dtesk/zaqky_project_info.h"
 
 namespace dtesk::zaqky {
@@ -33,11 +33,10 @@ class DTESK_API ZaqkyFileHandler : public VEZTeskRawFileHandler {
                      USHORT* cpuType, CString* cpuName, CString* projectName,
                      CString* subProjectName, CString* projectTitle, CString* subProjectTitle,
                      CString* extraText) override;
-  int GetProjectAttrRoughly(CString* path, LONG* pathKind, CTime* modifiedTime,
-                            CString* leafName, USHORT* cpuType, CString* cpuName,
-                            CString* projectName, CString* subProjectName,
-                            CString* projectTitle, CString* subProjectTitle, SHORT strict,
-                            CString* extraText) override;
+  int GetProjectAttrRoughly(CString* path, LONG* pathKind, CTime* modifiedTime, CString* leafName,
+                            USHORT* cpuType, CString* cpuName, CString* projectName,
+                            CString* subProjectName, CString* projectTitle,
+                            CString* subProjectTitle, SHORT strict, CString* extraText) override;
   // projectInfo points to a ZaqkymPrjInf, or is null.
   int CreateProjectDir(CString* path, CString* name, LONG type, void* projectInfo) override;
   using VEZTeskRawFileHandler::CheckDirString;
@@ -59,14 +58,13 @@ class DTESK_API ZaqkyFileHandler : public VEZTeskRawFileHandler {
   BOOL GetCPUTypeName(unsigned char* data, LONG size, CString* name);
   BOOL UnpackPrg(VEZTeskCFile* file);
   BOOL PackPrg(VEZTeskCFile* file);
-  BOOL GetZaqRZMAttr(unsigned char* fileName, USHORT* cpuType, CString* title,
-                     CString* secondText, int* found);
+  BOOL GetZaqRZMAttr(unsigned char* fileName, USHORT* cpuType, CString* title, CString* secondText,
+                     int* found);
   // Writes nothing: a ZAQKY project has no information file.
   BOOL CreateZaqx_datFile(CString* directory, ZaqkymPrjInf* info);
 };
 
-class DTESK_API VEZTeskZAQKYNFileHandler
-    : public ZaqkyFileHandler<VEZTeskZAQKYNFileHandler> {
+class DTESK_API VEZTeskZAQKYNFileHandler : public ZaqkyFileHandler<VEZTeskZAQKYNFileHandler> {
  public:
   VEZTeskZAQKYNFileHandler();
   ~VEZTeskZAQKYNFileHandler() override;
@@ -81,8 +79,7 @@ class DTESK_API VEZTeskZAQKYNFileHandler
   BOOL GetZaqkynAttr2(unsigned char* basePath);
 };
 
-class DTESK_API VEZTeskZAQKYMFileHandler
-    : public ZaqkyFileHandler<VEZTeskZAQKYMFileHandler> {
+class DTESK_API VEZTeskZAQKYMFileHandler : public ZaqkyFileHandler<VEZTeskZAQKYMFileHandler> {
  public:
   VEZTeskZAQKYMFileHandler();
   ~VEZTeskZAQKYMFileHandler() override;
@@ -96,7 +93,6 @@ class DTESK_API VEZTeskZAQKYMFileHandler
                      int* isFolder);
   BOOL GetZaqkymAttr2(unsigned char* basePath);
 };
-
 
 extern template class ZaqkyFileHandler<VEZTeskZAQKYNFileHandler>;
 extern template class ZaqkyFileHandler<VEZTeskZAQKYMFileHandler>;

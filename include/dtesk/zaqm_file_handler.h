@@ -60,8 +60,8 @@ class DTESK_API VEZTeskZAQMFileHandler : public VEZTeskRawFileHandler {
                      _STCOMMONHEADER_EX* info) override;
   using VEZTeskRawFileHandler::GetHeaderInfEx;
 
-  static const S_RawFileInf m_lpbExpName[129];     // kinds 0 to 128
-  static const S_PrjFileWild m_lpbPrjFileWild[63]; // 62 records and the end record
+  static const S_RawFileInf m_lpbExpName[129];      // kinds 0 to 128
+  static const S_PrjFileWild m_lpbPrjFileWild[63];  // 62 records and the end record
 
  private:
   int ConvertersRead(SHORT converter, VEZTeskCFile* file) override;

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "dtesk/raw_file_handler.h"
-#include "interface/reporting.h"
 #include "dtesk/tables.h"
+#include "interface/reporting.h"
 
 // Opening, reading, writing and closing single files, with temporary copies for the kinds whose
 // row names a converter.
@@ -13,9 +13,9 @@ using dtesk::reporting::Reporting;
 
 namespace {
 
-constexpr SHORT kReadMode = 0;                        // modeRead
-constexpr SHORT kSharedReadMode = 0x40;               // modeRead | shareDenyNone
-constexpr SHORT kWriteBackMode = 0x1011;              // modeCreate | modeWrite | shareExclusive
+constexpr SHORT kReadMode = 0;            // modeRead
+constexpr SHORT kSharedReadMode = 0x40;   // modeRead | shareDenyNone
+constexpr SHORT kWriteBackMode = 0x1011;  // modeCreate | modeWrite | shareExclusive
 // modeCreate | modeNoTruncate | modeReadWrite | shareExclusive: the copy's name was made, empty,
 // for this open alone, so it is written in place; nothing there needs keeping until the close.
 constexpr UINT kTemporaryCopyMode = 0x3012;
@@ -47,7 +47,7 @@ BOOL OpenRealFileForReading(VEZTeskRawFileHandler& handler, VEZTeskCFile& file, 
 BOOL VEZTeskRawFileHandler::OpenOnTemporaryCopy(VEZTeskCFile& file, CString* temporaryPath) {
   file.m_bExpanded = 1;
   const std::unique_ptr<char, decltype(&std::free)> name(crt::_tempnam(nullptr, kTemporaryPrefix),
-                                                          &std::free);
+                                                         &std::free);
   if (name == nullptr) {
     dtesk::reporting::RecordOsFailure(*this, static_cast<LONG>(GetLastError()), nullptr,
                                       kTemporaryKind);
@@ -72,8 +72,8 @@ BOOL VEZTeskRawFileHandler::OpenOnRealFile(VEZTeskCFile& file) {
 }
 
 int VEZTeskRawFileHandler::OpenExpanded(const S_RawFileInf* fileTable, VEZTeskCFile** file,
-                                        LONG* length, SHORT openMode, CString* fileName,
-                                        SHORT kind, CString* projectPath) {
+                                        LONG* length, SHORT openMode, CString* fileName, SHORT kind,
+                                        CString* projectPath) {
   *file = nullptr;
   const S_RawFileInf* row = dtesk::engine::KindRow(fileTable, kind);
   if (row == nullptr || row->bValid == FALSE) return FALSE;

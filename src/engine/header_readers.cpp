@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dtesk/raw_file_handler.h"
 #include "dtesk/error_codes.h"
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/tables.h"
 #include "host/header_records.h"
 #include "interface/reporting.h"
-#include "dtesk/tables.h"
 
 // The common header, header information and top comment of a file, read without going through
 // the file-access operations.
@@ -66,7 +66,8 @@ BOOL VEZTeskRawFileHandler::ReadFileStart(const S_RawFileInf* fileTable, SHORT k
 int VEZTeskRawFileHandler::GetCommonHeader(CString* fileName, SHORT kind, CString* projectPath,
                                            unsigned char* header, const S_RawFileInf* fileTable) {
   UINT bytesRead = 0;
-  return ReadFileStart(fileTable, kind, projectPath, fileName, header, kCommonHeaderSize, &bytesRead);
+  return ReadFileStart(fileTable, kind, projectPath, fileName, header, kCommonHeaderSize,
+                       &bytesRead);
 }
 
 int VEZTeskRawFileHandler::GetCommonHeaderEx(CString* fileName, SHORT kind, CString* projectPath,
@@ -82,8 +83,7 @@ int VEZTeskRawFileHandler::GetCommonHeaderEx(CString* fileName, SHORT kind, CStr
 }
 
 int VEZTeskRawFileHandler::GetHeaderInfEx(CString* fileName, SHORT kind, CString* projectPath,
-                                          _STCOMMONHEADER_EX* info,
-                                          const S_RawFileInf* fileTable) {
+                                          _STCOMMONHEADER_EX* info, const S_RawFileInf* fileTable) {
   BYTE buffer[kHeaderInfBufferSize];
   LONG size = kHeaderInfBufferSize;
   if (!GetCommonHeaderEx(fileName, kind, projectPath, buffer, &size, fileTable)) return FALSE;
@@ -107,15 +107,15 @@ int VEZTeskRawFileHandler::GetHeaderInfEx(CString* fileName, SHORT kind, CString
   return TRUE;
 }
 
-int VEZTeskRawFileHandler::GetTopComment_IEC1131(char* comment, LONG commentSize,
-                                                 CString* fileName, SHORT kind,
-                                                 CString* projectPath,
+int VEZTeskRawFileHandler::GetTopComment_IEC1131(char* comment, LONG commentSize, CString* fileName,
+                                                 SHORT kind, CString* projectPath,
                                                  const S_RawFileInf* fileTable) {
   if (commentSize < 1) return FALSE;
   comment[0] = '\0';
   char text[kTopCommentReadSize + 1];
   UINT bytesRead = 0;
-  if (!ReadFileStart(fileTable, kind, projectPath, fileName, text, kTopCommentReadSize, &bytesRead)) {
+  if (!ReadFileStart(fileTable, kind, projectPath, fileName, text, kTopCommentReadSize,
+                     &bytesRead)) {
     return FALSE;
   }
   text[bytesRead] = '\0';

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
-#include "dtesk/raw_file_handler.h"
-#include "dtesk/path_helpers.h"
-#include "interface/reporting.h"
-#include "dtesk/tables.h"
 #include "dtesk/error_codes.h"
+#include "dtesk/path_helpers.h"
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/tables.h"
+#include "interface/reporting.h"
 
 // Kind tables, the composition of paths and patterns from their rows, listing chains, and the
 // check of directory names.
@@ -102,8 +102,8 @@ CString VEZTeskRawFileHandler::FullFilePath(const S_RawFileInf& row, const CStri
 }
 
 CString VEZTeskRawFileHandler::SearchPattern(const S_RawFileInf& row, const CString& projectPath) {
-  return Concatenate({projectPath.View(), row.lpszDir, row.lpszName != nullptr ? row.lpszName : "*",
-                      row.lpszExt});
+  return Concatenate(
+      {projectPath.View(), row.lpszDir, row.lpszName != nullptr ? row.lpszName : "*", row.lpszExt});
 }
 
 std::vector<const S_RawFileInf*> VEZTeskRawFileHandler::ListingRows(const S_RawFileInf* fileTable,
@@ -131,9 +131,9 @@ CString VEZTeskRawFileHandler::LastPathComponent(const CString& path) {
 int VEZTeskRawFileHandler::CheckDirString(CString* name, LONG format) {
   const int length = name->GetLength();
   const int dot = name->ReverseFind('.');
-  const bool tooLong = length > kMaxNameLength ||
-                       (dot >= 0 && (length > kMaxDottedNameLength ||
-                                     length - dot - 1 > kMaxExtensionLength));
+  const bool tooLong =
+      length > kMaxNameLength ||
+      (dot >= 0 && (length > kMaxDottedNameLength || length - dot - 1 > kMaxExtensionLength));
   if (tooLong) {
     dtesk::reporting::RecordCode(*this, dtesk::errors::kNameTooLong);
     return FALSE;

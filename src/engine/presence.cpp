@@ -1,7 +1,7 @@
-#include "dtesk/raw_file_handler.h"
-#include "interface/reporting.h"
-#include "dtesk/tables.h"
 #include "dtesk/error_codes.h"
+#include "dtesk/raw_file_handler.h"
+#include "dtesk/tables.h"
+#include "interface/reporting.h"
 
 // Presence and deletion of single files of a kind.
 

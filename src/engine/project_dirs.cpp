@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "dtesk/raw_file_handler.h"
-#include "dtesk/path_helpers.h"
-#include "interface/reporting.h"
 #include "dtesk/error_codes.h"
+#include "dtesk/path_helpers.h"
+#include "dtesk/raw_file_handler.h"
+#include "interface/reporting.h"
 
 // Creating, renaming, clearing, deleting and copying project directories.
 //
@@ -330,8 +330,8 @@ int VEZTeskRawFileHandler::CopyDir_File(CString* source, CString* target, LONG s
 }
 
 // Scopes other than 1, 2 and 3 copy nothing and answer FALSE (nothing recorded).
-int VEZTeskRawFileHandler::CopyProjectDir(CString* source, CString* target, LONG scope,
-                                          LONG depth, const S_PrjFileWild** wildcards) {
+int VEZTeskRawFileHandler::CopyProjectDir(CString* source, CString* target, LONG scope, LONG depth,
+                                          const S_PrjFileWild** wildcards) {
   if (!RefuseRoot(*this, *target)) return FALSE;
   if (scope == kScopeTree || scope == kScopeFiles) {
     return CopyDir_File(source, target, scope, "", depth, 0);

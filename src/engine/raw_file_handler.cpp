@@ -1,6 +1,6 @@
+#include "dtesk/error_codes.h"
 #include "dtesk/raw_file_handler.h"
 #include "interface/reporting.h"
-#include "dtesk/error_codes.h"
 
 // Construction, destruction and the defaults of the operations that a format replaces when it
 // offers them.

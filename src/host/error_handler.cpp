@@ -23,8 +23,8 @@ VEZTeskErrorHandler::~VEZTeskErrorHandler() = default;
 
 ULONG VEZTeskErrorHandler::GetLastCompositeErrorCode() {
   if (failure_.type == noError) return 0;
-  const ULONG value = failure_.type == fileError ? static_cast<ULONG>(failure_.cause)
-                                                  : failure_.code;
+  const ULONG value =
+      failure_.type == fileError ? static_cast<ULONG>(failure_.cause) : failure_.code;
   return (static_cast<ULONG>(failure_.type) << kCompositeTypeShift) | (value & kCompositeValueMask);
 }
 
@@ -44,9 +44,7 @@ BOOL VEZTeskErrorHandler::GetCorrFileErrorInfo(int* cause, LONG* osError, CStrin
   return TRUE;
 }
 
-ULONG VEZTeskErrorHandler::GetCorrESError() {
-  return failure_.type == esError ? failure_.code : 0;
-}
+ULONG VEZTeskErrorHandler::GetCorrESError() { return failure_.type == esError ? failure_.code : 0; }
 
 BOOL VEZTeskErrorHandler::_GetCorrESError(ULONG* code, UCHAR* level) {
   if (failure_.type != esError) return FALSE;
@@ -61,7 +59,8 @@ CString VEZTeskErrorHandler::GetMfcErrorMessage() {
   // The Windows error code says more than the cause it maps to (error 183 and error 5 share one).
   const char* osMessage = dtesk::host::OsErrorMessage(failure_.osError);
   CString message(osMessage != nullptr ? osMessage : dtesk::host::FileCauseMessage(failure_.cause));
-  if (failure_.osError != -1) message.AppendFormat(" (system error %d)", static_cast<int>(failure_.osError));
+  if (failure_.osError != -1)
+    message.AppendFormat(" (system error %d)", static_cast<int>(failure_.osError));
   if (!failure_.fileName.IsEmpty()) message.AppendFormat(": %s", failure_.fileName.GetString());
   return message;
 }

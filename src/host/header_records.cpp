@@ -8,7 +8,8 @@ const BYTE* FindHeaderRecord(const BYTE* buffer, std::size_t size, BYTE type) {
     if (length == kHeaderRecordEnd || length == 0) return nullptr;
     if (offset + 1 >= size) return nullptr;  // the type byte lies beyond the valid bytes
     if (buffer[offset + 1] == type) {
-      const bool dataBeyond = length > kHeaderRecordDataOffset && offset + kHeaderRecordDataOffset >= size;
+      const bool dataBeyond =
+          length > kHeaderRecordDataOffset && offset + kHeaderRecordDataOffset >= size;
       return dataBeyond ? nullptr : buffer + offset;
     }
     offset += length;
@@ -51,7 +52,8 @@ std::optional<WORD> HeaderRecordWord(const BYTE* buffer, std::size_t size, BYTE 
 
 }  // namespace dtesk::host
 
-BOOL GetHeaderPosition(unsigned char* buffer, LONG size, unsigned char type, unsigned char** record) {
+BOOL GetHeaderPosition(unsigned char* buffer, LONG size, unsigned char type,
+                       unsigned char** record) {
   if (size <= 0) return FALSE;
   const BYTE* found = dtesk::host::FindHeaderRecord(buffer, static_cast<std::size_t>(size), type);
   if (found == nullptr) return FALSE;

@@ -1,7 +1,6 @@
 #include "dtesk/manager.h"
 
-VEZTeskForeignInformation::VEZTeskForeignInformation(const char* language)
-    : language_(language) {}
+VEZTeskForeignInformation::VEZTeskForeignInformation(const char* language) : language_(language) {}
 
 VEZTeskForeignInformation::~VEZTeskForeignInformation() = default;
 

@@ -18,9 +18,13 @@ constexpr CodeMessage kCodeMessages[] = {
     {errors::kRequiredFileMissing, "A file that a project copy requires is missing in the source."},
     {errors::kDepthUsedUp, "The directory tree is nested deeper than the operation allows."},
     {errors::kMalformedFile, "The file ends early or is not in the expected form."},
-    {errors::kNameTooLong, "The directory name is too long (at most 12 characters, or 8 with an extension of at most 3)."},
-    {errors::kNameCharacterRejected, "The directory name holds a character that is not allowed in a directory name."},
-    {errors::kProjectNameCharacterRejected, "The project name holds a character that this tool does not allow in project names."},
+    {errors::kNameTooLong,
+     "The directory name is too long (at most 12 characters, or 8 with an extension of at most "
+     "3)."},
+    {errors::kNameCharacterRejected,
+     "The directory name holds a character that is not allowed in a directory name."},
+    {errors::kProjectNameCharacterRejected,
+     "The project name holds a character that this tool does not allow in project names."},
     {errors::kUnusablePath, "The path cannot be made absolute or is longer than 150 characters."},
     {errors::kDirectoryNotCreated, "A directory of the path could not be created."},
 };
@@ -36,7 +40,9 @@ constexpr OsErrorText kOsErrorMessages[] = {
     {2, "The file could not be found."},
     {3, "A directory of the path does not exist, or its drive is not mapped to a directory."},
     {4, "Too many files are open."},
-    {5, "Access was denied: the entry is read-only, is a directory or a special file, or its permissions forbid it."},
+    {5,
+     "Access was denied: the entry is read-only, is a directory or a special file, or its "
+     "permissions forbid it."},
     {6, "The file handle is not valid (the file is not open)."},
     {8, "There is not enough memory to complete the operation."},
     {14, "The system ran out of memory while carrying out the operation."},
@@ -78,21 +84,21 @@ constexpr OsErrorText kOsErrorMessages[] = {
 
 // Indexed by CFileException cause.
 constexpr const char* kCauseMessages[] = {
-    "No error occurred.",                                       // none
-    "An unspecified error occurred.",                           // genericException
-    "The file could not be found.",                             // fileNotFound
-    "All or part of the path is invalid.",                      // badPath
-    "Too many files are open.",                                 // tooManyOpenFiles
-    "Access to the file was denied.",                           // accessDenied
-    "The file handle is invalid.",                              // invalidFile
-    "The current working directory cannot be removed.",        // removeCurrentDir
-    "There are no more directory entries.",                     // directoryFull
-    "The file position could not be set.",                      // badSeek
-    "A hardware error occurred.",                               // hardIO
-    "The file is in use by another open.",                      // sharingViolation
-    "A region of the file is locked.",                          // lockViolation
-    "The disk is full.",                                        // diskFull
-    "The end of the file was reached.",                         // endOfFile
+    "No error occurred.",                                // none
+    "An unspecified error occurred.",                    // genericException
+    "The file could not be found.",                      // fileNotFound
+    "All or part of the path is invalid.",               // badPath
+    "Too many files are open.",                          // tooManyOpenFiles
+    "Access to the file was denied.",                    // accessDenied
+    "The file handle is invalid.",                       // invalidFile
+    "The current working directory cannot be removed.",  // removeCurrentDir
+    "There are no more directory entries.",              // directoryFull
+    "The file position could not be set.",               // badSeek
+    "A hardware error occurred.",                        // hardIO
+    "The file is in use by another open.",               // sharingViolation
+    "A region of the file is locked.",                   // lockViolation
+    "The disk is full.",                                 // diskFull
+    "The end of the file was reached.",                  // endOfFile
 };
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <new>
 #include <utility>
 
-#include "dtesk/export.h"
 #include "dtesk/error_handler.h"
+#include "dtesk/export.h"
 #include "platform/platform.h"
 
 namespace dtesk::reporting {

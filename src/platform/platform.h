@@ -5,10 +5,10 @@
 
 #include "platform/text_core.h"
 
-#include "platform/fs/crt.h"
 #include "dtesk/drive_map.h"
-#include "platform/fs/fault_injection.h"
 #include "dtesk/file.h"
+#include "platform/fs/crt.h"
+#include "platform/fs/fault_injection.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/replace_file.h"
 #include "platform/fs/saved_directory.h"

@@ -13,16 +13,16 @@ namespace {
 
 struct FormatCase {
   const char* format;
-  int kind;                    // a valid kind of the format
-  const char* file;            // where that kind's file MAIN lies below the project directory P
-  const char* ls_pattern;      // what ls needs in the list first ("" for nothing)
-  bool own_headers;            // the header readers without a table work
-  bool file_information;       // inf works
-  bool directory_listings;     // ls-ext, ls-all and the table-less found work
-  int attr_kind;               // pathKind of P, or -1 where the format has no classification
-  bool packs;                  // pack and unpack run the format's converter
-  const char* created;         // where `new ROOT NEWP` puts the project, below ROOT
-  const char* info_file;       // the information file written there, "" for none
+  int kind;                 // a valid kind of the format
+  const char* file;         // where that kind's file MAIN lies below the project directory P
+  const char* ls_pattern;   // what ls needs in the list first ("" for nothing)
+  bool own_headers;         // the header readers without a table work
+  bool file_information;    // inf works
+  bool directory_listings;  // ls-ext, ls-all and the table-less found work
+  int attr_kind;            // pathKind of P, or -1 where the format has no classification
+  bool packs;               // pack and unpack run the format's converter
+  const char* created;      // where `new ROOT NEWP` puts the project, below ROOT
+  const char* info_file;    // the information file written there, "" for none
 };
 
 void PrintTo(const FormatCase& format, std::ostream* out) { *out << format.format; }
@@ -55,7 +55,9 @@ class EveryFormat : public ::testing::TestWithParam<FormatCase> {
   nlohmann::json Unsupported(const std::string& operation) const {
     std::string label = GetParam().format;
     for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return {{"type", "unsupported"}, {"operation", operation}, {"format", label},
+    return {{"type", "unsupported"},
+            {"operation", operation},
+            {"format", label},
             {"message", "the " + label + " format does not support " + operation}};
   }
   fs::path File() const { return tree_.path() / "P" / GetParam().file; }
@@ -71,7 +73,8 @@ TEST_P(EveryFormat, SingleFileCommands) {
 
   EXPECT_EQ(Run({"found", Project(), Kind(), "MAIN", "--table"}, 0)["found"], true);
   EXPECT_EQ(Run({"found", Project(), Kind(), "NONE", "--table"}, 0)["found"], false);
-  const nlohmann::json found = Run({"found", Project(), Kind(), "MAIN"}, f.directory_listings ? 0 : 1);
+  const nlohmann::json found =
+      Run({"found", Project(), Kind(), "MAIN"}, f.directory_listings ? 0 : 1);
   EXPECT_EQ(found["found"], f.directory_listings ? nlohmann::json(true) : nlohmann::json(nullptr));
   EXPECT_EQ(found["error"], f.directory_listings ? nlohmann::json(nullptr) : Unsupported("Found"));
 
@@ -89,7 +92,8 @@ TEST_P(EveryFormat, SingleFileCommands) {
   EXPECT_EQ(Run({"put", Project(), Kind(), "MAIN"}, 0, "new content")["written"], 11);
   EXPECT_EQ(ReadFile(File()), "new content");
   // Input that cannot be read to its end leaves the file as it was: it is read before the open.
-  const RunResult unread = RunDtesk({"-f", f.format, "put", Project(), Kind(), "MAIN"}, {}, {}, "/");
+  const RunResult unread =
+      RunDtesk({"-f", f.format, "put", Project(), Kind(), "MAIN"}, {}, {}, "/");
   EXPECT_EQ(unread.status, 2) << unread.err;
   EXPECT_EQ(ReadFile(File()), "new content");
 
@@ -133,7 +137,8 @@ TEST_P(EveryFormat, HeaderCommands) {
 
   Run({"comment", Project(), Kind(), "MAIN"}, own);
   EXPECT_EQ(Run({"comment", Project(), Kind(), "MAIN", "--table"}, 0)["comment"], " pump control ");
-  EXPECT_EQ(Run({"comment", Project(), Kind(), "MAIN", "--table", "--size", "5"}, 0)["comment"], " pum");
+  EXPECT_EQ(Run({"comment", Project(), Kind(), "MAIN", "--table", "--size", "5"}, 0)["comment"],
+            " pum");
 }
 
 TEST_P(EveryFormat, DirectoryCommands) {
@@ -141,7 +146,7 @@ TEST_P(EveryFormat, DirectoryCommands) {
   const fs::path copy = tree_.path() / "COPY";
   Run({"cp", (tree_.path() / "P").string(), copy.string()}, 0);  // the target is created first
   EXPECT_EQ(ReadFile(copy / f.file), kContent);
-  Run({"clear", copy.string(), "--scope", "2"}, 0);               // files only
+  Run({"clear", copy.string(), "--scope", "2"}, 0);  // files only
   EXPECT_TRUE(fs::exists(copy / f.file) == (std::string(f.file).find('/') != std::string::npos));
   Run({"rmdir", copy.string()}, 0);
   EXPECT_FALSE(fs::exists(copy));
@@ -151,7 +156,8 @@ TEST_P(EveryFormat, DirectoryCommands) {
   Run({"check-name", "GOODNAME", "--code", "7"}, 0);
   EXPECT_EQ(Run({"check-name", "TOOLONGNAME.X", "--code", "7"}, 1)["error"]["code"], 515);
 
-  const nlohmann::json created = Run({"new", tree_.path().string(), "NEWP", "--title", "New plant"}, 0);
+  const nlohmann::json created =
+      Run({"new", tree_.path().string(), "NEWP", "--title", "New plant"}, 0);
   const fs::path made = tree_.path() / f.created;
   EXPECT_TRUE(fs::is_directory(made)) << created;
   if (*f.info_file) {
@@ -165,8 +171,8 @@ TEST_P(EveryFormat, DirectoryCommands) {
 TEST_P(EveryFormat, ListingAndAttributeCommands) {
   const FormatCase& f = GetParam();
   const std::string dir = (File().parent_path()).string() + "/";
-  const nlohmann::json by_extension = Run({"ls-ext", dir, File().extension().string().substr(1)},
-                                          f.directory_listings ? 0 : 1);
+  const nlohmann::json by_extension =
+      Run({"ls-ext", dir, File().extension().string().substr(1)}, f.directory_listings ? 0 : 1);
   if (f.directory_listings) {
     EXPECT_EQ(by_extension["list"], nlohmann::json({"MAIN"}));
   }
@@ -185,8 +191,9 @@ TEST_P(EveryFormat, ListingAndAttributeCommands) {
   if (f.attr_kind >= 0) {
     EXPECT_EQ(attr["pathKind"], f.attr_kind) << attr;
   }
-  for (const char* key : {"path", "pathKind", "modifiedTime", "leafName", "cpuType", "cpuName",
-                          "projectName", "subProjectName", "projectTitle", "subProjectTitle", "extraText"}) {
+  for (const char* key :
+       {"path", "pathKind", "modifiedTime", "leafName", "cpuType", "cpuName", "projectName",
+        "subProjectName", "projectTitle", "subProjectTitle", "extraText"}) {
     EXPECT_TRUE(attr.contains(key)) << key;
   }
 }
@@ -195,13 +202,29 @@ TEST_P(EveryFormat, ListingAndAttributeCommands) {
 // length byte, end byte. Unpacking restores the repeated bytes; packing gives the file back.
 TEST_P(EveryFormat, PackingCommands) {
   const FormatCase& f = GetParam();
-  const std::string packed("\x03\xAA\xBB" "\x02\xCC" "\x04" "ab" "\x03" "x" "\x00", 11);
-  const std::string plain("\x03\xAA\xBB" "\x02\xCC" "\x04" "ab\x04" "\x03" "x\x03", 12);
+  const std::string packed(
+      "\x03\xAA\xBB"
+      "\x02\xCC"
+      "\x04"
+      "ab"
+      "\x03"
+      "x"
+      "\x00",
+      11);
+  const std::string plain(
+      "\x03\xAA\xBB"
+      "\x02\xCC"
+      "\x04"
+      "ab\x04"
+      "\x03"
+      "x\x03",
+      12);
   const fs::path packed_file = tree_.Write("PROG.bin", packed);
   const std::string out = (tree_.path() / "PROG.plain").string();
   const std::string repacked = (tree_.path() / "AGAIN.bin").string();
   const int status = f.packs ? 0 : 2;
-  const RunResult unpacked = RunDtesk({"-f", f.format, "unpack", packed_file.string(), "--kind", "5", "-o", out});
+  const RunResult unpacked =
+      RunDtesk({"-f", f.format, "unpack", packed_file.string(), "--kind", "5", "-o", out});
   EXPECT_EQ(unpacked.status, status) << unpacked.err;
   const RunResult again = RunDtesk({"-f", f.format, "pack", out, "--kind", "5", "-o", repacked});
   EXPECT_EQ(again.status, status) << again.err;
@@ -211,9 +234,11 @@ TEST_P(EveryFormat, PackingCommands) {
     EXPECT_EQ(RunDtesk({"-f", f.format, "unpack", packed_file.string(), "--kind", "5"}).out, plain);
     // One file as input and output: converted in place, not truncated before it is read.
     const std::string in_place = tree_.Write("SAME.bin", packed).string();
-    EXPECT_EQ(RunDtesk({"-f", f.format, "unpack", in_place, "--kind", "5", "-o", in_place}).status, 0);
+    EXPECT_EQ(RunDtesk({"-f", f.format, "unpack", in_place, "--kind", "5", "-o", in_place}).status,
+              0);
     EXPECT_EQ(ReadFile(in_place), plain);
-    EXPECT_EQ(RunDtesk({"-f", f.format, "pack", in_place, "--kind", "5", "-o", in_place}).status, 0);
+    EXPECT_EQ(RunDtesk({"-f", f.format, "pack", in_place, "--kind", "5", "-o", in_place}).status,
+              0);
     EXPECT_EQ(ReadFile(in_place), packed);
   } else {
     EXPECT_FALSE(fs::exists(out));

@@ -15,17 +15,17 @@ TEST(CliContract, RefusedCommandLinesExitTwoWithAMessageAndTouchNothing) {
   const std::string p = tree.path().string() + "/P";
   const auto before = Snapshot(tree.path());
   const std::vector<std::vector<std::string>> cases = {
-      {"ls", p + "/", "5"},                                   // no format
-      {"-f", "zaqx", "ls", p + "/", "5"},                     // unknown format
-      {"-f", "zaqr", "ls", p + "/", "0xZZ"},                  // not a number
-      {"-f", "zaqr", "ls", p + "/", "93"},                    // beyond the kind table
-      {"-f", "zaqr", "rmdir", p, "--scope", "3"},             // no wildcard table
+      {"ls", p + "/", "5"},                        // no format
+      {"-f", "zaqx", "ls", p + "/", "5"},          // unknown format
+      {"-f", "zaqr", "ls", p + "/", "0xZZ"},       // not a number
+      {"-f", "zaqr", "ls", p + "/", "93"},         // beyond the kind table
+      {"-f", "zaqr", "rmdir", p, "--scope", "3"},  // no wildcard table
       {"-f", "univ", "clear", p, "--scope", "3"},
       {"-f", "zaqm", "unpack", p + "/a.cuv", "--kind", "5"},  // no program packing
       {"-f", "zaqe", "pack", p + "/a.cuv", "--kind", "5", "-o", p + "/b.cuv"},
-      {"-f", "zaqr", "rmdir", p, "--drive", "C=/"},           // malformed drive
-      {"-f", "zaqr", "rmdir", p, "--codepage", "437"},        // code page not offered
-      {"-f", "zaqr", "frobnicate"},                           // no such command
+      {"-f", "zaqr", "rmdir", p, "--drive", "C=/"},     // malformed drive
+      {"-f", "zaqr", "rmdir", p, "--codepage", "437"},  // code page not offered
+      {"-f", "zaqr", "frobnicate"},                     // no such command
       {"scan", p + "/missing"},
   };
   for (const auto& args : cases) {
@@ -58,7 +58,8 @@ TEST(CliContract, JsonCarriesTheAnswerAndTheErrorStateWithTheFieldsOfItsType) {
   EXPECT_EQ(file_error["osError"], 2);
   EXPECT_NE(file_error["file"].get<std::string>().find("GONE.cuv"), std::string::npos);
 
-  const RunResult checked = RunDtesk({"--json", "-f", "zaqr", "check-name", "TOOLONGNAME.X", "--code", "7"});
+  const RunResult checked =
+      RunDtesk({"--json", "-f", "zaqr", "check-name", "TOOLONGNAME.X", "--code", "7"});
   EXPECT_EQ(checked.status, 1);
   const nlohmann::json code_error = checked.Json()["error"];
   EXPECT_EQ(code_error["type"], "code");
@@ -73,11 +74,14 @@ TEST(CliContract, JsonCarriesTheAnswerAndTheErrorStateWithTheFieldsOfItsType) {
     const RunResult unsupported = RunDtesk({"--json", "-f", "zaqr", command, p, "5", "A"});
     EXPECT_EQ(unsupported.status, 1);
     EXPECT_EQ(unsupported.Json()["error"],
-              (nlohmann::json{{"type", "unsupported"}, {"operation", operation}, {"format", "ZAQR"},
+              (nlohmann::json{{"type", "unsupported"},
+                              {"operation", operation},
+                              {"format", "ZAQR"},
                               {"message", "the ZAQR format does not support " + operation}}));
     const RunResult text = RunDtesk({"-f", "zaqr", command, p, "5", "A"});
     EXPECT_EQ(text.status, 1);
-    EXPECT_NE(text.err.find("the ZAQR format does not support " + operation), std::string::npos) << text.err;
+    EXPECT_NE(text.err.find("the ZAQR format does not support " + operation), std::string::npos)
+        << text.err;
   }
 }
 
@@ -93,17 +97,20 @@ TEST(CliContract, PosixWindowsAndMappedPathsNameTheSameFiles) {
            {"-f", "zaqr", "--json", "ls", posix, "5"},
            {"-f", "zaqr", "--json", "ls", windows, "5"},
            {"-f", "zaqr", "--json", "--drive", drive, "ls", "T:\\P\\", "5"},
-           {"-f", "zaqr", "--json", "--drive", drive, "ls", "T:/p/", "5"},  // any case, either slash
+           {"-f", "zaqr", "--json", "--drive", drive, "ls", "T:/p/",
+            "5"},  // any case, either slash
        }) {
     const RunResult run = RunDtesk(args);
     EXPECT_EQ(run.status, 0) << args[4] << run.err;
     EXPECT_EQ(run.Json()["list"], nlohmann::json({"MAIN"})) << args[4];
   }
   // A relative POSIX path is taken from the working directory.
-  const RunResult relative = RunDtesk({"-f", "zaqr", "--json", "ls", "P/", "5"}, {}, tree.path() / "W");
+  const RunResult relative =
+      RunDtesk({"-f", "zaqr", "--json", "ls", "P/", "5"}, {}, tree.path() / "W");
   EXPECT_EQ(relative.Json()["list"], nlohmann::json({"MAIN"}));
   // The copy reports the path as the handler sees it, through the mapped drive.
-  const RunResult created = RunDtesk({"-f", "zaqkyn", "--json", "--drive", drive, "new", "T:\\", "NEW"});
+  const RunResult created =
+      RunDtesk({"-f", "zaqkyn", "--json", "--drive", drive, "new", "T:\\", "NEW"});
   EXPECT_EQ(created.Json()["path"], "T:\\NEW");
   EXPECT_TRUE(fs::is_directory(tree.path() / "W" / "NEW"));
 }
@@ -134,7 +141,8 @@ TEST(CliContract, TitlesCrossBetweenUtf8AndTheCodePage) {
   EXPECT_EQ(shown_title.rfind("\xEF\xBF\xBD", 0), 0u) << shown_title;
 
   // Text that the code page cannot hold is refused before anything is created.
-  const RunResult refused = RunDtesk({"-f", "zaqr", "--codepage", "1252", "new", root, "P2", "--title", title});
+  const RunResult refused =
+      RunDtesk({"-f", "zaqr", "--codepage", "1252", "new", root, "P2", "--title", title});
   EXPECT_EQ(refused.status, 2);
   EXPECT_FALSE(fs::exists(tree.path() / "ZAQR" / "USR" / "P2"));
 }
@@ -145,9 +153,13 @@ TEST(CliContract, TheHostLanguageReachesTheHandler) {
   TempDir tree;
   const std::string root = tree.path().string();
   ASSERT_EQ(RunDtesk({"-f", "zaqe", "new", root, "P", "--title", "t"}).status, 0);
-  ASSERT_EQ(RunDtesk({"-f", "zaqe", "new", root + "/ZAQ/USR/P", "S", "--level", "2", "--cpu", "2"}).status, 0);
+  ASSERT_EQ(RunDtesk({"-f", "zaqe", "new", root + "/ZAQ/USR/P", "S", "--level", "2", "--cpu", "2"})
+                .status,
+            0);
   const std::string sub = root + "/ZAQ/USR/P/S";
-  EXPECT_EQ(RunDtesk({"-f", "zaqe", "--json", "--language", "Japanese", "attr", sub}).Json()["cpuType"], 2);
+  EXPECT_EQ(
+      RunDtesk({"-f", "zaqe", "--json", "--language", "Japanese", "attr", sub}).Json()["cpuType"],
+      2);
   EXPECT_EQ(RunDtesk({"-f", "zaqe", "--json", "attr", sub}).Json()["cpuType"], 17);
 }
 

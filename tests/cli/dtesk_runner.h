@@ -33,10 +33,10 @@ namespace fs = std::filesystem;
 constexpr std::chrono::seconds kHangBound{30};
 
 struct RunResult {
-  int status = -1;     // exit status, or -1 when the child did not exit normally
-  bool hung = false;   // killed after running for kHangBound
-  std::string out;     // standard output
-  std::string err;     // standard error
+  int status = -1;              // exit status, or -1 when the child did not exit normally
+  bool hung = false;            // killed after running for kHangBound
+  std::string out;              // standard output
+  std::string err;              // standard error
   nlohmann::json Json() const;  // standard output parsed as one JSON object (fails the test if not)
 };
 
@@ -72,8 +72,6 @@ std::string ReadFile(const std::filesystem::path& file);
 // nothing changed.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 
-
-
 inline nlohmann::json RunResult::Json() const {
   nlohmann::json parsed = nlohmann::json::parse(out, nullptr, false);
   EXPECT_TRUE(parsed.is_object()) << "not one JSON object: " << out << err;
@@ -87,7 +85,7 @@ inline fs::path DteskPath() {
 }
 
 inline RunResult RunDtesk(const std::vector<std::string>& args, const std::string& input,
-                         const fs::path& cwd, const fs::path& stdin_file) {
+                          const fs::path& cwd, const fs::path& stdin_file) {
   signal(SIGPIPE, SIG_IGN);  // a child that exits early must not take the test with it
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -131,7 +129,8 @@ inline RunResult RunDtesk(const std::vector<std::string>& args, const std::strin
       if (errno == EINTR) continue;
       break;
     }
-    if (ready == 0) {  // the bound passed: kill the child, then read what it left until its pipes close
+    if (ready ==
+        0) {  // the bound passed: kill the child, then read what it left until its pipes close
       kill(child, SIGKILL);
       result.hung = true;
       continue;

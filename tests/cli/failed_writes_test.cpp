@@ -25,14 +25,20 @@ std::vector<std::string> Names(const fs::path& directory) {
 }
 
 // A kind 5 program whose second record ends early: the converter refuses it.
-const std::string kDamagedProgram("\x03\xAA\xBB" "\x02\xCC" "\x04" "a", 7);
+const std::string kDamagedProgram(
+    "\x03\xAA\xBB"
+    "\x02\xCC"
+    "\x04"
+    "a",
+    7);
 
 TEST(FailedWrites, AFailedUnpackLeavesTheOutputAsItWas) {
   TempDir tree;
   const std::string damaged = tree.Write("t.cuv", kDamagedProgram).string();
   const fs::path kept = tree.Write("k", "precious\n");
   for (const fs::path& out : {kept, tree.path() / "absent"}) {
-    const RunResult run = RunDtesk({"-f", "zaqr", "--json", "unpack", damaged, "--kind", "5", "-o", out.string()});
+    const RunResult run =
+        RunDtesk({"-f", "zaqr", "--json", "unpack", damaged, "--kind", "5", "-o", out.string()});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.Json()["error"]["code"], 513);
   }
@@ -64,8 +70,9 @@ TEST_F(FullDisk, PutOverAFileKeepsItAndReportsTheFullDisk) {
   const fs::path file = disk() / "P" / "MAIN.dev";
   fs::create_directories(file.parent_path());
   std::ofstream(file) << old;
-  const RunResult run = RunDtesk({"-f", "zaqe", "--json", "put", (disk() / "P").string() + "/", "67", "MAIN"},
-                                 std::string(3 * 1024 * 1024, 'n'));
+  const RunResult run =
+      RunDtesk({"-f", "zaqe", "--json", "put", (disk() / "P").string() + "/", "67", "MAIN"},
+               std::string(3 * 1024 * 1024, 'n'));
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.Json()["error"]["osError"], 112);
   EXPECT_EQ(ReadFile(file), old);
@@ -74,7 +81,8 @@ TEST_F(FullDisk, PutOverAFileKeepsItAndReportsTheFullDisk) {
 
 TEST_F(FullDisk, ACopyThatRunsOutOfSpaceLeavesOnlyWholeFiles) {
   const std::string content(300 * 1024, 'c');
-  for (const char* name : {"A.cuv", "B.cuv", "C.cuv", "D.cuv", "E.cuv"}) tree_.Write(std::string("SRC/") + name, content);
+  for (const char* name : {"A.cuv", "B.cuv", "C.cuv", "D.cuv", "E.cuv"})
+    tree_.Write(std::string("SRC/") + name, content);
   fs::create_directory(disk() / "DST");
   const RunResult run = RunDtesk({"-f", "zaqr", "--json", "cp", (tree_.path() / "SRC").string(),
                                   (disk() / "DST").string(), "--scope", "1"});
@@ -83,7 +91,8 @@ TEST_F(FullDisk, ACopyThatRunsOutOfSpaceLeavesOnlyWholeFiles) {
   const std::vector<std::string> copied = Names(disk() / "DST");
   EXPECT_FALSE(copied.empty());
   EXPECT_LT(copied.size(), 5u);
-  for (const std::string& name : copied) EXPECT_EQ(ReadFile(disk() / "DST" / name), content) << name;
+  for (const std::string& name : copied)
+    EXPECT_EQ(ReadFile(disk() / "DST" / name), content) << name;
 }
 
 TEST_F(FullDisk, ANewProjectOnAFullDiskGetsNoInformationFile) {
@@ -94,7 +103,8 @@ TEST_F(FullDisk, ANewProjectOnAFullDiskGetsNoInformationFile) {
     while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
     }
   }
-  const RunResult run = RunDtesk({"-f", "zaqr", "--json", "new", (disk() / "work").string(), "PLANT2"});
+  const RunResult run =
+      RunDtesk({"-f", "zaqr", "--json", "new", (disk() / "work").string(), "PLANT2"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_FALSE(fs::exists(disk() / "work" / "ZAQR" / "USR" / "PLANT2" / "ZAQR.DAT"));
   for (const std::string& name : Names(disk() / "work")) {

@@ -20,7 +20,8 @@ class ToolTrees : public ::testing::Test {
   void SetUp() override {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"-f", "zaqr", "new", Root(), "P1", "--title", "Line one"},
-             {"-f", "zaqr", "new", Zaqr(), "CPU1", "--level", "2", "--cpu", "0x22", "--title", "Filler"},
+             {"-f", "zaqr", "new", Zaqr(), "CPU1", "--level", "2", "--cpu", "0x22", "--title",
+              "Filler"},
              {"-f", "zaqe", "new", Root(), "M", "--title", "Mixer"},
              {"-f", "zaqe", "new", Zaqe(), "S", "--level", "2", "--cpu", "23", "--title", "Axes"},
          }) {
@@ -88,7 +89,8 @@ TEST_F(ToolTrees, RefusedCommandLinesPrintOneUsageObjectAndTouchNothing) {
     const nlohmann::json& error = object["error"];
     EXPECT_EQ(error.size(), 2u) << command << ": " << error;
     EXPECT_EQ(error["type"], "usage") << command;
-    EXPECT_NE(error.value("message", std::string()).find(c.says), std::string::npos) << command << ": " << error;
+    EXPECT_NE(error.value("message", std::string()).find(c.says), std::string::npos)
+        << command << ": " << error;
     EXPECT_EQ(Snapshot(tree_.path()), before) << command;
   }
 }
@@ -98,13 +100,19 @@ TEST_F(ToolTrees, NewRewritesAProjectThatIsThereOnlyWithUpdate) {
     std::string format;
     std::vector<std::string> args;  // the creation of the existing directory, title last
     std::string path;
-    std::string key;                // where attr shows the title
+    std::string key;  // where attr shows the title
   };
   const Case cases[] = {
       {"zaqr", {"new", Root(), "P1", "--title"}, Zaqr(), "projectTitle"},
-      {"zaqr", {"new", Zaqr(), "CPU1", "--level", "2", "--cpu", "0x22", "--title"}, Zaqr() + "/CPU1", "subProjectTitle"},
+      {"zaqr",
+       {"new", Zaqr(), "CPU1", "--level", "2", "--cpu", "0x22", "--title"},
+       Zaqr() + "/CPU1",
+       "subProjectTitle"},
       {"zaqe", {"new", Root(), "M", "--title"}, Zaqe(), "projectTitle"},
-      {"zaqe", {"new", Zaqe(), "S", "--level", "2", "--cpu", "23", "--title"}, Zaqe() + "/S", "subProjectTitle"},
+      {"zaqe",
+       {"new", Zaqe(), "S", "--level", "2", "--cpu", "23", "--title"},
+       Zaqe() + "/S",
+       "subProjectTitle"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-f", c.format};
@@ -120,7 +128,8 @@ TEST_F(ToolTrees, NewRewritesAProjectThatIsThereOnlyWithUpdate) {
   }
   // A new project next to them, and a project over a directory that holds none, go ahead.
   EXPECT_EQ(RunDtesk({"-f", "zaqr", "new", Root(), "P2", "--title", "t"}).status, 0);
-  EXPECT_EQ(RunDtesk({"-f", "zaqr", "new", Root() + "/ZAQR/USR", "P1FILES", "--title", "t"}).status, 0);
+  EXPECT_EQ(RunDtesk({"-f", "zaqr", "new", Root() + "/ZAQR/USR", "P1FILES", "--title", "t"}).status,
+            0);
   EXPECT_EQ(RunDtesk({"-f", "zaqr", "new", Root(), "P1FILES", "--title", "t"}).status, 2);
 }
 
@@ -153,7 +162,8 @@ TEST(CliGuards, APrefixProjectPathStaysForTheFormatsThatTakeOne) {
   // A ZAQKY project path may end in a project's base name: its files are that name + extension.
   TempDir tree;
   tree.Write("LINE/PRESS.RZT", "p");
-  const RunResult listed = RunDtesk({"-f", "zaqkyn", "--json", "ls", (tree.path() / "LINE" / "PRESS").string(), "5"});
+  const RunResult listed =
+      RunDtesk({"-f", "zaqkyn", "--json", "ls", (tree.path() / "LINE" / "PRESS").string(), "5"});
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.Json()["list"], nlohmann::json({"PRESS"}));
 }
@@ -165,7 +175,9 @@ TEST(CliGuards, PutRefusesInputLongerThanAFileCanHoldBeforeOpening) {
   const fs::path input = tree.path() / "huge.bin";
   { std::ofstream create(input); }
   fs::resize_file(input, 0x80000000ull);
-  const RunResult run = RunDtesk({"-f", "zaqr", "--json", "put", (tree.path() / "P").string() + "/", "5", "MAIN"}, {}, {}, input);
+  const RunResult run =
+      RunDtesk({"-f", "zaqr", "--json", "put", (tree.path() / "P").string() + "/", "5", "MAIN"}, {},
+               {}, input);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_EQ(run.Json()["error"]["type"], "usage");
   EXPECT_EQ(ReadFile(file), "kept");
@@ -182,8 +194,12 @@ TEST(CliAnswers, ADriveRootIsRefusedWithTheAccessErrorAndAHint) {
   const std::string source = (tree.path() / "SRC").string();
   const auto before = Snapshot(tree.path());
   const std::vector<std::vector<std::string>> cases = {
-      {"rmdir", "T:\\", "--scope", "1"}, {"rmdir", "T:"},          {"clear", "T:\\."},
-      {"clear", "T:\\..\\", "--scope", "2"}, {"cp", source, "T:\\P\\.."}, {"mv", "T:\\", "NEW"},
+      {"rmdir", "T:\\", "--scope", "1"},
+      {"rmdir", "T:"},
+      {"clear", "T:\\."},
+      {"clear", "T:\\..\\", "--scope", "2"},
+      {"cp", source, "T:\\P\\.."},
+      {"mv", "T:\\", "NEW"},
   };
   for (const auto& args : cases) {
     std::vector<std::string> line = {"-f", "zaqm", "--drive", drive, "--json"};
@@ -217,10 +233,14 @@ TEST(CliAnswers, FailuresExplainThemselvesAndSayWhatToDo) {
   // A directory renamed onto a name that is taken: error 183, in words of its own.
   tree.Write("A/x", "");
   tree.Write("B/y", "");
-  const RunResult taken = RunDtesk({"-f", "zaqr", "--json", "mv", (tree.path() / "A").string(), "B"});
+  const RunResult taken =
+      RunDtesk({"-f", "zaqr", "--json", "mv", (tree.path() / "A").string(), "B"});
   const nlohmann::json error = taken.Json()["error"];
   EXPECT_EQ(error["osError"], 183);
-  EXPECT_EQ(error["message"].get<std::string>().rfind("A file or directory of that name already exists.", 0), 0u) << error;
+  EXPECT_EQ(error["message"].get<std::string>().rfind(
+                "A file or directory of that name already exists.", 0),
+            0u)
+      << error;
 }
 
 // Memory exhaustion anywhere is the memory error, with --json one object. The child runs with a

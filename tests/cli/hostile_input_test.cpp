@@ -24,30 +24,35 @@
 namespace dtesk::cli::testing {
 namespace {
 
-using nlohmann::json;
 using dtesk::test::Difference;
 using dtesk::test::Outside;
 using dtesk::test::Snapshot;
 using dtesk::test::TakeSnapshot;
+using nlohmann::json;
 
 constexpr long kTmpfsMagic = 0x01021994;
 constexpr long kExt4Magic = 0xEF53;
 
 enum FileSystem : unsigned { kTmpfs = 1, kExt4 = 2, kFullTmpfs = 4 };
-constexpr unsigned kEveryDisk = kTmpfs | kExt4;           // commands that write
+constexpr unsigned kEveryDisk = kTmpfs | kExt4;                  // commands that write
 constexpr unsigned kEveryDiskFullToo = kEveryDisk | kFullTmpfs;  // commands that only read
 
 const char* Label(FileSystem filesystem) {
   switch (filesystem) {
-    case kTmpfs: return "tmpfs";
-    case kExt4: return "ext4";
-    case kFullTmpfs: return "full_tmpfs";
+    case kTmpfs:
+      return "tmpfs";
+    case kExt4:
+      return "ext4";
+    case kFullTmpfs:
+      return "full_tmpfs";
   }
   return "?";
 }
 
 // Runs a command of the system (mkfs, mount), quietly; true when it succeeded.
-bool System(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool System(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 bool IsFileSystem(const fs::path& path, long magic) {
   struct statfs facts {};
@@ -103,7 +108,8 @@ class ScratchDisk {
     switch (filesystem) {
       case kTmpfs:
         if (MountTmpfs("size=16m")) return true;
-        return FallBack("/dev/shm", kTmpfsMagic, "cannot mount a tmpfs and /dev/shm is no tmpfs", why);
+        return FallBack("/dev/shm", kTmpfsMagic, "cannot mount a tmpfs and /dev/shm is no tmpfs",
+                        why);
       case kExt4: {
         const fs::path image = base_ / "ext4.img";
         if (System("truncate -s 16M '" + image.string() + "'") &&
@@ -188,7 +194,8 @@ RunResult Dtesk(const Tree& tree, std::vector<std::string> args, const std::stri
       at += tree.W().string().size();
     }
   }
-  args.insert(args.begin(), {"--drive", "C:=" + tree.C().string(), "--drive", "T:=" + tree.W().string()});
+  args.insert(args.begin(),
+              {"--drive", "C:=" + tree.C().string(), "--drive", "T:=" + tree.W().string()});
   return RunDtesk(args, input, {}, stdin_file);
 }
 
@@ -225,7 +232,12 @@ void TrailByteTree(const Tree& tree) {
 }
 
 // A small packed program (header block, second block, records, end byte) cut inside a record.
-const std::string kPackedCut("\x03\xAA\xBB" "\x02\xCC" "\x04" "a", 7);
+const std::string kPackedCut(
+    "\x03\xAA\xBB"
+    "\x02\xCC"
+    "\x04"
+    "a",
+    7);
 
 // JSON checks.
 
@@ -261,7 +273,8 @@ void ExpectRootRefused(const json& answer, const std::string& root) {
 bool HoldsAccessDenied(const json& value) {
   if (value.is_object()) {
     if (value.contains("osError") && value["osError"] == 5) return true;
-    if (value.contains("type") && value["type"] == "code" && value.contains("code") && value["code"] == 5) {
+    if (value.contains("type") && value["type"] == "code" && value.contains("code") &&
+        value["code"] == 5) {
       return true;
     }
   }
@@ -296,11 +309,13 @@ bool ReportsWithError(const json& value, const std::string& text) {
 // The scan's entries by the POSIX path of their directory.
 std::map<std::string, json> ScannedByPath(const json& scan) {
   std::map<std::string, json> entries;
-  for (const json& entry : scan["projects"]) entries[entry.value("posixPath", std::string())] = entry;
+  for (const json& entry : scan["projects"])
+    entries[entry.value("posixPath", std::string())] = entry;
   return entries;
 }
 
-void ExpectScanned(const json& scan, const Tree& tree, const std::vector<std::string>& directories) {
+void ExpectScanned(const json& scan, const Tree& tree,
+                   const std::vector<std::string>& directories) {
   const std::map<std::string, json> entries = ScannedByPath(scan);
   for (const std::string& directory : directories) {
     const auto entry = entries.find(tree.At(directory).string());
@@ -315,12 +330,12 @@ struct Row {
   const char* name;
   unsigned filesystems;
   std::function<void(const Tree&)> build;
-  std::vector<std::string> args;  // after dtesk's drive options; "@" is the work tree
-  std::string input;              // standard input
-  int status;                     // expected exit status
+  std::vector<std::string> args;      // after dtesk's drive options; "@" is the work tree
+  std::string input;                  // standard input
+  int status;                         // expected exit status
   std::optional<std::string> target;  // below W, the only place that may change; none: nothing may
   std::function<void(const json&, const Tree&)> check = [](const json&, const Tree&) {};
-  std::uintmax_t reserve = 0;     // on the full tmpfs, the bytes left free after filling it
+  std::uintmax_t reserve = 0;          // on the full tmpfs, the bytes left free after filling it
   std::uintmax_t input_file_size = 0;  // when set, standard input is a sparse file of this size
 };
 
@@ -330,78 +345,134 @@ const std::string kCpu1 = "@/ZAQR/USR/PLANT1/CPU1/";
 // A title of 31 single-byte characters and one double-byte one in a 32-byte field: only the 31 fit.
 void ExpectTitleOfWholeCharacters(const std::string& information_file) {
   EXPECT_NE(information_file.find(k31), std::string::npos);
-  EXPECT_EQ(information_file.find(k31 + "\x83"), std::string::npos) << "a lone lead byte was written";
+  EXPECT_EQ(information_file.find(k31 + "\x83"), std::string::npos)
+      << "a lone lead byte was written";
 }
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       // Directories whose name ends in a character with trail byte 0x5C.
-      {"PutIntoDirectoryEndingInSo", kEveryDisk, [](const Tree& t) { t.MakeDir("Aソ"); },
-       {"-f", "zaqr", "put", "@/Aソ/", "5", "NAME"}, "x", 0, "Aソ/NAME.cuv",
+      {"PutIntoDirectoryEndingInSo",
+       kEveryDisk,
+       [](const Tree& t) { t.MakeDir("Aソ"); },
+       {"-f", "zaqr", "put", "@/Aソ/", "5", "NAME"},
+       "x",
+       0,
+       "Aソ/NAME.cuv",
        [](const json& answer, const Tree& t) {
          EXPECT_EQ(answer["written"], 1);
          EXPECT_EQ(t.Read("Aソ/NAME.cuv"), "x");
        }},
-      {"PutIntoZaqeDirectoryEndingInYo", kEveryDisk, [](const Tree& t) { t.MakeDir("B予"); },
-       {"-f", "zaqe", "put", "@/B予/", "67", "NAME"}, "x", 0, "B予/NAME.dev",
+      {"PutIntoZaqeDirectoryEndingInYo",
+       kEveryDisk,
+       [](const Tree& t) { t.MakeDir("B予"); },
+       {"-f", "zaqe", "put", "@/B予/", "67", "NAME"},
+       "x",
+       0,
+       "B予/NAME.dev",
        [](const json&, const Tree& t) { EXPECT_EQ(t.Read("B予/NAME.dev"), "x"); }},
-      {"ZaqkynPutIntoDirectoryEndingInNou", kEveryDisk, [](const Tree& t) { t.MakeDir("E能"); },
-       {"-f", "zaqkyn", "put", "@/E能/", "5", "NAME"}, "x", 0, "E能/NAME.RZT",
+      {"ZaqkynPutIntoDirectoryEndingInNou",
+       kEveryDisk,
+       [](const Tree& t) { t.MakeDir("E能"); },
+       {"-f", "zaqkyn", "put", "@/E能/", "5", "NAME"},
+       "x",
+       0,
+       "E能/NAME.RZT",
        [](const json&, const Tree& t) { EXPECT_EQ(t.Read("E能/NAME.RZT"), "x"); }},
       // ZAQKYN joins file names to the project path as a prefix (folder and base name) by design.
-      {"ZaqkynPutKeepsItsPrefixPath", kEveryDisk, [](const Tree& t) { t.MakeDir("press"); },
-       {"-f", "zaqkyn", "put", "@/press/LINE", "5", "MAIN"}, "x", 0, "press/LINEMAIN.RZT",
+      {"ZaqkynPutKeepsItsPrefixPath",
+       kEveryDisk,
+       [](const Tree& t) { t.MakeDir("press"); },
+       {"-f", "zaqkyn", "put", "@/press/LINE", "5", "MAIN"},
+       "x",
+       0,
+       "press/LINEMAIN.RZT",
        [](const json&, const Tree& t) { EXPECT_EQ(t.Read("press/LINEMAIN.RZT"), "x"); }},
-      {"CatInDirectoryEndingInJu", kEveryDiskFullToo,
+      {"CatInDirectoryEndingInJu",
+       kEveryDiskFullToo,
        [](const Tree& t) {
          t.Write("D十/NAME.cuv", "inside");
          t.Write("D十NAME.cuv", "sibling");
        },
-       {"-f", "zaqr", "cat", "@/D十/", "5", "NAME"}, "", 0, std::nullopt,
+       {"-f", "zaqr", "cat", "@/D十/", "5", "NAME"},
+       "",
+       0,
+       std::nullopt,
        [](const json& answer, const Tree&) { EXPECT_EQ(answer["data"], "aW5zaWRl"); }},  // "inside"
-      {"RmInDirectoryEndingInHyo", kEveryDisk,
+      {"RmInDirectoryEndingInHyo",
+       kEveryDisk,
        [](const Tree& t) {
          t.Write("X表/NAME.cuv", "inside");
          t.Write("X表NAME.cuv", "sibling");
        },
-       {"-f", "zaqr", "rm", "@/X表/", "5", "NAME"}, "", 0, "X表/NAME.cuv",
+       {"-f", "zaqr", "rm", "@/X表/", "5", "NAME"},
+       "",
+       0,
+       "X表/NAME.cuv",
        [](const json&, const Tree& t) { EXPECT_FALSE(t.Exists("X表/NAME.cuv")); }},
-      {"RmdirOfTreeWithDirectoriesEndingInHyo", kEveryDisk, TrailByteTree,
-       {"-f", "zaqm", "rmdir", "@/s", "--scope", "1"}, "", 0, "s",
+      {"RmdirOfTreeWithDirectoriesEndingInHyo",
+       kEveryDisk,
+       TrailByteTree,
+       {"-f", "zaqm", "rmdir", "@/s", "--scope", "1"},
+       "",
+       0,
+       "s",
        [](const json&, const Tree& t) { EXPECT_FALSE(t.Exists("s")); }},
-      {"CpOfTreeWithDirectoriesEndingInHyo", kEveryDisk, TrailByteTree,
-       {"-f", "zaqm", "cp", "@/s", "@/copy", "--scope", "1"}, "", 0, "copy",
+      {"CpOfTreeWithDirectoriesEndingInHyo",
+       kEveryDisk,
+       TrailByteTree,
+       {"-f", "zaqm", "cp", "@/s", "@/copy", "--scope", "1"},
+       "",
+       0,
+       "copy",
        [](const json&, const Tree& t) {
-         EXPECT_EQ(Difference(TakeSnapshot(t.At("s").string()), TakeSnapshot(t.At("copy").string())), "");
+         EXPECT_EQ(
+             Difference(TakeSnapshot(t.At("s").string()), TakeSnapshot(t.At("copy").string())), "");
        }},
-      {"ZaqmListingOfProjectEndingInSo", kEveryDiskFullToo,
+      {"ZaqmListingOfProjectEndingInSo",
+       kEveryDiskFullToo,
        [](const Tree& t) {
          t.Write("Pソ/Resource/Pou/Body/MAIN.haj", "main");
          t.Write("PソResource/Pou/Body/DECOY.haj", "decoy");
        },
-       {"-f", "zaqm", "ls", "@/Pソ/", "5"}, "", 0, std::nullopt,
+       {"-f", "zaqm", "ls", "@/Pソ/", "5"},
+       "",
+       0,
+       std::nullopt,
        [](const json& answer, const Tree&) { EXPECT_EQ(answer["list"], json({"MAIN"})); }},
 
       // Failed writes keep what was there.
-      {"FailedUnpackKeepsTheOutputFile", kEveryDisk,
+      {"FailedUnpackKeepsTheOutputFile",
+       kEveryDisk,
        [](const Tree& t) {
          t.Write("k", "precious\n");
          t.Write("t.cuv", kPackedCut);
        },
-       {"-f", "zaqr", "unpack", "@/t.cuv", "--kind", "5", "-o", "@/k"}, "", 1, std::nullopt,
+       {"-f", "zaqr", "unpack", "@/t.cuv", "--kind", "5", "-o", "@/k"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectMessage(answer); }},
-      {"PutOnFullDiskKeepsTheOriginal", kFullTmpfs,
+      {"PutOnFullDiskKeepsTheOriginal",
+       kFullTmpfs,
        [](const Tree& t) { t.Write("P/MAIN.cuv", std::string(100, 'o')); },
-       {"-f", "zaqr", "put", "@/P/", "5", "MAIN"}, std::string(64 * 1024, 'n'), 1, std::nullopt,
+       {"-f", "zaqr", "put", "@/P/", "5", "MAIN"},
+       std::string(64 * 1024, 'n'),
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectFileError(answer["error"], 112); }},
-      {"CpIntoFullDiskLeavesNoPartialFile", kFullTmpfs,
+      {"CpIntoFullDiskLeavesNoPartialFile",
+       kFullTmpfs,
        [](const Tree& t) {
          t.Write("S/A.cuv", "first\n");
          t.Write("S/B.cuv", "second\n");
          t.Write("S/C.cuv", std::string(256 * 1024, 'c'));
          t.Write("S/D.cuv", "fourth\n");
        },
-       {"-f", "zaqm", "cp", "@/S", "@/T", "--scope", "1"}, "", 1, "T",
+       {"-f", "zaqm", "cp", "@/S", "@/T", "--scope", "1"},
+       "",
+       1,
+       "T",
        [](const json& answer, const Tree& t) {
          ExpectFileError(answer["error"], 112);
          for (const auto& [name, copied] : TakeSnapshot(t.At("T").string())) {
@@ -409,90 +480,189 @@ const std::vector<Row>& Rows() {
          }
        },
        16 * 1024},
-      {"NewOnFullDiskLeavesNoInformationFile", kFullTmpfs, [](const Tree& t) { t.MakeDir("ROOT"); },
-       {"-f", "zaqr", "new", "@/ROOT", "PLANT9", "--title", "Full"}, "", 1, "ROOT",
+      {"NewOnFullDiskLeavesNoInformationFile",
+       kFullTmpfs,
+       [](const Tree& t) { t.MakeDir("ROOT"); },
+       {"-f", "zaqr", "new", "@/ROOT", "PLANT9", "--title", "Full"},
+       "",
+       1,
+       "ROOT",
        [](const json& answer, const Tree& t) {
          ExpectFileError(answer["error"], 112);
          for (const auto& [name, entry] : TakeSnapshot(t.At("ROOT").string())) {
            EXPECT_EQ(entry.type, 'd') << name << " was left behind";
          }
        }},
-      {"NewSubProjectOnFullDiskLeavesNoInformationFile", kFullTmpfs, ZaqrPlant,
-       {"-f", "zaqr", "new", "@/ZAQR/USR/PLANT1", "CPU7", "--level", "2", "--cpu", "0x21"}, "", 1,
+      {"NewSubProjectOnFullDiskLeavesNoInformationFile",
+       kFullTmpfs,
+       ZaqrPlant,
+       {"-f", "zaqr", "new", "@/ZAQR/USR/PLANT1", "CPU7", "--level", "2", "--cpu", "0x21"},
+       "",
+       1,
        "ZAQR/USR/PLANT1/CPU7",
        [](const json& answer, const Tree& t) {
          ExpectFileError(answer["error"], 112);
          EXPECT_FALSE(t.Exists("ZAQR/USR/PLANT1/CPU7/ZAQ.DAT"));
        }},
 
-      {"PutOfInputLargerThanAnyFileIsRefused", kEveryDisk, ZaqrPlant,
-       {"-f", "zaqr", "put", kCpu1, "5", "MAIN"}, "", 2, std::nullopt,
-       [](const json& answer, const Tree&) { ExpectUsage(answer); }, 0, std::uintmax_t{1} << 31},
+      {"PutOfInputLargerThanAnyFileIsRefused",
+       kEveryDisk,
+       ZaqrPlant,
+       {"-f", "zaqr", "put", kCpu1, "5", "MAIN"},
+       "",
+       2,
+       std::nullopt,
+       [](const json& answer, const Tree&) { ExpectUsage(answer); },
+       0,
+       std::uintmax_t{1} << 31},
 
       // cat reads only.
-      {"CatWithCreateModeIsRefused", kEveryDiskFullToo, ZaqrPlant,
-       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN", "--mode", "0x1000"}, "", 2, std::nullopt,
+      {"CatWithCreateModeIsRefused",
+       kEveryDiskFullToo,
+       ZaqrPlant,
+       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN", "--mode", "0x1000"},
+       "",
+       2,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"CatWithNoTruncateModeIsRefused", kEveryDisk, ZaqrPlant,
-       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN", "--mode", "0x2000"}, "", 2, std::nullopt,
+      {"CatWithNoTruncateModeIsRefused",
+       kEveryDisk,
+       ZaqrPlant,
+       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN", "--mode", "0x2000"},
+       "",
+       2,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"CatWithWriteBackModeIsRefused", kEveryDisk, ZaqrPlant,
-       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN", "--mode", "0x1011"}, "", 2, std::nullopt,
+      {"CatWithWriteBackModeIsRefused",
+       kEveryDisk,
+       ZaqrPlant,
+       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN", "--mode", "0x1011"},
+       "",
+       2,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"CatWithReadWriteModeIsRefused", kEveryDisk, ZaqrPlant,
-       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN", "--mode", "2"}, "", 2, std::nullopt,
+      {"CatWithReadWriteModeIsRefused",
+       kEveryDisk,
+       ZaqrPlant,
+       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN", "--mode", "2"},
+       "",
+       2,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"CatWithSharedReadModeReads", kEveryDiskFullToo, ZaqrPlant,
-       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN", "--mode", "0x40"}, "", 0, std::nullopt,
+      {"CatWithSharedReadModeReads",
+       kEveryDiskFullToo,
+       ZaqrPlant,
+       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN", "--mode", "0x40"},
+       "",
+       0,
+       std::nullopt,
        [](const json& answer, const Tree&) { EXPECT_EQ(answer["length"], 7); }},
 
       // Drive roots are never cleared, deleted, copied onto or renamed.
-      {"ClearOfDriveRootIsRefused", kEveryDisk, [](const Tree& t) { t.Write("r/keep/file", "kept"); },
-       {"--drive", "R:=@/r", "-f", "zaqm", "clear", "R:\\", "--scope", "1"}, "", 1, std::nullopt,
+      {"ClearOfDriveRootIsRefused",
+       kEveryDisk,
+       [](const Tree& t) { t.Write("r/keep/file", "kept"); },
+       {"--drive", "R:=@/r", "-f", "zaqm", "clear", "R:\\", "--scope", "1"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectRootRefused(answer, "R:\\"); }},
-      {"RmdirOfDriveRootIsRefused", kEveryDisk, [](const Tree& t) { t.Write("r/keep/file", "kept"); },
-       {"--drive", "R:=@/r", "-f", "zaqm", "rmdir", "R:\\", "--scope", "1"}, "", 1, std::nullopt,
+      {"RmdirOfDriveRootIsRefused",
+       kEveryDisk,
+       [](const Tree& t) { t.Write("r/keep/file", "kept"); },
+       {"--drive", "R:=@/r", "-f", "zaqm", "rmdir", "R:\\", "--scope", "1"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectRootRefused(answer, "R:\\"); }},
-      {"ClearOfDriveCRootIsRefused", kEveryDisk, [](const Tree& t) { t.WriteOnC("keep/file", "kept"); },
-       {"-f", "zaqr", "clear", "C:\\", "--scope", "1"}, "", 1, std::nullopt,
+      {"ClearOfDriveCRootIsRefused",
+       kEveryDisk,
+       [](const Tree& t) { t.WriteOnC("keep/file", "kept"); },
+       {"-f", "zaqr", "clear", "C:\\", "--scope", "1"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectRootRefused(answer, "C:\\"); }},
-      {"RmdirOfDriveCRootIsRefused", kEveryDisk, [](const Tree& t) { t.WriteOnC("keep/file", "kept"); },
-       {"-f", "zaqm", "rmdir", "C:\\", "--scope", "2"}, "", 1, std::nullopt,
+      {"RmdirOfDriveCRootIsRefused",
+       kEveryDisk,
+       [](const Tree& t) { t.WriteOnC("keep/file", "kept"); },
+       {"-f", "zaqm", "rmdir", "C:\\", "--scope", "2"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectRootRefused(answer, "C:\\"); }},
-      {"CpOntoDriveRootIsRefused", kEveryDisk,
+      {"CpOntoDriveRootIsRefused",
+       kEveryDisk,
        [](const Tree& t) {
          t.Write("r/keep/file", "kept");
          t.Write("s/a.cuv", "a");
        },
-       {"--drive", "R:=@/r", "-f", "zaqm", "cp", "@/s", "R:\\", "--scope", "1"}, "", 1, std::nullopt,
+       {"--drive", "R:=@/r", "-f", "zaqm", "cp", "@/s", "R:\\", "--scope", "1"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectRootRefused(answer, "R:\\"); }},
-      {"MvOfDriveRootIsRefused", kEveryDisk, [](const Tree& t) { t.Write("r/keep/file", "kept"); },
-       {"--drive", "R:=@/r", "-f", "zaqm", "mv", "R:\\", "GONE"}, "", 1, std::nullopt,
+      {"MvOfDriveRootIsRefused",
+       kEveryDisk,
+       [](const Tree& t) { t.Write("r/keep/file", "kept"); },
+       {"--drive", "R:=@/r", "-f", "zaqm", "mv", "R:\\", "GONE"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectRootRefused(answer, "R:\\"); }},
 
       // new over an existing project.
-      {"NewOverZaqrProjectIsRefused", kEveryDisk, ZaqrPlant,
-       {"-f", "zaqr", "new", "@", "PLANT1", "--title", "X"}, "", 2, std::nullopt,
+      {"NewOverZaqrProjectIsRefused",
+       kEveryDisk,
+       ZaqrPlant,
+       {"-f", "zaqr", "new", "@", "PLANT1", "--title", "X"},
+       "",
+       2,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"NewOverZaqrSubProjectIsRefused", kEveryDisk, ZaqrPlant,
-       {"-f", "zaqr", "new", "@/ZAQR/USR/PLANT1", "CPU1", "--level", "2", "--cpu", "0x21", "--title", "X"},
-       "", 2, std::nullopt, [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"NewOverZaqeProjectIsRefused", kEveryDisk, ZaqeMixerWithCutHobt,
-       {"-f", "zaqe", "new", "@", "MIXER", "--title", "X"}, "", 2, std::nullopt,
+      {"NewOverZaqrSubProjectIsRefused",
+       kEveryDisk,
+       ZaqrPlant,
+       {"-f", "zaqr", "new", "@/ZAQR/USR/PLANT1", "CPU1", "--level", "2", "--cpu", "0x21",
+        "--title", "X"},
+       "",
+       2,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"NewWithUpdateRewritesTheProject", kEveryDisk, ZaqrPlant,
-       {"-f", "zaqr", "new", "@", "PLANT1", "--title", "Renamed", "--update"}, "", 0,
+      {"NewOverZaqeProjectIsRefused",
+       kEveryDisk,
+       ZaqeMixerWithCutHobt,
+       {"-f", "zaqe", "new", "@", "MIXER", "--title", "X"},
+       "",
+       2,
+       std::nullopt,
+       [](const json& answer, const Tree&) { ExpectUsage(answer); }},
+      {"NewWithUpdateRewritesTheProject",
+       kEveryDisk,
+       ZaqrPlant,
+       {"-f", "zaqr", "new", "@", "PLANT1", "--title", "Renamed", "--update"},
+       "",
+       0,
        "ZAQR/USR/PLANT1/ZAQR.DAT",
        [](const json&, const Tree& t) {
          EXPECT_NE(t.Read("ZAQR/USR/PLANT1/ZAQR.DAT").find("Renamed"), std::string::npos);
        }},
 
       // attr and a malformed HOBT.CNF.
-      {"AttrKeepsMalformedHobt", kEveryDiskFullToo, ZaqeMixerWithCutHobt,
-       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES"}, "", 0, std::nullopt,
+      {"AttrKeepsMalformedHobt",
+       kEveryDiskFullToo,
+       ZaqeMixerWithCutHobt,
+       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES"},
+       "",
+       0,
+       std::nullopt,
        [](const json& answer, const Tree&) { EXPECT_EQ(answer["error"]["code"], 513) << answer; }},
-      {"AttrWithDeleteMalformedRemovesHobt", kEveryDisk, ZaqeMixerWithCutHobt,
-       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES", "--delete-malformed"}, "", 0,
+      {"AttrWithDeleteMalformedRemovesHobt",
+       kEveryDisk,
+       ZaqeMixerWithCutHobt,
+       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES", "--delete-malformed"},
+       "",
+       0,
        "ZAQ/USR/MIXER/AXES/HOBT.CNF",
        [](const json& answer, const Tree& t) {
          EXPECT_EQ(answer["pathKind"], 2) << answer;
@@ -500,128 +670,233 @@ const std::vector<Row>& Rows() {
        }},
 
       // A FIFO where an information or program file is expected.
-      {"ScanOfFifoInformationFile", kEveryDisk,
+      {"ScanOfFifoInformationFile",
+       kEveryDisk,
        [](const Tree& t) {
          ZaqrPlant(t);
          t.MakeFifo("ZAQR/USR/PLANT1/CPU1/ZAQ.DAT");
        },
-       {"scan", "@"}, "", 0, std::nullopt,
+       {"scan", "@"},
+       "",
+       0,
+       std::nullopt,
        [](const json& answer, const Tree& t) {
          ExpectScanned(answer, t, {"ZAQR/USR/PLANT1", "ZAQR/USR/PLANT1/CPU1", "ZAQR/USR/STORE"});
          const json damaged = ScannedByPath(answer)[t.At("ZAQR/USR/PLANT1/CPU1").string()];
          EXPECT_TRUE(HoldsAccessDenied(damaged)) << damaged;
        }},
-      {"AttrOfFifoInformationFile", kEveryDisk,
+      {"AttrOfFifoInformationFile",
+       kEveryDisk,
        [](const Tree& t) {
          ZaqrPlant(t);
          t.MakeFifo("ZAQR/USR/PLANT1/CPU1/ZAQ.DAT");
        },
-       {"-f", "zaqr", "attr", "@/ZAQR/USR/PLANT1/CPU1"}, "", 1, std::nullopt,
+       {"-f", "zaqr", "attr", "@/ZAQR/USR/PLANT1/CPU1"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectFileError(answer["error"], 5); }},
-      {"ZaqeAttrOfFifoHobt", kEveryDisk,
+      {"ZaqeAttrOfFifoHobt",
+       kEveryDisk,
        [](const Tree& t) {
          ZaqeMixerWithCutHobt(t);
          t.MakeFifo("ZAQ/USR/MIXER/AXES/HOBT.CNF");
        },
-       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES"}, "", 0, std::nullopt,
+       {"-f", "zaqe", "attr", "@/ZAQ/USR/MIXER/AXES"},
+       "",
+       0,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectFileError(answer["error"], 5); }},
-      {"CatOfFifoProgramFile", kEveryDisk,
+      {"CatOfFifoProgramFile",
+       kEveryDisk,
        [](const Tree& t) {
          ZaqrPlant(t);
          t.MakeFifo("ZAQR/USR/PLANT1/CPU1/MAIN.cuv");
        },
-       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN"}, "", 1, std::nullopt,
+       {"-f", "zaqr", "cat", kCpu1, "5", "MAIN"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectFileError(answer["error"], 5); }},
-      {"HeaderInfoOfFifoProgramFile", kEveryDisk,
+      {"HeaderInfoOfFifoProgramFile",
+       kEveryDisk,
        [](const Tree& t) {
          ZaqrPlant(t);
          t.MakeFifo("ZAQR/USR/PLANT1/CPU1/MAIN.cuv");
        },
-       {"-f", "zaqr", "header-info", kCpu1, "5", "MAIN", "--table"}, "", 1, std::nullopt,
+       {"-f", "zaqr", "header-info", kCpu1, "5", "MAIN", "--table"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectFileError(answer["error"], 5); }},
 
       // scan lists every project, damaged or not, and every directory it could not read.
-      {"ScanListsProjectWithEmptyInformationFile", kEveryDiskFullToo,
+      {"ScanListsProjectWithEmptyInformationFile",
+       kEveryDiskFullToo,
        [](const Tree& t) {
          ZaqrPlant(t);
          t.Write("ZAQR/USR/PLANT1/ZAQR.DAT", "");
        },
-       {"scan", "@"}, "", 0, std::nullopt,
+       {"scan", "@"},
+       "",
+       0,
+       std::nullopt,
        [](const json& answer, const Tree& t) {
          ExpectScanned(answer, t, {"ZAQR/USR/PLANT1", "ZAQR/USR/PLANT1/CPU1", "ZAQR/USR/STORE"});
        }},
-      {"ScanListsProjectWithShortInformationFile", kEveryDisk,
+      {"ScanListsProjectWithShortInformationFile",
+       kEveryDisk,
        [](const Tree& t) {
          ZaqrPlant(t);
          t.Write("ZAQR/USR/PLANT1/ZAQR.DAT", t.Read("ZAQR/USR/PLANT1/ZAQR.DAT").substr(0, 10));
        },
-       {"scan", "@"}, "", 0, std::nullopt,
+       {"scan", "@"},
+       "",
+       0,
+       std::nullopt,
        [](const json& answer, const Tree& t) {
          ExpectScanned(answer, t, {"ZAQR/USR/PLANT1", "ZAQR/USR/PLANT1/CPU1", "ZAQR/USR/STORE"});
        }},
-      {"ScanListsSubProjectWithCpuOutsideTheTable", kEveryDisk,
+      {"ScanListsSubProjectWithCpuOutsideTheTable",
+       kEveryDisk,
        [](const Tree& t) {
          ZaqrPlant(t);
-         Build(t, {"-f", "zaqr", "new", "@/ZAQR/USR/PLANT1", "CPU9", "--level", "2", "--cpu", "0x7F",
-                   "--cpu-name", "ODD-9", "--title", "Odd"});
+         Build(t, {"-f", "zaqr", "new", "@/ZAQR/USR/PLANT1", "CPU9", "--level", "2", "--cpu",
+                   "0x7F", "--cpu-name", "ODD-9", "--title", "Odd"});
        },
-       {"scan", "@"}, "", 0, std::nullopt,
+       {"scan", "@"},
+       "",
+       0,
+       std::nullopt,
        [](const json& answer, const Tree& t) {
-         ExpectScanned(answer, t, {"ZAQR/USR/PLANT1", "ZAQR/USR/PLANT1/CPU1", "ZAQR/USR/PLANT1/CPU9"});
+         ExpectScanned(answer, t,
+                       {"ZAQR/USR/PLANT1", "ZAQR/USR/PLANT1/CPU1", "ZAQR/USR/PLANT1/CPU9"});
        }},
-      {"ScanReportsDirectoryItCannotRead", kEveryDisk,
+      {"ScanReportsDirectoryItCannotRead",
+       kEveryDisk,
        [](const Tree& t) {
          ZaqrPlant(t);
-         t.Write("ZAQR/USR/\xFF\xFE" "BADNAME/ZAQR.DAT", t.Read("ZAQR/USR/STORE/ZAQR.DAT"));
+         t.Write(
+             "ZAQR/USR/\xFF\xFE"
+             "BADNAME/ZAQR.DAT",
+             t.Read("ZAQR/USR/STORE/ZAQR.DAT"));
        },
-       {"scan", "@"}, "", 0, std::nullopt,
+       {"scan", "@"},
+       "",
+       0,
+       std::nullopt,
        [](const json& answer, const Tree& t) {
          EXPECT_TRUE(ReportsWithError(answer, "BADNAME")) << answer;
          ExpectScanned(answer, t, {"ZAQR/USR/PLANT1", "ZAQR/USR/STORE"});
        }},
 
       // Titles cut at a whole character.
-      {"ZaqrTitleLongerThanItsField", kEveryDisk, [](const Tree& t) { t.MakeDir("ROOT"); },
-       {"-f", "zaqr", "new", "@/ROOT", "PLANT2", "--title", k31 + "ソ"}, "", 0, "ROOT",
+      {"ZaqrTitleLongerThanItsField",
+       kEveryDisk,
+       [](const Tree& t) { t.MakeDir("ROOT"); },
+       {"-f", "zaqr", "new", "@/ROOT", "PLANT2", "--title", k31 + "ソ"},
+       "",
+       0,
+       "ROOT",
        [](const json&, const Tree& t) {
          ExpectTitleOfWholeCharacters(t.Read("ROOT/ZAQR/USR/PLANT2/ZAQR.DAT"));
        }},
-      {"ZaqeTitleLongerThanItsField", kEveryDisk, [](const Tree& t) { t.MakeDir("ROOT"); },
-       {"-f", "zaqe", "new", "@/ROOT", "MIXER2", "--title", k31 + "ソ"}, "", 0, "ROOT",
+      {"ZaqeTitleLongerThanItsField",
+       kEveryDisk,
+       [](const Tree& t) { t.MakeDir("ROOT"); },
+       {"-f", "zaqe", "new", "@/ROOT", "MIXER2", "--title", k31 + "ソ"},
+       "",
+       0,
+       "ROOT",
        [](const json&, const Tree& t) {
          ExpectTitleOfWholeCharacters(t.Read("ROOT/ZAQ/USR/MIXER2/ZAQE.CNF"));
        }},
 
       // What the command line answers.
-      {"MissingArgumentAnswersUsageJson", kEveryDisk, {}, {"-f", "zaqr", "ls"}, "", 2,
-       std::nullopt, [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"UnknownFormatAnswersUsageJson", kEveryDisk, {}, {"-f", "nosuch", "ls", "@/", "5"}, "", 2,
-       std::nullopt, [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"BadNumberAnswersUsageJson", kEveryDisk, {}, {"-f", "zaqr", "ls", "@/", "five"}, "", 2,
-       std::nullopt, [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"UnsupportedOperationIsNamed", kEveryDiskFullToo, ZaqrPlant,
-       {"-f", "zaqr", "found", kCpu1, "5", "MAIN"}, "", 1, std::nullopt,
+      {"MissingArgumentAnswersUsageJson",
+       kEveryDisk,
+       {},
+       {"-f", "zaqr", "ls"},
+       "",
+       2,
+       std::nullopt,
+       [](const json& answer, const Tree&) { ExpectUsage(answer); }},
+      {"UnknownFormatAnswersUsageJson",
+       kEveryDisk,
+       {},
+       {"-f", "nosuch", "ls", "@/", "5"},
+       "",
+       2,
+       std::nullopt,
+       [](const json& answer, const Tree&) { ExpectUsage(answer); }},
+      {"BadNumberAnswersUsageJson",
+       kEveryDisk,
+       {},
+       {"-f", "zaqr", "ls", "@/", "five"},
+       "",
+       2,
+       std::nullopt,
+       [](const json& answer, const Tree&) { ExpectUsage(answer); }},
+      {"UnsupportedOperationIsNamed",
+       kEveryDiskFullToo,
+       ZaqrPlant,
+       {"-f", "zaqr", "found", kCpu1, "5", "MAIN"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) {
-         EXPECT_EQ(answer["error"],
-                   json({{"type", "unsupported"}, {"operation", "Found"}, {"format", "ZAQR"},
-                         {"message", "the ZAQR format does not support Found"}}));
+         EXPECT_EQ(answer["error"], json({{"type", "unsupported"},
+                                          {"operation", "Found"},
+                                          {"format", "ZAQR"},
+                                          {"message", "the ZAQR format does not support Found"}}));
        }},
-      {"RenameOntoExistingNameExplains183", kEveryDisk, ZaqrPlant,
-       {"-f", "zaqr", "mv", "@/ZAQR/USR/PLANT1", "STORE"}, "", 1, std::nullopt,
+      {"RenameOntoExistingNameExplains183",
+       kEveryDisk,
+       ZaqrPlant,
+       {"-f", "zaqr", "mv", "@/ZAQR/USR/PLANT1", "STORE"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectFileError(answer["error"], 183); }},
-      {"FileCommandWithoutTrailingSeparatorIsRefused", kEveryDiskFullToo, ZaqrPlant,
-       {"-f", "zaqr", "ls", "@/ZAQR/USR/PLANT1/CPU1", "5"}, "", 2, std::nullopt,
+      {"FileCommandWithoutTrailingSeparatorIsRefused",
+       kEveryDiskFullToo,
+       ZaqrPlant,
+       {"-f", "zaqr", "ls", "@/ZAQR/USR/PLANT1/CPU1", "5"},
+       "",
+       2,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"PutWithoutTrailingSeparatorWritesNothing", kEveryDisk, ZaqrPlant,
-       {"-f", "zaqr", "put", "@/ZAQR/USR/PLANT1/CPU1", "5", "MAIN"}, "new", 2, std::nullopt,
+      {"PutWithoutTrailingSeparatorWritesNothing",
+       kEveryDisk,
+       ZaqrPlant,
+       {"-f", "zaqr", "put", "@/ZAQR/USR/PLANT1/CPU1", "5", "MAIN"},
+       "new",
+       2,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"UnmappedDriveIsRefused", kEveryDisk, {}, {"-f", "zaqr", "ls", "Q:\\WORK\\", "5"}, "", 2,
-       std::nullopt, [](const json& answer, const Tree&) { ExpectUsage(answer); }},
-      {"UnpackOfPlainFileIsExplained", kEveryDisk, [](const Tree& t) { t.Write("plain.txt", "plain\n"); },
-       {"-f", "zaqr", "unpack", "@/plain.txt", "--kind", "5", "-o", "@/out"}, "", 1, std::nullopt,
+      {"UnmappedDriveIsRefused",
+       kEveryDisk,
+       {},
+       {"-f", "zaqr", "ls", "Q:\\WORK\\", "5"},
+       "",
+       2,
+       std::nullopt,
+       [](const json& answer, const Tree&) { ExpectUsage(answer); }},
+      {"UnpackOfPlainFileIsExplained",
+       kEveryDisk,
+       [](const Tree& t) { t.Write("plain.txt", "plain\n"); },
+       {"-f", "zaqr", "unpack", "@/plain.txt", "--kind", "5", "-o", "@/out"},
+       "",
+       1,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectMessage(answer); }},
-      {"CpToMissingParentIsRefused", kEveryDisk, [](const Tree& t) { t.Write("s/a.cuv", "a"); },
-       {"-f", "zaqm", "cp", "@/s", "@/none/deeper/D", "--scope", "1"}, "", 2, std::nullopt,
+      {"CpToMissingParentIsRefused",
+       kEveryDisk,
+       [](const Tree& t) { t.Write("s/a.cuv", "a"); },
+       {"-f", "zaqm", "cp", "@/s", "@/none/deeper/D", "--scope", "1"},
+       "",
+       2,
+       std::nullopt,
        [](const json& answer, const Tree&) { ExpectUsage(answer); }},
   };
   return rows;
@@ -632,7 +907,9 @@ struct Case {
   FileSystem filesystem;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.row->name << " on " << Label(c.filesystem); }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.row->name << " on " << Label(c.filesystem);
+}
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
@@ -687,7 +964,8 @@ TEST_P(HostileCommandLine, AnswersAndTouchesOnlyItsTarget) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, HostileCommandLine, ::testing::ValuesIn(Cases()),
                          [](const auto& info) {
-                           return std::string(info.param.row->name) + "_" + Label(info.param.filesystem);
+                           return std::string(info.param.row->name) + "_" +
+                                  Label(info.param.filesystem);
                          });
 
 // Without --json the answer names the unsupported operation and the format too.

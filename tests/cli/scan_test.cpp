@@ -25,8 +25,9 @@ std::map<std::string, std::string> Fingerprint(const fs::path& root) {
     struct stat st {};
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
     std::string facts = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                        std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_sec) +
-                        "." + std::to_string(st.st_ctim.tv_nsec);
+                        std::to_string(st.st_mtim.tv_nsec) + " " +
+                        std::to_string(st.st_ctim.tv_sec) + "." +
+                        std::to_string(st.st_ctim.tv_nsec);
     if (S_ISREG(st.st_mode)) facts += " " + ReadFile(path);
     entries[path.string()] = facts;
   };
@@ -53,8 +54,8 @@ std::vector<std::string> Changes(const std::map<std::string, std::string>& befor
 std::map<std::string, nlohmann::json> ByPlace(const nlohmann::json& scan) {
   std::map<std::string, nlohmann::json> byPlace;
   for (const auto& entry : scan["projects"]) {
-    byPlace[entry["format"].get<std::string>() + " " + entry["projectName"].get<std::string>() + "/" +
-            entry["subProjectName"].get<std::string>()] = entry;
+    byPlace[entry["format"].get<std::string>() + " " + entry["projectName"].get<std::string>() +
+            "/" + entry["subProjectName"].get<std::string>()] = entry;
   }
   return byPlace;
 }
@@ -63,7 +64,8 @@ std::map<std::string, nlohmann::json> ByPlace(const nlohmann::json& scan) {
 // links are not followed.
 std::size_t DirectoriesIn(const fs::path& root, int depth = INT_MAX) {
   std::size_t count = 1;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
     if (it.depth() < depth && it->is_directory() && !it->is_symlink()) ++count;
   }
   return count;
@@ -180,7 +182,8 @@ TEST(ScanNames, EntriesInAnyCaseAreCountedAsTheHandlersListThem) {
   EXPECT_EQ(by_place["univ cabinets/"]["files"]["121"], 1) << run.out;
   EXPECT_EQ(by_place["zaqkyn press/"]["pathKind"], 3) << run.out;
   EXPECT_EQ(by_place["zaqkyn press/PRESS.RZT"]["files"]["5"], 1) << run.out;
-  EXPECT_EQ(by_place["zaqkym oven/"]["files"], (nlohmann::json{{"0", 2}, {"5", 1}, {"16", 1}, {"22", 1}}))
+  EXPECT_EQ(by_place["zaqkym oven/"]["files"],
+            (nlohmann::json{{"0", 2}, {"5", 1}, {"16", 1}, {"22", 1}}))
       << run.out;
 }
 
@@ -231,13 +234,14 @@ TEST(ScanCounts, EveryCountIsWhatTheHandlerLists) {
     const std::string posix = root + "/" + probe.place;
     const nlohmann::json* entry = nullptr;
     for (const auto& candidate : scan["projects"]) {
-      if (candidate["format"] == probe.format && candidate["posixPath"] == posix) entry = &candidate;
+      if (candidate["format"] == probe.format && candidate["posixPath"] == posix)
+        entry = &candidate;
     }
     ASSERT_NE(entry, nullptr) << probe.format << " " << probe.place << "\n" << run.out;
     const bool by_base = probe.place == "oven/OVEN";
     for (int kind : probe.kinds) {
-      std::vector<std::string> args = {"-f", probe.format, "--json", "ls", by_base ? posix : posix + "/",
-                                       std::to_string(kind)};
+      std::vector<std::string> args = {
+          "-f", probe.format, "--json", "ls", by_base ? posix : posix + "/", std::to_string(kind)};
       if (probe.format == "zaqkym" && !by_base) args.insert(args.end(), {"--pattern", "*"});
       const nlohmann::json listed = RunDtesk(args).Json();
       const std::size_t count = listed["ok"] == true ? listed["list"].size() : 0;
@@ -253,7 +257,8 @@ TEST_F(ScanTree, PrintsAReadableTreeAndHonoursTheDepthLimit) {
   const RunResult tree = RunDtesk({"scan", tree_.path().string()});
   ASSERT_EQ(tree.status, 0) << tree.err;
   EXPECT_NE(tree.out.find("ZAQR project ZAQR/USR/PLANT1"), std::string::npos) << tree.out;
-  EXPECT_NE(tree.out.find("  ZAQR sub-project ZAQR/USR/PLANT1/CPU1"), std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find("  ZAQR sub-project ZAQR/USR/PLANT1/CPU1"), std::string::npos)
+      << tree.out;
   const std::string count = std::to_string(DirectoriesIn(tree_.path()));
   EXPECT_NE(tree.out.find(" in " + count + " directories\n"), std::string::npos) << tree.out;
 
@@ -282,7 +287,8 @@ void MakeClassifiedProjects(const std::string& root) {
 std::map<std::string, nlohmann::json> ByPosixPath(const nlohmann::json& scan) {
   std::map<std::string, nlohmann::json> by_path;
   for (const auto& entry : scan["projects"]) {
-    by_path[entry["format"].get<std::string>() + " " + entry["posixPath"].get<std::string>()] = entry;
+    by_path[entry["format"].get<std::string>() + " " + entry["posixPath"].get<std::string>()] =
+        entry;
   }
   return by_path;
 }
@@ -322,7 +328,8 @@ TEST(ScanDamage, NoCutOfAnInformationFileLosesAProject) {
       ASSERT_EQ(run.status, 0) << file << " cut to " << length << ": " << run.err;
       std::map<std::string, nlohmann::json> found = ByPosixPath(run.Json());
       EXPECT_EQ(Keys(found), expected) << file << " cut to " << length;
-      EXPECT_TRUE(IsAtProjectLevel(found[place]["pathKind"])) << file << " cut to " << length << ": " << found[place];
+      EXPECT_TRUE(IsAtProjectLevel(found[place]["pathKind"]))
+          << file << " cut to " << length << ": " << found[place];
       EXPECT_EQ(ReadFile(tree.path() / file), cut) << file << " cut to " << length;
     }
     tree.Write(file, whole);
@@ -366,11 +373,12 @@ TEST(ScanDamage, DamagedProjectsKeepBothClassificationsAndTheRecordedFailure) {
       {"zaqr ZAQR/USR/PLANT2/CPU1", 2, 6, 0},   // below it
       {"zaqr ZAQR/USR/PLANT1/CPU2", 8, 10, 5},  // an information file that cannot be read
       {"zaqe ZAQ/USR/TANK", 9, 9, 5},
-      {"zaqr stray", 6, 6, 0},                  // a project file outside any tree
+      {"zaqr stray", 6, 6, 0},  // a project file outside any tree
   };
   for (const Expected& row : table) {
     const std::size_t space = row.place.find(' ');
-    const std::string key = row.place.substr(0, space) + " " + root + "/" + row.place.substr(space + 1);
+    const std::string key =
+        row.place.substr(0, space) + " " + root + "/" + row.place.substr(space + 1);
     ASSERT_TRUE(found.contains(key)) << row.place << "\n" << run.out;
     const nlohmann::json& entry = found[key];
     EXPECT_EQ(entry["pathKind"], row.path_kind) << entry;
@@ -387,7 +395,8 @@ TEST(ScanDamage, DamagedProjectsKeepBothClassificationsAndTheRecordedFailure) {
 
   const RunResult text = RunDtesk({"scan", root});
   EXPECT_NE(text.out.find("ZAQR invalid project ZAQR/USR/PLANT2\n"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("exact classification: directory (pathKind 6)"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("exact classification: directory (pathKind 6)"), std::string::npos)
+      << text.out;
 }
 
 // A folder of ZAQKY project files that its classification names no project (no file has the
@@ -402,7 +411,8 @@ TEST(ScanDamage, AFolderOfProjectFilesIsReportedWhateverItsClassification) {
   ASSERT_EQ(run.status, 0) << run.err;
   std::map<std::string, nlohmann::json> found = ByPosixPath(run.Json());
   const std::string press = "zaqkyn " + tree.path().string() + "/press";
-  EXPECT_EQ(Keys(found), (std::set<std::string>{press, press + "/LIFT", press + "/PRESS"})) << run.out;
+  EXPECT_EQ(Keys(found), (std::set<std::string>{press, press + "/LIFT", press + "/PRESS"}))
+      << run.out;
   EXPECT_EQ(found[press]["projectName"], "") << found[press];
   EXPECT_EQ(found[press + "/PRESS"]["pathKind"], 2);
 }
@@ -419,14 +429,17 @@ TEST(ScanDamage, AFifoInPlaceOfAFileIsReportedAsDamaged) {
   tree.Write("line/Resource/param.vuf");
   tree.Write("cabinets/readme");
   struct Row {
-    std::string file;   // below the tree, replaced by a FIFO
+    std::string file;  // below the tree, replaced by a FIFO
     std::string format;
-    bool recorded;      // the classification opens it and records the refusal
+    bool recorded;  // the classification opens it and records the refusal
   };
   const std::vector<Row> table = {
-      {"ZAQR/USR/PLANT1/ZAQR.DAT", "zaqr", true},     {"ZAQR/USR/PLANT1/CPU1/ZAQ.DAT", "zaqr", true},
-      {"ZAQ/USR/MIXER/DOSING/ZAQE.CNF", "zaqe", true}, {"ZAQ/USR/MIXER/AXES/HOBT.CNF", "zaqe", true},
-      {"press/LIFT.RZT", "zaqkyn", false},            {"line/ProjectDB.mdb", "zaqm", false},
+      {"ZAQR/USR/PLANT1/ZAQR.DAT", "zaqr", true},
+      {"ZAQR/USR/PLANT1/CPU1/ZAQ.DAT", "zaqr", true},
+      {"ZAQ/USR/MIXER/DOSING/ZAQE.CNF", "zaqe", true},
+      {"ZAQ/USR/MIXER/AXES/HOBT.CNF", "zaqe", true},
+      {"press/LIFT.RZT", "zaqkyn", false},
+      {"line/ProjectDB.mdb", "zaqm", false},
       {"cabinets/SPARE.CAB", "univ", false},
   };
   std::vector<int> held;
@@ -503,7 +516,7 @@ TEST(ScanUnreadable, EveryDirectoryThatCannotBeReadIsListedWithItsError) {
   const std::string root = tree.path().string();
   Dtesk({"-f", "zaqr", "new", root, "PLANT1", "--title", "Bottling"});
   fs::create_directories(tree.path() / "\xff\xfe" / "inner");  // not UTF-8, not code page 932
-  fs::create_directory(tree.path() / "a:b");                    // a character Windows forbids
+  fs::create_directory(tree.path() / "a:b");                   // a character Windows forbids
   const std::string long_name(200, 'd');
   constexpr int kLevels = 22;  // about 4400 bytes below the tree
   const int root_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -524,21 +537,24 @@ TEST(ScanUnreadable, EveryDirectoryThatCannotBeReadIsListedWithItsError) {
     unreadable[posix.substr(std::min(posix.size(), root.size() + 1))] = directory;
   }
   ASSERT_EQ(unreadable.size(), 4u) << scan["unreadable"];
-  for (const std::string& name : {std::string("a:b"), std::string("\uFFFD\uFFFD"), std::string("\uFFFD\uFFFD/inner")}) {
+  for (const std::string& name :
+       {std::string("a:b"), std::string("\uFFFD\uFFFD"), std::string("\uFFFD\uFFFD/inner")}) {
     const nlohmann::json& directory = unreadable[name];
     EXPECT_TRUE(directory["path"].is_null()) << name << ": " << directory;
     EXPECT_EQ(directory["osError"], 123) << name << ": " << directory;
     EXPECT_EQ(directory["cause"], 3) << name << ": " << directory;
     EXPECT_FALSE(directory["message"].get<std::string>().empty()) << directory;
   }
-  const auto deep = std::find_if(unreadable.begin(), unreadable.end(),
-                                 [](const auto& item) { return item.first.starts_with(std::string(200, 'd')); });
+  const auto deep = std::find_if(unreadable.begin(), unreadable.end(), [](const auto& item) {
+    return item.first.starts_with(std::string(200, 'd'));
+  });
   ASSERT_NE(deep, unreadable.end()) << scan["unreadable"];
   EXPECT_GT(deep->first.size(), 4096u);
   EXPECT_EQ(deep->second["osError"], 206) << deep->second;
   EXPECT_TRUE(deep->second["path"].get<std::string>().ends_with("\\" + long_name)) << deep->second;
-  EXPECT_NE(deep->second["message"].get<std::string>().find(deep->second["path"].get<std::string>()),
-            std::string::npos)
+  EXPECT_NE(
+      deep->second["message"].get<std::string>().find(deep->second["path"].get<std::string>()),
+      std::string::npos)
       << deep->second;
 
   EXPECT_NE(text.out.find("could not be read: " + root + "/a:b\n"), std::string::npos) << text.out;
@@ -546,7 +562,8 @@ TEST(ScanUnreadable, EveryDirectoryThatCannotBeReadIsListedWithItsError) {
 }
 
 TEST(ScanExamples, TheSampleTreeHoldsAllSixLayouts) {
-  const fs::path examples = DteskPath().parent_path().parent_path().parent_path().parent_path() / "examples";
+  const fs::path examples =
+      DteskPath().parent_path().parent_path().parent_path().parent_path() / "examples";
   if (!fs::is_directory(examples)) GTEST_SKIP() << "no sample tree at " << examples;
   const RunResult run = RunDtesk({"scan", examples.string(), "--json"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -49,11 +49,11 @@ int main() {
   ZaqrPrjInf project{1, "Line one", "", 0};
   const BOOL created = handler->CreateProjectDir(&path, &name, 2, &project);
   const std::string createdPath = path.GetString();
-  int status = !created ? Fail("CreateProjectDir", handler)
-                     : createdPath != "T:\\WORK\\ZAQR\\USR\\PLANT1" ? Fail("created path")
-                     : !std::filesystem::is_regular_file(root / "WORK/ZAQR/USR/PLANT1/ZAQR.DAT")
-                         ? Fail("information file")
-                         : 0;
+  int status = !created                                       ? Fail("CreateProjectDir", handler)
+               : createdPath != "T:\\WORK\\ZAQR\\USR\\PLANT1" ? Fail("created path")
+               : !std::filesystem::is_regular_file(root / "WORK/ZAQR/USR/PLANT1/ZAQR.DAT")
+                   ? Fail("information file")
+                   : 0;
   VEZTeskRawFileHandler_Abstruct* base = handler;
   delete base;
   if (status == 0) status = FindInInventory(root.string());

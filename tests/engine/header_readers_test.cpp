@@ -56,9 +56,10 @@ TEST_F(HeaderReaders, CommonHeaderReadsWhatTheFileHolds) {
 }
 
 TEST_F(HeaderReaders, HeaderInfDecodesTheRecords) {
-  tree.WriteFile("P/Prog/full.src", Header({Record(2, std::string("\x34\x12", 2)),
-                                            Record(1, "Title" + std::string(27, ' ')),
-                                            Record(3, "\x07"), Record(5, std::string("\x01\x02", 2))}));
+  tree.WriteFile(
+      "P/Prog/full.src",
+      Header({Record(2, std::string("\x34\x12", 2)), Record(1, "Title" + std::string(27, ' ')),
+              Record(3, "\x07"), Record(5, std::string("\x01\x02", 2))}));
   _STCOMMONHEADER_EX info;
   info.dwReserved = 0xABCD;
   ASSERT_TRUE(HeaderInf("full", &info));

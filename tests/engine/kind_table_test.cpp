@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "dtesk/tables.h"
 #include "engine/test_handler.h"
 #include "support/known_kind_table.h"
 #include "support/temp_tree.h"
-#include "dtesk/tables.h"
 
 namespace dtesk::test {
 namespace {
@@ -14,7 +14,8 @@ namespace {
 // The kinds of the rows a listing searches.
 std::vector<long> ListedKinds(const S_RawFileInf* table, SHORT kind) {
   std::vector<long> kinds;
-  for (const S_RawFileInf* row : TestHandler::ListingRows(table, kind)) kinds.push_back(row - table);
+  for (const S_RawFileInf* row : TestHandler::ListingRows(table, kind))
+    kinds.push_back(row - table);
   return kinds;
 }
 
@@ -61,7 +62,7 @@ TEST(KindTable, PatternsUseTheFixedNameOrAStar) {
 
 TEST(KindTable, TheLastComponentIsFoundByWholeCharacters) {
   EXPECT_EQ(TestHandler::LastPathComponent("T:\\WORK\\ABC\x95\x5C"), "ABC\x95\x5C");  // 表
-  EXPECT_EQ(TestHandler::LastPathComponent("T:\\WORK\\\x8D\x91\\OLD"), "OLD");    // 国
+  EXPECT_EQ(TestHandler::LastPathComponent("T:\\WORK\\\x8D\x91\\OLD"), "OLD");        // 国
   EXPECT_EQ(TestHandler::LastPathComponent("T:/WORK/OLD"), "OLD");
   EXPECT_EQ(TestHandler::LastPathComponent("NAME"), "NAME");
 }
@@ -78,7 +79,8 @@ TEST(KindTable, AGroupHeadListsOnlyWhatItsMembersMatch) {
   const auto list = [&](SHORT kind) {
     CStringArray titles;
     for (const S_RawFileInf* row : TestHandler::ListingRows(kTestKinds, kind)) {
-      EXPECT_TRUE(handler.AppendSearchTitles(TestHandler::SearchPattern(*row, project), kind, &titles));
+      EXPECT_TRUE(
+          handler.AppendSearchTitles(TestHandler::SearchPattern(*row, project), kind, &titles));
     }
     std::vector<std::string> result;
     for (int i = 0; i < titles.GetSize(); ++i) result.push_back(titles[i].Str());
@@ -106,12 +108,12 @@ TEST(CheckDirString, LengthRulesCountBytes) {
     bool accepted;
   };
   const Case cases[] = {
-      {"ABCDEFGHIJKL", true},    // 12 without a dot
-      {"ABCDEFGHIJKLM", false},  // 13
-      {"ABCD.EFG", true},        // 8 with a dot
-      {"ABCDE.FGH", false},      // 9 with a dot
-      {"AB.CDEF", false},        // four after the dot
-      {"A.B.C", true},           // the last dot counts
+      {"ABCDEFGHIJKL", true},                                      // 12 without a dot
+      {"ABCDEFGHIJKLM", false},                                    // 13
+      {"ABCD.EFG", true},                                          // 8 with a dot
+      {"ABCDE.FGH", false},                                        // 9 with a dot
+      {"AB.CDEF", false},                                          // four after the dot
+      {"A.B.C", true},                                             // the last dot counts
       {"\x8D\x91\x8D\x91\x8D\x91\x8D\x91\x8D\x91\x8D\x91", true},  // six double-byte characters
       {"\x8D\x91\x8D\x91\x8D\x91\x8D\x91\x8D\x91\x8D\x91X", false},
   };

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/test_handler.h"
 #include "dtesk/drive_map.h"
+#include "engine/test_handler.h"
 #include "platform/fs/fault_injection.h"
 #include "support/temp_tree.h"
 
@@ -364,7 +364,8 @@ TEST_F(ProjectDirs, ADriveRootIsRefusedByEveryDirectoryOperation) {
     EXPECT_EQ(tree.Mode("loose.txt") & 0222, 0u) << what;
     handler.ResetError();
   };
-  for (const char* spelling : {"T:\\", "T:", "T:\\.", "T:\\..\\", "t:/", "T:\\WORK\\..", "T:\\EMPTY\\..\\."}) {
+  for (const char* spelling :
+       {"T:\\", "T:", "T:\\.", "T:\\..\\", "t:/", "T:\\WORK\\..", "T:\\EMPTY\\..\\."}) {
     for (LONG scope : {1, 2, 3}) {
       CString path(spelling);
       const S_PrjFileWild* walk = table;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dtesk/raw_file_handler.h"
-#include "platform/platform.h"
 #include "dtesk/tables.h"
+#include "platform/platform.h"
 #include "support/known_kind_table.h"
 
 namespace dtesk::test {
@@ -15,14 +15,14 @@ namespace dtesk::test {
 inline constexpr WORD kTestConverter = 7;
 
 inline const S_RawFileInf kTestKinds[] = {
-    {TRUE, "Others\\", nullptr, "", 0, 0},       // 0: every file of Others
-    {TRUE, "", "param", ".prm", 0, 0},           // 1: a fixed name
-    {FALSE, "", nullptr, ".x", 0, 0},            // 2: not supported
+    {TRUE, "Others\\", nullptr, "", 0, 0},                 // 0: every file of Others
+    {TRUE, "", "param", ".prm", 0, 0},                     // 1: a fixed name
+    {FALSE, "", nullptr, ".x", 0, 0},                      // 2: not supported
     {TRUE, "Prog\\", nullptr, ".prg", kTestConverter, 0},  // 3: converted
-    {TRUE, "", nullptr, ".grp", 0, 5},           // 4: group head of 5 and 6
-    {TRUE, "Grp\\", "a*", ".dat", 0, 6},         // 5
-    {TRUE, "Grp\\", "b*", ".dat", 0, 0},         // 6
-    {TRUE, "Prog\\", nullptr, ".src", 0, 0},     // 7: plain files next to the converted ones
+    {TRUE, "", nullptr, ".grp", 0, 5},                     // 4: group head of 5 and 6
+    {TRUE, "Grp\\", "a*", ".dat", 0, 6},                   // 5
+    {TRUE, "Grp\\", "b*", ".dat", 0, 0},                   // 6
+    {TRUE, "Prog\\", nullptr, ".src", 0, 0},  // 7: plain files next to the converted ones
 };
 inline const KnownKindTable kTestKindsRegistration(kTestKinds);
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "dtesk/error_handler.h"
-#include "dtesk/messages.h"
 #include "dtesk/last_error.h"
+#include "dtesk/messages.h"
 
 namespace {
 
@@ -99,20 +99,27 @@ TEST(Messages, EveryRecordedCodeAndEveryCauseHasItsOwnSentence) {
 
 TEST(Messages, EveryWindowsErrorOfTheLayerHasItsOwnSentence) {
   std::set<std::string> seen;
-  for (DWORD code : {ERROR_INVALID_FUNCTION, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
-                     ERROR_TOO_MANY_OPEN_FILES, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE,
-                     ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY, ERROR_INVALID_DRIVE,
-                     ERROR_CURRENT_DIRECTORY, ERROR_NOT_SAME_DEVICE, ERROR_NO_MORE_FILES,
-                     ERROR_WRITE_PROTECT, ERROR_SEEK, ERROR_WRITE_FAULT, ERROR_READ_FAULT,
-                     ERROR_GEN_FAILURE, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION,
-                     ERROR_HANDLE_EOF, ERROR_HANDLE_DISK_FULL, ERROR_NOT_SUPPORTED,
-                     ERROR_BAD_NETPATH, ERROR_NETWORK_ACCESS_DENIED, ERROR_BAD_NET_NAME,
-                     ERROR_FILE_EXISTS, ERROR_CANNOT_MAKE, ERROR_INVALID_PARAMETER,
-                     ERROR_DISK_FULL, ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_NAME,
-                     ERROR_NEGATIVE_SEEK, ERROR_DIR_NOT_EMPTY, ERROR_NOT_LOCKED,
-                     ERROR_BAD_PATHNAME, ERROR_BUSY, ERROR_ALREADY_EXISTS,
-                     ERROR_FILENAME_EXCED_RANGE, ERROR_FILE_TOO_LARGE, ERROR_DIRECTORY,
-                     ERROR_IO_DEVICE, ERROR_CANT_RESOLVE_FILENAME}) {
+  for (DWORD code : {ERROR_INVALID_FUNCTION,  ERROR_FILE_NOT_FOUND,
+                     ERROR_PATH_NOT_FOUND,    ERROR_TOO_MANY_OPEN_FILES,
+                     ERROR_ACCESS_DENIED,     ERROR_INVALID_HANDLE,
+                     ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY,
+                     ERROR_INVALID_DRIVE,     ERROR_CURRENT_DIRECTORY,
+                     ERROR_NOT_SAME_DEVICE,   ERROR_NO_MORE_FILES,
+                     ERROR_WRITE_PROTECT,     ERROR_SEEK,
+                     ERROR_WRITE_FAULT,       ERROR_READ_FAULT,
+                     ERROR_GEN_FAILURE,       ERROR_SHARING_VIOLATION,
+                     ERROR_LOCK_VIOLATION,    ERROR_HANDLE_EOF,
+                     ERROR_HANDLE_DISK_FULL,  ERROR_NOT_SUPPORTED,
+                     ERROR_BAD_NETPATH,       ERROR_NETWORK_ACCESS_DENIED,
+                     ERROR_BAD_NET_NAME,      ERROR_FILE_EXISTS,
+                     ERROR_CANNOT_MAKE,       ERROR_INVALID_PARAMETER,
+                     ERROR_DISK_FULL,         ERROR_INSUFFICIENT_BUFFER,
+                     ERROR_INVALID_NAME,      ERROR_NEGATIVE_SEEK,
+                     ERROR_DIR_NOT_EMPTY,     ERROR_NOT_LOCKED,
+                     ERROR_BAD_PATHNAME,      ERROR_BUSY,
+                     ERROR_ALREADY_EXISTS,    ERROR_FILENAME_EXCED_RANGE,
+                     ERROR_FILE_TOO_LARGE,    ERROR_DIRECTORY,
+                     ERROR_IO_DEVICE,         ERROR_CANT_RESOLVE_FILENAME}) {
     const char* text = dtesk::host::OsErrorMessage(static_cast<LONG>(code));
     ASSERT_NE(text, nullptr) << code;
     EXPECT_TRUE(seen.insert(text).second) << code;

@@ -19,7 +19,12 @@ long Find(const std::string& header, BYTE type) {
 }
 
 TEST(HeaderRecords, TheWalkFindsRecordsByTypeAnywhereInTheChain) {
-  const std::string header("\x40\x00" "\x04\x02\x11\x22" "\x05\x01XYZ" "\xFF", 12);
+  const std::string header(
+      "\x40\x00"
+      "\x04\x02\x11\x22"
+      "\x05\x01XYZ"
+      "\xFF",
+      12);
   EXPECT_EQ(Find(header, 2), 2);
   EXPECT_EQ(Find(header, 1), 6);
   EXPECT_EQ(Find(header, 3), -1);
@@ -44,7 +49,10 @@ TEST(HeaderRecords, TheWalkStaysInsideTheValidBytes) {
       {std::string("\x40\x00\x04\x01", 4), 1, -1, "the data would begin beyond"},
       {std::string("\x40\x00\x02\x01", 4), 1, 2, "a record without data"},
       {std::string("\x40\x00\x04\x01\x41", 5), 1, 2, "data begins inside"},
-      {std::string("\x40\x00\x30\x03\x00\x00\x04\x01" "AB", 10), 1, -1, "a length that jumps past the end"},
+      {std::string("\x40\x00\x30\x03\x00\x00\x04\x01"
+                   "AB",
+                   10),
+       1, -1, "a length that jumps past the end"},
       {std::string("\x40\x00", 2), 1, -1, "no record at all"},
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.bytes, c.type), c.found) << c.why;
@@ -55,7 +63,10 @@ TEST(HeaderRecords, TheWalkStaysInsideTheValidBytes) {
 }
 
 TEST(HeaderRecords, DataAndValuesAreCutAtTheValidBytes) {
-  const std::string header("\x40\x00\x22\x01" "ABC", 7);  // a 34-byte title record, 3 bytes there
+  const std::string header(
+      "\x40\x00\x22\x01"
+      "ABC",
+      7);  // a 34-byte title record, 3 bytes there
   const BYTE* record = FindHeaderRecord(Bytes(header), header.size(), 1);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(RecordDataBytes(Bytes(header), header.size(), record), 3u);

@@ -55,7 +55,8 @@ TEST(PathHelpers, CheckDirCharValidityRejectsWhatNoNameMayHold) {
     CString text(name);
     EXPECT_TRUE(CheckDirCharValidity(&text, 7)) << name;
   }
-  for (const char* name : {"a\\b", "a/b", "a:b", "a*", "a?", "a\"", "a<", "a>", "a|", "a\tb", "A\x95"}) {
+  for (const char* name :
+       {"a\\b", "a/b", "a:b", "a*", "a?", "a\"", "a<", "a>", "a|", "a\tb", "A\x95"}) {
     CString text(name);
     for (LONG format : {6, 7, 8}) EXPECT_FALSE(CheckDirCharValidity(&text, format)) << name;
   }
@@ -88,12 +89,9 @@ TEST(PathHelpers, PathDiagnosisClassifiesEntries) {
     SHORT result;
   };
   const Case cases[] = {
-      {tree.Win("DIR"), kPathIsDirectory},
-      {tree.Win("dir") + "\\", kPathIsDirectory},
-      {tree.Win(""), kPathIsDirectory},
-      {tree.Win("file"), kPathIsFile},
-      {tree.Win("none"), kPathMissing},
-      {tree.Win("none/deeper"), kPathMissing},
+      {tree.Win("DIR"), kPathIsDirectory}, {tree.Win("dir") + "\\", kPathIsDirectory},
+      {tree.Win(""), kPathIsDirectory},    {tree.Win("file"), kPathIsFile},
+      {tree.Win("none"), kPathMissing},    {tree.Win("none/deeper"), kPathMissing},
   };
   for (const Case& c : cases) {
     std::string path = c.path;

@@ -64,12 +64,14 @@ TEST(Slots, TheHandlerInterfaceKeepsItsOrder) {
       SlotOf(&Engine::Close),
       SlotOf(static_cast<int (Engine::*)(CStringArray*, CString*, CString*)>(&Engine::GetFileList)),
       SlotOf(static_cast<int (Engine::*)(CStringArray*, SHORT, CString*)>(&Engine::GetFileList)),
-      SlotOf(static_cast<int (Engine::*)(S_RawFileInf*, CString*, SHORT, CString*, int*)>(&Engine::Found)),
+      SlotOf(static_cast<int (Engine::*)(S_RawFileInf*, CString*, SHORT, CString*, int*)>(
+          &Engine::Found)),
       SlotOf(static_cast<int (Engine::*)(CString*, SHORT, CString*, int*)>(&Engine::Found)),
       SlotOf(&Engine::GetAllFileList),
       SlotOf(&Engine::GetAllFileList_SizeLimitation),
       SlotOf(&Engine::GetFileInf),
-      SlotOf(static_cast<int (Engine::*)(S_RawFileInf*, CString*, SHORT, CString*)>(&Engine::Delete)),
+      SlotOf(
+          static_cast<int (Engine::*)(S_RawFileInf*, CString*, SHORT, CString*)>(&Engine::Delete)),
       SlotOf(static_cast<int (Engine::*)(CString*, SHORT, CString*)>(&Engine::Delete)),
       SlotOf(&Engine::GetProjectAttr),
       SlotOf(&Engine::GetProjectAttrRoughly),
@@ -84,18 +86,20 @@ TEST(Slots, TheHandlerInterfaceKeepsItsOrder) {
       SlotOf(&Engine::CreateProjectDir),
       SlotOf(&Engine::RenameProjectDir),
       SlotOf(&Engine::CheckDirString),
-      SlotOf(static_cast<int (Engine::*)(CString*, SHORT, CString*, unsigned char*, const S_RawFileInf*)>(
+      SlotOf(static_cast<int (Engine::*)(CString*, SHORT, CString*, unsigned char*,
+                                         const S_RawFileInf*)>(&Engine::GetCommonHeader)),
+      SlotOf(static_cast<int (Engine::*)(CString*, SHORT, CString*, unsigned char*)>(
           &Engine::GetCommonHeader)),
-      SlotOf(static_cast<int (Engine::*)(CString*, SHORT, CString*, unsigned char*)>(&Engine::GetCommonHeader)),
       SlotOf(static_cast<int (Engine::*)(char*, LONG, CString*, SHORT, CString*)>(
           &Engine::GetTopComment_IEC1131)),
       SlotOf(static_cast<int (Engine::*)(CString*, SHORT, CString*, _STCOMMONHEADER_EX*)>(
           &Engine::GetHeaderInfEx)),
       SlotOf(&Engine::GetCommonHeaderEx),
-      SlotOf(static_cast<int (Engine::*)(char*, LONG, CString*, SHORT, CString*, const S_RawFileInf*)>(
-          &Engine::GetTopComment_IEC1131)),
-      SlotOf(static_cast<int (Engine::*)(CString*, SHORT, CString*, _STCOMMONHEADER_EX*, const S_RawFileInf*)>(
-          &Engine::GetHeaderInfEx)),
+      SlotOf(
+          static_cast<int (Engine::*)(char*, LONG, CString*, SHORT, CString*, const S_RawFileInf*)>(
+              &Engine::GetTopComment_IEC1131)),
+      SlotOf(static_cast<int (Engine::*)(CString*, SHORT, CString*, _STCOMMONHEADER_EX*,
+                                         const S_RawFileInf*)>(&Engine::GetHeaderInfEx)),
   };
   for (int i = 0; i < 35; ++i) EXPECT_EQ(slots[i], 26 + i) << "operation " << i;
 }

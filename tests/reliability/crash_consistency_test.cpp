@@ -33,6 +33,7 @@
 
 #include "cli/dtesk_runner.h"
 #include "dtesk/dtesk.h"
+#include "dtesk/tables.h"
 #include "formats/zaqr/information_file.h"
 #include "platform/fs/file_find.h"
 #include "reliability/reliability_fixtures.h"
@@ -40,7 +41,6 @@
 #include "support/known_kind_table.h"
 #include "support/mounted_tree.h"
 #include "support/temp_tree.h"
-#include "dtesk/tables.h"
 
 namespace dtesk::test {
 namespace {
@@ -155,7 +155,8 @@ class WritePlainFile : public CrashCase {
     return broken + ChangedOutside(tree, before, "PRJ/param.syf");
   }
   std::string Shortfall(const TempTree& tree) override {
-    return tree.Exists("PRJ/param.syf") && tree.ReadFile("PRJ/param.syf") == m_new ? "" : "not written";
+    return tree.Exists("PRJ/param.syf") && tree.ReadFile("PRJ/param.syf") == m_new ? ""
+                                                                                   : "not written";
   }
   bool CreatesFiles() const override { return !m_exists; }
 
@@ -399,7 +400,8 @@ class RenameDirectory : public CrashCase {
 
 // What a clear stopped part-way leaves below `root`: nothing new, and what remains unchanged;
 // "" or what broke.
-std::string RemainingChanged(const TempTree& tree, const Snapshot& before, const std::string& root) {
+std::string RemainingChanged(const TempTree& tree, const Snapshot& before,
+                             const std::string& root) {
   std::string broken = ChangedOutside(tree, before, root.c_str());
   for (const auto& [key, state] : Visible(tree, root)) {
     const auto original = before.find(root + "/" + key);
@@ -648,7 +650,8 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
         const TempTree& tree = attempt->tree;
         if (!crashed.killed) {
           ended = true;
-          if (crashed.exitCode != 0) note("fails without a crash");
+          if (crashed.exitCode != 0)
+            note("fails without a crash");
           else if (const std::string missing = c.Shortfall(tree); !missing.empty())
             note("incomplete without a crash: " + missing);
           continue;
@@ -660,7 +663,8 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
         if (!statesChecked.insert(StateKey(tree)).second) continue;
         if (HasPrivateFiles(tree)) {
           ++leftovers;
-          if (const std::string seen = ScanSeesLeftovers(tree); !seen.empty()) note("scan: " + seen);
+          if (const std::string seen = ScanSeesLeftovers(tree); !seen.empty())
+            note("scan: " + seen);
         }
         // A fresh process lists every directory, then runs the operation again to its end.
         Child rerun([&](int reportFd) {
@@ -718,8 +722,8 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
   static std::string StateKey(const TempTree& tree) {
     std::string key;
     for (const auto& [path, state] : TakeSnapshot(tree, "")) {
-      const std::size_t cut = IsPrivate(path) ? path.rfind(kPrivatePrefix) + kPrivatePrefix.size()
-                                              : path.size();
+      const std::size_t cut =
+          IsPrivate(path) ? path.rfind(kPrivatePrefix) + kPrivatePrefix.size() : path.size();
       key += path.substr(0, cut) + '\0' + state.type + std::to_string(state.mode) + '\0' +
              state.dos_attributes + '\0' + state.content + '\0';
     }
@@ -749,7 +753,8 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
 TEST_P(CrashConsistency, Writes) {
   Exercise("write an existing plain file", [] { return std::make_unique<WritePlainFile>(true); });
   Exercise("write a new plain file", [] { return std::make_unique<WritePlainFile>(false); });
-  Exercise("write back a converted file", [] { return std::make_unique<WriteBackConvertedFile>(); });
+  Exercise("write back a converted file",
+           [] { return std::make_unique<WriteBackConvertedFile>(); });
   Exercise("pack over a program file", [] { return std::make_unique<PackProgram>(true); });
   Exercise("pack into a new program file", [] { return std::make_unique<PackProgram>(false); });
 }
@@ -769,7 +774,8 @@ TEST_P(CrashConsistency, ClearsAndDeletes) {
   if (GetParam() == Medium::fuse) GTEST_SKIP() << "clears and deletes create no files";
   Exercise("ClearDir_File", [] { return std::make_unique<ClearTree>(false); });
   Exercise("DeleteProjectDir", [] { return std::make_unique<ClearTree>(true); });
-  Exercise("ClearProjectDir of a ZAQM project", [] { return std::make_unique<ClearZaqmProject>(); });
+  Exercise("ClearProjectDir of a ZAQM project",
+           [] { return std::make_unique<ClearZaqmProject>(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, CrashConsistency, ::testing::Values(Medium::local, Medium::fuse),

@@ -26,15 +26,15 @@
 #include <vector>
 
 #include "dtesk/dtesk.h"
-#include "formats/zaqe/config_image.h"
+#include "dtesk/tables.h"
 #include "dtesk/zaqm_file_handler.h"
+#include "formats/common/program_header.h"
+#include "formats/zaqe/config_image.h"
 #include "formats/zaqr/information_file.h"
 #include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
 #include "support/known_kind_table.h"
 #include "support/temp_tree.h"
-#include "dtesk/tables.h"
-#include "formats/common/program_header.h"
 #include "support/thrown_error.h"
 
 namespace dtesk::test {
@@ -205,7 +205,8 @@ class UnpackToPlainFile : public FaultCase {
     CString directory = tree.Win("OUT/").c_str();
     VEZTeskCFile* file = nullptr;
     LONG length = 0;
-    if (!h.zaqr.OpenExpanded(kAsIs, &file, &length, kWriteBackMode, &name, 0, &directory)) return FALSE;
+    if (!h.zaqr.OpenExpanded(kAsIs, &file, &length, kWriteBackMode, &name, 0, &directory))
+      return FALSE;
     file->m_nKind = 5;
     file->m_strRealPath = tree.Win("PRJ/PROG.cuv").c_str();
     const int unpacked = static_cast<VEZTeskRawFileHandler&>(h.zaqr).ConvertersRead(1, file);
@@ -221,8 +222,9 @@ class UnpackToPlainFile : public FaultCase {
   }
   std::string Loss(const TempTree& tree, const Snapshot& before) override {
     const std::string now = tree.ReadFile("OUT/plain.txt");
-    const std::string partial =
-        now == "precious" || now == m_program.plain ? "" : "plain file holds part of the unpacking; ";
+    const std::string partial = now == "precious" || now == m_program.plain
+                                    ? ""
+                                    : "plain file holds part of the unpacking; ";
     return partial + Difference(Outside(before, "OUT/plain.txt"),
                                 Outside(TakeSnapshot(tree, ""), "OUT/plain.txt"));
   }
@@ -672,7 +674,7 @@ class CreateZaqrProject : public FaultCase {
     CString name;
     if (info.wPrjLevel == 2)
       dtesk::common::NameRForHostCode(VEZTeskZAQRFileHandler::m_ZaqrCpuTypeInfo, info.wCpuType,
-                                    &name);
+                                      &name);
     const std::vector<BYTE> image = zaqr::InformationFileImage(info, code, name);
     return std::string(image.begin(), image.end());
   }
@@ -712,7 +714,8 @@ class CreateZaqeSubProject : public FaultCase {
     const std::string cnf = zaqe::ComposeSubProjectCnf({"E2 ", "20", "XE "}, "Axis line", "Second");
     const std::string motion = VEZTeskZAQEFileHandler::m_ZaqeMotionDataInfo[3].lpszConfigText;
     std::string partial;
-    for (const auto& [file, whole] : {std::pair{std::string("ZAQE.CNF"), cnf}, std::pair{std::string("HOBT.CNF"), motion}}) {
+    for (const auto& [file, whole] :
+         {std::pair{std::string("ZAQE.CNF"), cnf}, std::pair{std::string("HOBT.CNF"), motion}}) {
       const std::string path = "tools/zaq/usr/P1/S1/" + file;
       if (tree.Exists(path) && tree.ReadFile(path) != whole) partial += file + " is not whole; ";
     }
@@ -940,7 +943,9 @@ TEST_F(FaultInjection, FileAccessWithoutConverter) {
 }
 
 TEST_F(FaultInjection, UnpackingIntoAPlainFile) {
-  EXPECT_GT(Exercise("unpack into a plain file", [] { return std::make_unique<UnpackToPlainFile>(); }), 0);
+  EXPECT_GT(
+      Exercise("unpack into a plain file", [] { return std::make_unique<UnpackToPlainFile>(); }),
+      0);
 }
 
 TEST_F(FaultInjection, FileAccessWithConverter) {
@@ -1027,8 +1032,8 @@ TEST(NamedPrivateFile, ANameThatAppearedMeanwhileIsNeverOverwritten) {
     std::optional<ScopedFault> taken;
     if (c.renameRefused) taken.emplace(FaultKind::rename, 1, EEXIST);
     EXPECT_EQ(ThrownError([&] { file.Close(); }), 80) << run;
-    const std::vector<std::string> left = c.appeared ? std::vector<std::string>{c.appeared}
-                                                     : std::vector<std::string>{};
+    const std::vector<std::string> left =
+        c.appeared ? std::vector<std::string>{c.appeared} : std::vector<std::string>{};
     EXPECT_EQ(tree.List(), left) << run;
     if (c.appeared) EXPECT_EQ(tree.ReadFile(c.appeared), "theirs") << run;
     if (taken) EXPECT_TRUE(taken->Fired()) << run;

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "dtesk/dtesk.h"
+#include "dtesk/tables.h"
 #include "formats/zaqe/config_image.h"
 #include "formats/zaqr/information_file.h"
+#include "platform/platform.h"
 #include "reliability/tree_snapshot.h"
 #include "support/known_kind_table.h"
 #include "support/temp_tree.h"
-#include "platform/platform.h"
-#include "dtesk/tables.h"
 
 extern char** environ;
 
@@ -511,7 +511,8 @@ TEST_F(HostileInput, DamagedPackedFiles) {
       {"cut inside a record", kBlocks + std::string{'\x09', 'a', 'b', 'c'}},
       {"no end byte", kBlocks + std::string{'\x04', 'a', 'b', '\x03', 'x'}},
       {"record length 1", kBlocks + std::string{'\x01', '\x00'}},
-      {"header block of length 0", kBlocks.substr(0, 6) + std::string{'\x00', '\x04', 'a', 'b', '\x00'}},
+      {"header block of length 0",
+       kBlocks.substr(0, 6) + std::string{'\x00', '\x04', 'a', 'b', '\x00'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);

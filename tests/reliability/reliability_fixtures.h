@@ -8,9 +8,9 @@
 #include <string>
 
 #include "dtesk/dtesk.h"
-#include "reliability/tree_snapshot.h"
-#include "platform/platform.h"
 #include "dtesk/tables.h"
+#include "platform/platform.h"
+#include "reliability/tree_snapshot.h"
 #include "support/known_kind_table.h"
 
 namespace dtesk::test {

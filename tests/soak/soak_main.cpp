@@ -3,13 +3,13 @@
 //   dtesk_soak [--workers N] [--seconds S] [--seed X] [--root DIR] [--keep]
 //
 // The parent builds a small tree (a ZAQR, a ZAQE and a ZAQM project, each with a few files) in a
-// fresh directory (under DIR, or TMPDIR, or /tmp), then forks and execs N workers (12 by default). Each
-// worker maps drive S: to the tree, makes its own ZAQR, ZAQE and ZAQM handlers and, for S seconds
-// (180 by default), runs operations chosen by a PRNG seeded with the seed and its number: list,
-// open-read-close, write through a create open (0x1011), Delete, CopyFileA into its own directory,
-// CopyProjectDir of the shared ZAQM project into its own directory, and ClearProjectDir of that
-// copy. Every file content is self-describing (writer, sequence number, length, checksum, and a
-// body that follows from them), so a torn or mixed file is recognised wherever it is seen.
+// fresh directory (under DIR, or TMPDIR, or /tmp), then forks and execs N workers (12 by default).
+// Each worker maps drive S: to the tree, makes its own ZAQR, ZAQE and ZAQM handlers and, for S
+// seconds (180 by default), runs operations chosen by a PRNG seeded with the seed and its number:
+// list, open-read-close, write through a create open (0x1011), Delete, CopyFileA into its own
+// directory, CopyProjectDir of the shared ZAQM project into its own directory, and ClearProjectDir
+// of that copy. Every file content is self-describing (writer, sequence number, length, checksum,
+// and a body that follows from them), so a torn or mixed file is recognised wherever it is seen.
 //
 // Each worker appends one line per operation to its own log: what it did, when (monotonic clock)
 // and how it answered. When its time is up it stops itself (SIGSTOP) with its handlers and every
@@ -53,14 +53,14 @@
 #include <thread>
 #include <vector>
 
-#include "dtesk/dtesk.h"
 #include "dtesk/drive_map.h"
+#include "dtesk/dtesk.h"
 #include "dtesk/file.h"
 
 namespace {
 
 constexpr char kDrive = 'S';
-constexpr SHORT kWriteMode = 0x1011;  // modeCreate | shareExclusive | modeWrite
+constexpr SHORT kWriteMode = 0x1011;              // modeCreate | shareExclusive | modeWrite
 constexpr SHORT kReadModes[] = {0x0000, 0x0040};  // the handlers' read modes: compat, deny none
 constexpr LONG kCreatedMeanwhile = 80;  // a new file's close: the name appeared since the open
 constexpr LONG kScopeTree = 1;
@@ -123,7 +123,8 @@ std::uint64_t Fnv(std::string_view bytes) {
 
 std::string Body(int writer, long seq, std::size_t length) {
   std::string body(length, '\0');
-  std::uint64_t state = (static_cast<std::uint64_t>(writer) << 40) ^ static_cast<std::uint64_t>(seq);
+  std::uint64_t state =
+      (static_cast<std::uint64_t>(writer) << 40) ^ static_cast<std::uint64_t>(seq);
   for (std::size_t i = 0; i < length; ++i) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     body[i] = static_cast<char>(state >> 56);
@@ -182,7 +183,9 @@ long long Now() {
 class Worker {
  public:
   Worker(int id, std::uint32_t seed, const std::string& root, int logFd)
-      : m_id(id), m_random(seed * 7919u + static_cast<std::uint32_t>(id)), m_root(root),
+      : m_id(id),
+        m_random(seed * 7919u + static_cast<std::uint32_t>(id)),
+        m_root(root),
         m_log(logFd) {
     VEZTeskZAQRFileHandler* r = nullptr;
     VEZTeskZAQEFileHandler* e = nullptr;
@@ -364,7 +367,8 @@ class Worker {
     const bool ok = handler.CopyFileA(&source, &target) != 0;
     if (ok) {
       std::string content;
-      const std::string copy = PosixOf(m_root, WorkerDirectory(m_id)) + shared.name + shared.extension;
+      const std::string copy =
+          PosixOf(m_root, WorkerDirectory(m_id)) + shared.name + shared.extension;
       if (!ReadPosixFile(copy, &content)) {
         Log("BAD CopyFileA answered TRUE but " + copy + " cannot be read");
       } else {
@@ -377,8 +381,7 @@ class Worker {
   void CopyProject() {
     auto& handler = *m_handlers[zaqm];
     CString source = (std::string{kDrive, ':', '\\'} + kCopiedProject).c_str();
-    CString target =
-        (std::string{kDrive, ':', '\\'} + WorkerDirectory(m_id) + "COPY").c_str();
+    CString target = (std::string{kDrive, ':', '\\'} + WorkerDirectory(m_id) + "COPY").c_str();
     const long long start = Now();
     const bool ok = handler.CopyProjectDir(&source, &target, kScopeTree, kCopyDepth, nullptr) != 0;
     if (ok) {
@@ -397,8 +400,7 @@ class Worker {
 
   void ClearCopy() {
     auto& handler = *m_handlers[zaqm];
-    CString target =
-        (std::string{kDrive, ':', '\\'} + WorkerDirectory(m_id) + "COPY").c_str();
+    CString target = (std::string{kDrive, ':', '\\'} + WorkerDirectory(m_id) + "COPY").c_str();
     const long long start = Now();
     const bool ok = handler.ClearProjectDir(&target, kScopeTree, kCopyDepth, nullptr) != 0;
     LogOp('X', -1, start, ok ? 1 : 0, ok ? 0 : LastError(handler));
@@ -508,9 +510,8 @@ std::vector<Op> ReadLog(const std::string& path, std::vector<std::string>* fault
 // Whether `candidate` may be the last operation on its file: it did not end before any operation
 // that was reported done began.
 bool MayBeLast(const Op& candidate, const std::vector<const Op*>& done) {
-  return std::none_of(done.begin(), done.end(), [&](const Op* op) {
-    return op != &candidate && candidate.end < op->start;
-  });
+  return std::none_of(done.begin(), done.end(),
+                      [&](const Op* op) { return op != &candidate && candidate.end < op->start; });
 }
 
 void CheckFiles(const std::string& root, const std::vector<Op>& ops, const std::vector<Op>& seen,
@@ -559,7 +560,8 @@ void CheckFiles(const std::string& root, const std::vector<Op>& ops, const std::
     if (writer == written.end() || writer->second->file != file) {
       faults->push_back(name + " holds " + *tag + ", which no write to it put there");
     } else if (!MayBeLast(*writer->second, done)) {
-      faults->push_back(name + " holds " + *tag + ", but a later write or delete was reported done");
+      faults->push_back(name + " holds " + *tag +
+                        ", but a later write or delete was reported done");
     }
   }
 }
@@ -587,7 +589,7 @@ void CheckLocksAndLeftovers(const std::string& root, std::vector<std::string>* f
 
 void PrintFigures(const std::vector<Op>& ops, const Options& options, long long elapsed) {
   const std::map<char, const char*> names = {
-      {'W', "write (0x1011)"}, {'R', "open-read-close"}, {'L', "GetFileList"}, {'D', "Delete"},
+      {'W', "write (0x1011)"}, {'R', "open-read-close"}, {'L', "GetFileList"},    {'D', "Delete"},
       {'C', "CopyFileA"},      {'P', "CopyProjectDir"},  {'X', "ClearProjectDir"}};
   std::map<char, std::map<long, long>> answers;
   std::map<char, long> possibly;
@@ -613,9 +615,9 @@ void PrintFigures(const std::vector<Op>& ops, const Options& options, long long 
 
 int RunParent(const char* self, const Options& options) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = (options.base.empty() ? std::string(tmp && *tmp ? tmp : "/tmp")
-                                              : options.base) +
-                        "/dtesk-soak-XXXXXX";
+  std::string pattern =
+      (options.base.empty() ? std::string(tmp && *tmp ? tmp : "/tmp") : options.base) +
+      "/dtesk-soak-XXXXXX";
   if (!mkdtemp(pattern.data())) {
     std::perror("mkdtemp");
     return 1;
@@ -671,7 +673,8 @@ int RunParent(const char* self, const Options& options) {
       running.erase(pid);
     } else {
       running.erase(pid);
-      const int worker = static_cast<int>(std::find(pids.begin(), pids.end(), pid) - pids.begin()) + 1;
+      const int worker =
+          static_cast<int>(std::find(pids.begin(), pids.end(), pid) - pids.begin()) + 1;
       faults.push_back("worker " + std::to_string(worker) + " ended early: " +
                        (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                             : "status " + std::to_string(WEXITSTATUS(status))));
@@ -726,13 +729,14 @@ int RunParent(const char* self, const Options& options) {
 int main(int argc, char** argv) {
   // The parent execs each worker as: dtesk_soak --worker ID SEED TREE LOG UNTIL
   if (argc == 7 && std::strcmp(argv[1], "--worker") == 0) {
-    return RunWorker(std::atoi(argv[2]), static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 0)),
-                     argv[4], argv[5], std::atoll(argv[6]));
+    return RunWorker(std::atoi(argv[2]),
+                     static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 0)), argv[4],
+                     argv[5], std::atoll(argv[6]));
   }
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
-    std::fprintf(stderr,
-                 "usage: dtesk_soak [--workers N] [--seconds S] [--seed X] [--root DIR] [--keep]\n");
+    std::fprintf(
+        stderr, "usage: dtesk_soak [--workers N] [--seconds S] [--seed X] [--root DIR] [--keep]\n");
     return 2;
   }
   return RunParent(argv[0], options);

@@ -56,7 +56,8 @@ bool OnPath(const std::string& program) {
 
 // Whether `mountPoint` is the root of a mount other than the file system of its parent.
 bool IsMountPoint(const std::string& mountPoint) {
-  struct stat here {}, parent {};
+  struct stat here {
+  }, parent{};
   return ::stat(mountPoint.c_str(), &here) == 0 &&
          ::stat((mountPoint + "/..").c_str(), &parent) == 0 && here.st_dev != parent.st_dev;
 }
@@ -65,10 +66,14 @@ bool IsMountPoint(const std::string& mountPoint) {
 
 const char* MountKindName(MountKind kind) {
   switch (kind) {
-    case MountKind::kBindfs: return "Bindfs";
-    case MountKind::kBindfsKernelCache: return "BindfsKernelCache";
-    case MountKind::kTmpfs: return "Tmpfs";
-    case MountKind::kExt4: return "Ext4";
+    case MountKind::kBindfs:
+      return "Bindfs";
+    case MountKind::kBindfsKernelCache:
+      return "BindfsKernelCache";
+    case MountKind::kTmpfs:
+      return "Tmpfs";
+    case MountKind::kExt4:
+      return "Ext4";
   }
   return "?";
 }
@@ -152,10 +157,9 @@ bool MountedTree::MountIt(std::string& whyNot) {
 MountedTree::~MountedTree() {
   if (m_mapped) platform::UnmapDrive(m_drive);
   if (m_mounted) {
-    const bool unmounted = IsFuse()
-                               ? Run({"fusermount3", "-u", m_mountPoint}) ||
-                                     Run({"fusermount", "-u", m_mountPoint})
-                               : ::umount(m_mountPoint.c_str()) == 0;
+    const bool unmounted = IsFuse() ? Run({"fusermount3", "-u", m_mountPoint}) ||
+                                          Run({"fusermount", "-u", m_mountPoint})
+                                    : ::umount(m_mountPoint.c_str()) == 0;
     if (!unmounted) ::umount2(m_mountPoint.c_str(), MNT_DETACH);
   }
   // Never remove through a mount that is still there.
@@ -183,7 +187,8 @@ void MountedTree::WriteUnderneath(std::string_view relative, std::string_view co
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("open failed for " + path);
-  const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  const bool written =
+      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   ::close(fd);
   if (!written) throw std::runtime_error("write failed for " + path);
 }

@@ -49,7 +49,9 @@ class MountedTree {
 
  private:
   MountedTree(MountKind kind, char drive, std::string base);
-  bool IsFuse() const { return m_kind == MountKind::kBindfs || m_kind == MountKind::kBindfsKernelCache; }
+  bool IsFuse() const {
+    return m_kind == MountKind::kBindfs || m_kind == MountKind::kBindfsKernelCache;
+  }
   bool MountIt(std::string& whyNot);
 
   MountKind m_kind;

@@ -108,7 +108,8 @@ std::string TempTree::ReadFile(std::string_view relative) const {
   std::string content;
   char buffer[65536];
   ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(n));
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    content.append(buffer, static_cast<std::size_t>(n));
   ::close(fd);
   return content;
 }

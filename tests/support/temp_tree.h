@@ -1,7 +1,8 @@
 #pragma once
 
-// TempTree: a fresh temporary directory for one test, mapped to a drive letter for its lifetime, with
-// helpers that build and inspect it through plain POSIX calls (not through the layer under test).
+// TempTree: a fresh temporary directory for one test, mapped to a drive letter for its lifetime,
+// with helpers that build and inspect it through plain POSIX calls (not through the layer under
+// test).
 //
 //   dtesk::test::TempTree tree;                      // /tmp/dtesk-XXXXXX mapped to T:
 //   tree.WriteFile("Resource/ZAQE.CNF", "text");     // parents created as needed
@@ -35,7 +36,8 @@ class TempTree {
   // PosixRoot() + "/" + relative ("" gives the root).
   std::string Posix(std::string_view relative = "") const;
 
-  void WriteFile(std::string_view relative, std::string_view content = "", mode_t mode = 0644) const;
+  void WriteFile(std::string_view relative, std::string_view content = "",
+                 mode_t mode = 0644) const;
   void MakeDir(std::string_view relative, mode_t mode = 0755) const;
   // Stores `attributes` as user.DOSATTRIB in the text form ("0x21").
   void SetDosAttributes(std::string_view relative, DWORD attributes) const;
@@ -44,9 +46,9 @@ class TempTree {
   // The raw user.DOSATTRIB value, "" when there is none.
   std::string DosAttributeValue(std::string_view relative) const;
   void Chmod(std::string_view relative, mode_t mode) const;
-  mode_t Mode(std::string_view relative) const;   // permission bits
+  mode_t Mode(std::string_view relative) const;  // permission bits
   std::string ReadFile(std::string_view relative) const;
-  bool Exists(std::string_view relative) const;   // lstat succeeds
+  bool Exists(std::string_view relative) const;  // lstat succeeds
   // Names in the directory (no "." and ".."), sorted bytewise.
   std::vector<std::string> List(std::string_view relative = "") const;
 

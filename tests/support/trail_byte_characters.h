@@ -1,8 +1,8 @@
 #pragma once
 
-// Every double-byte character of code page 932 whose trail byte is '\' (0x5C) or '|' (0x7C): one per
-// lead byte (0x81-0x9F, 0xE0-0xFC) and trail byte, 120 in all. These are the characters a byte test
-// would take for a separator or a forbidden character.
+// Every double-byte character of code page 932 whose trail byte is '\' (0x5C) or '|' (0x7C): one
+// per lead byte (0x81-0x9F, 0xE0-0xFC) and trail byte, 120 in all. These are the characters a byte
+// test would take for a separator or a forbidden character.
 
 #include <string>
 #include <vector>

@@ -17,7 +17,8 @@ struct WalkArguments {
 };
 
 void AddWalkOptions(CLI::App* command, WalkArguments& args) {
-  AddNumberOption(command, "--scope", args.scope, "1 whole tree, 2 files of the directory, 3 the format's wildcard table");
+  AddNumberOption(command, "--scope", args.scope,
+                  "1 whole tree, 2 files of the directory, 3 the format's wildcard table");
   AddNumberOption(command, "--depth", args.depth, "nesting depth allowed (16)");
 }
 
@@ -39,7 +40,8 @@ struct PathWalkArguments {
   WalkArguments walk;
 };
 
-using DirectoryOperation = int (VEZTeskRawFileHandler::*)(CString*, LONG, LONG, const S_PrjFileWild**);
+using DirectoryOperation = int (VEZTeskRawFileHandler::*)(CString*, LONG, LONG,
+                                                          const S_PrjFileWild**);
 
 void AddPathWalk(CommandSet& set, const char* name, const char* description, Operation operation,
                  DirectoryOperation call) {
@@ -50,7 +52,8 @@ void AddPathWalk(CommandSet& set, const char* name, const char* description, Ope
     CString path = ToHandlerPath(args->path);
     const S_PrjFileWild* wildcards = kNoWildcards;
     Report report = session.NewReport(operation);
-    const BOOL answer = (session.handler().*call)(&path, args->walk.scope, args->walk.depth, &wildcards);
+    const BOOL answer =
+        (session.handler().*call)(&path, args->walk.scope, args->walk.depth, &wildcards);
     return session.Finish(report, answer);
   });
   command->add_option("PATH", args->path, "the project directory")->required();
@@ -79,7 +82,8 @@ void AddCp(CommandSet& set) {
     return session.Finish(report, answer);
   });
   command->add_option("SRC", args->source, "the project directory to copy")->required();
-  command->add_option("DST", args->target, "the target directory (created when missing)")->required();
+  command->add_option("DST", args->target, "the target directory (created when missing)")
+      ->required();
   AddWalkOptions(command, args->walk);
 }
 
@@ -107,13 +111,14 @@ void AddCheckName(CommandSet& set) {
     LONG code = 0;
   };
   auto args = std::make_shared<Arguments>();
-  CLI::App* command = set.Add("check-name", "check a directory name for a format code", [&set, args] {
-    Session session(set.options());
-    CString name = ToHandlerText(args->name, "NAME");
-    Report report = session.NewReport(Operation::kCheckDirString);
-    const BOOL answer = session.handler().CheckDirString(&name, args->code);
-    return session.Finish(report, answer);
-  });
+  CLI::App* command =
+      set.Add("check-name", "check a directory name for a format code", [&set, args] {
+        Session session(set.options());
+        CString name = ToHandlerText(args->name, "NAME");
+        Report report = session.NewReport(Operation::kCheckDirString);
+        const BOOL answer = session.handler().CheckDirString(&name, args->code);
+        return session.Finish(report, answer);
+      });
   command->add_option("NAME", args->name, "the directory name")->required();
   AddNumberOption(command, "--code", args->code, "format code: 6, 7 or 8")->required();
 }

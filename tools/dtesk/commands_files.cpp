@@ -29,10 +29,13 @@ struct FileArguments {
 };
 
 void AddFileArguments(CLI::App* command, FileArguments& args) {
-  command->add_option("PROJECT", args.project, "the project path (ending with a separator)")->required();
-  command->add_option_function<std::string>(
-      "KIND", [&args](const std::string& text) { args.kind = ParseNumberAs<LONG>(text); },
-      "the file kind")->required();
+  command->add_option("PROJECT", args.project, "the project path (ending with a separator)")
+      ->required();
+  command
+      ->add_option_function<std::string>(
+          "KIND", [&args](const std::string& text) { args.kind = ParseNumberAs<LONG>(text); },
+          "the file kind")
+      ->required();
   command->add_option("NAME", args.name, "the file name without extension")->required();
 }
 
@@ -71,9 +74,11 @@ void AddLs(CommandSet& set) {
     return session.Finish(report, answer);
   });
   command->add_option("PROJECT", args->project, "the project path")->required();
-  command->add_option_function<std::string>(
-      "KIND", [args](const std::string& text) { args->kind = ParseNumberAs<LONG>(text); },
-      "the file kind")->required();
+  command
+      ->add_option_function<std::string>(
+          "KIND", [args](const std::string& text) { args->kind = ParseNumberAs<LONG>(text); },
+          "the file kind")
+      ->required();
   *pattern = command->add_option("--pattern", args->pattern, "placed in the list before the call");
 }
 
@@ -120,31 +125,33 @@ void AddLsAll(CommandSet& set) {
     bool plain = false;
   };
   auto args = std::make_shared<Arguments>();
-  CLI::App* command = set.Add("ls-all", "list every file of a directory with date, time and size", [&set, args] {
-    Session session(set.options());
-    CString dir = ToHandlerPath(args->dir);
-    void* block = nullptr;
-    LONG count = 0;
-    ULONG overSize = 0, badName = 0, hidden = 0;
-    VEZTeskRawFileHandler& handler = session.handler();
-    Report report = session.NewReport(args->plain ? Operation::kGetAllFileList
-                                                  : Operation::kGetAllFileListSizeLimitation);
-    const BOOL answer = args->plain ? handler.GetAllFileList(&block, &count, &dir, 0)
-                                    : handler.GetAllFileList_SizeLimitation(
-                                          &block, &count, &dir, 0, args->sizeLimit, &overSize,
-                                          &badName, &hidden);
-    // The block is allocated as an array of entries and belongs to the caller.
-    std::unique_ptr<S_UnivFileEntry[]> entries(static_cast<S_UnivFileEntry*>(block));
-    Json items = Json::array();
-    for (LONG i = 0; entries && i < count; ++i) items.push_back(EntryToJson(entries[static_cast<std::size_t>(i)]));
-    Json& out = report.outputs();
-    out["count"] = count;
-    out["entries"] = items;
-    out["overSizeCount"] = overSize;
-    out["badNameCount"] = badName;
-    out["hiddenCount"] = hidden;
-    return session.Finish(report, answer);
-  });
+  CLI::App* command =
+      set.Add("ls-all", "list every file of a directory with date, time and size", [&set, args] {
+        Session session(set.options());
+        CString dir = ToHandlerPath(args->dir);
+        void* block = nullptr;
+        LONG count = 0;
+        ULONG overSize = 0, badName = 0, hidden = 0;
+        VEZTeskRawFileHandler& handler = session.handler();
+        Report report = session.NewReport(args->plain ? Operation::kGetAllFileList
+                                                      : Operation::kGetAllFileListSizeLimitation);
+        const BOOL answer = args->plain ? handler.GetAllFileList(&block, &count, &dir, 0)
+                                        : handler.GetAllFileList_SizeLimitation(
+                                              &block, &count, &dir, 0, args->sizeLimit, &overSize,
+                                              &badName, &hidden);
+        // The block is allocated as an array of entries and belongs to the caller.
+        std::unique_ptr<S_UnivFileEntry[]> entries(static_cast<S_UnivFileEntry*>(block));
+        Json items = Json::array();
+        for (LONG i = 0; entries && i < count; ++i)
+          items.push_back(EntryToJson(entries[static_cast<std::size_t>(i)]));
+        Json& out = report.outputs();
+        out["count"] = count;
+        out["entries"] = items;
+        out["overSizeCount"] = overSize;
+        out["badNameCount"] = badName;
+        out["hiddenCount"] = hidden;
+        return session.Finish(report, answer);
+      });
   command->add_option("DIR", args->dir, "the directory")->required();
   AddNumberOption(command, "--size-limit", args->sizeLimit, "leave out files larger than N bytes");
   command->add_flag("--plain", args->plain, "GetAllFileList, without a size limit");
@@ -162,10 +169,10 @@ void AddFound(CommandSet& set) {
     int found = 0;
     VEZTeskRawFileHandler& handler = session.handler();
     Report report = session.NewReport(args->table ? Operation::kFoundWithTable : Operation::kFound);
-    const BOOL answer =
-        args->table ? handler.Found(const_cast<S_RawFileInf*>(session.format().kinds), &target.name,
-                                    target.kind, &target.project, &found)
-                    : handler.Found(&target.name, target.kind, &target.project, &found);
+    const BOOL answer = args->table
+                            ? handler.Found(const_cast<S_RawFileInf*>(session.format().kinds),
+                                            &target.name, target.kind, &target.project, &found)
+                            : handler.Found(&target.name, target.kind, &target.project, &found);
     report.outputs()["found"] = answer ? Json(found != 0) : Json(nullptr);
     return session.Finish(report, answer);
   });
@@ -181,7 +188,8 @@ void AddInf(CommandSet& set) {
     CTime modified;
     LONG size = 0;
     Report report = session.NewReport(Operation::kGetFileInf);
-    const BOOL answer = session.handler().GetFileInf(&modified, &size, &target.name, target.kind, &target.project);
+    const BOOL answer =
+        session.handler().GetFileInf(&modified, &size, &target.name, target.kind, &target.project);
     report.outputs()["modifiedTime"] = static_cast<std::int64_t>(modified.GetTime());
     report.outputs()["size"] = size;
     return session.Finish(report, answer);
@@ -204,13 +212,15 @@ void AddCat(CommandSet& set) {
     Report report = session.NewReport(Operation::kOpen);
     VEZTeskCFile* file = nullptr;
     LONG length = 0;
-    BOOL answer = handler.Open(&file, &length, args->mode, &target.name, target.kind, &target.project);
+    BOOL answer =
+        handler.Open(&file, &length, args->mode, &target.name, target.kind, &target.project);
     std::vector<std::uint8_t> data;
     std::size_t total = 0;
     if (answer) {
       std::vector<std::uint8_t> block(64 * 1024);
       LONG got = 0;
-      while ((answer = handler.Read(file, block.data(), static_cast<LONG>(block.size()), &got)) && got > 0) {
+      while ((answer = handler.Read(file, block.data(), static_cast<LONG>(block.size()), &got)) &&
+             got > 0) {
         total += static_cast<std::size_t>(got);
         if (session.json()) {
           data.insert(data.end(), block.begin(), block.begin() + got);
@@ -226,34 +236,37 @@ void AddCat(CommandSet& set) {
     return session.Finish(report, answer, true);
   });
   AddFileArguments(command, args->file);
-  AddNumberOption(command, "--mode", args->mode, "open mode for reading: 0 (default), share bits and 0x80 only");
+  AddNumberOption(command, "--mode", args->mode,
+                  "open mode for reading: 0 (default), share bits and 0x80 only");
 }
 
 void AddPut(CommandSet& set) {
   auto args = std::make_shared<TransferArguments>();
   args->mode = 0x1011;
-  CLI::App* command = set.Add("put", "write standard input to a file through the handler", [&set, args] {
-    Session session(set.options());
-    FileTarget target = ConvertFileArguments(session, args->file);
-    // All of the input is read before the file is opened, so an interrupted or oversized input
-    // never truncates the file.
-    std::vector<std::uint8_t> data = ReadStandardInputUpTo(kLargestFile);
-    VEZTeskRawFileHandler& handler = session.handler();
-    Report report = session.NewReport(Operation::kOpen);
-    VEZTeskCFile* file = nullptr;
-    LONG length = 0;
-    std::size_t written = 0;
-    BOOL answer = handler.Open(&file, &length, args->mode, &target.name, target.kind, &target.project);
-    if (answer) {
-      if (!data.empty()) {
-        answer = handler.Write(file, data.data(), static_cast<LONG>(data.size()));
-        if (answer) written = data.size();
-      }
-      answer = handler.Close(file) && answer;
-    }
-    report.outputs()["written"] = written;
-    return session.Finish(report, answer);
-  });
+  CLI::App* command =
+      set.Add("put", "write standard input to a file through the handler", [&set, args] {
+        Session session(set.options());
+        FileTarget target = ConvertFileArguments(session, args->file);
+        // All of the input is read before the file is opened, so an interrupted or oversized input
+        // never truncates the file.
+        std::vector<std::uint8_t> data = ReadStandardInputUpTo(kLargestFile);
+        VEZTeskRawFileHandler& handler = session.handler();
+        Report report = session.NewReport(Operation::kOpen);
+        VEZTeskCFile* file = nullptr;
+        LONG length = 0;
+        std::size_t written = 0;
+        BOOL answer =
+            handler.Open(&file, &length, args->mode, &target.name, target.kind, &target.project);
+        if (answer) {
+          if (!data.empty()) {
+            answer = handler.Write(file, data.data(), static_cast<LONG>(data.size()));
+            if (answer) written = data.size();
+          }
+          answer = handler.Close(file) && answer;
+        }
+        report.outputs()["written"] = written;
+        return session.Finish(report, answer);
+      });
   AddFileArguments(command, args->file);
   AddNumberOption(command, "--mode", args->mode, "open mode (0x1011 by default)");
 }

@@ -22,10 +22,13 @@ struct HeaderArguments {
 };
 
 void AddHeaderArguments(CLI::App* command, HeaderArguments& args) {
-  command->add_option("PROJECT", args.project, "the project path (ending with a separator)")->required();
-  command->add_option_function<std::string>(
-      "KIND", [&args](const std::string& text) { args.kind = ParseNumberAs<LONG>(text); },
-      "the file kind")->required();
+  command->add_option("PROJECT", args.project, "the project path (ending with a separator)")
+      ->required();
+  command
+      ->add_option_function<std::string>(
+          "KIND", [&args](const std::string& text) { args.kind = ParseNumberAs<LONG>(text); },
+          "the file kind")
+      ->required();
   command->add_option("NAME", args.name, "the file name without extension")->required();
   command->add_flag("--table", args.table, "the table form, with the format's kind table");
 }
@@ -65,33 +68,35 @@ void AddHeader(CommandSet& set) {
 
 void AddHeaderInfo(CommandSet& set) {
   auto args = std::make_shared<HeaderArguments>();
-  CLI::App* command = set.Add("header-info", "title and type values of a file's header", [&set, args] {
-    Session session(set.options());
-    HeaderTarget target = Convert(session, *args);
-    _STCOMMONHEADER_EX info;
-    std::memset(&info, 0, sizeof info);
-    VEZTeskRawFileHandler& handler = session.handler();
-    Report report = session.NewReport(args->table ? Operation::kGetHeaderInfExWithTable
-                                                  : Operation::kGetHeaderInfEx);
-    const BOOL answer =
-        args->table ? handler.GetHeaderInfEx(&target.name, target.kind, &target.project, &info,
-                                             session.format().kinds)
-                    : handler.GetHeaderInfEx(&target.name, target.kind, &target.project, &info);
-    const DWORD cpu = info.dwCpuType, record3 = info.dwRecord3, record5 = info.dwRecord5;
-    Json& out = report.outputs();
-    out["title"] = ToUtf8(info.szTitle, strnlen(info.szTitle, sizeof info.szTitle));
-    out["type2"] = cpu;
-    out["type3"] = record3;
-    out["type5"] = record5;
-    return session.Finish(report, answer);
-  });
+  CLI::App* command =
+      set.Add("header-info", "title and type values of a file's header", [&set, args] {
+        Session session(set.options());
+        HeaderTarget target = Convert(session, *args);
+        _STCOMMONHEADER_EX info;
+        std::memset(&info, 0, sizeof info);
+        VEZTeskRawFileHandler& handler = session.handler();
+        Report report = session.NewReport(args->table ? Operation::kGetHeaderInfExWithTable
+                                                      : Operation::kGetHeaderInfEx);
+        const BOOL answer =
+            args->table ? handler.GetHeaderInfEx(&target.name, target.kind, &target.project, &info,
+                                                 session.format().kinds)
+                        : handler.GetHeaderInfEx(&target.name, target.kind, &target.project, &info);
+        const DWORD cpu = info.dwCpuType, record3 = info.dwRecord3, record5 = info.dwRecord5;
+        Json& out = report.outputs();
+        out["title"] = ToUtf8(info.szTitle, strnlen(info.szTitle, sizeof info.szTitle));
+        out["type2"] = cpu;
+        out["type3"] = record3;
+        out["type5"] = record5;
+        return session.Finish(report, answer);
+      });
   AddHeaderArguments(command, *args);
 }
 
 void AddComment(CommandSet& set) {
   auto args = std::make_shared<HeaderArguments>();
   CLI::App* command = set.Add("comment", "the comment of a file's first line", [&set, args] {
-    if (args->size < 1 || args->size > 65536) throw UsageError("--size must lie between 1 and 65536");
+    if (args->size < 1 || args->size > 65536)
+      throw UsageError("--size must lie between 1 and 65536");
     Session session(set.options());
     HeaderTarget target = Convert(session, *args);
     std::vector<char> comment(static_cast<std::size_t>(args->size), '\0');
@@ -99,10 +104,11 @@ void AddComment(CommandSet& set) {
     Report report = session.NewReport(args->table ? Operation::kGetTopCommentWithTable
                                                   : Operation::kGetTopComment);
     const BOOL answer =
-        args->table ? handler.GetTopComment_IEC1131(comment.data(), args->size, &target.name,
-                                                    target.kind, &target.project, session.format().kinds)
-                    : handler.GetTopComment_IEC1131(comment.data(), args->size, &target.name,
-                                                    target.kind, &target.project);
+        args->table
+            ? handler.GetTopComment_IEC1131(comment.data(), args->size, &target.name, target.kind,
+                                            &target.project, session.format().kinds)
+            : handler.GetTopComment_IEC1131(comment.data(), args->size, &target.name, target.kind,
+                                            &target.project);
     report.outputs()["comment"] = ToUtf8(comment.data(), strnlen(comment.data(), comment.size()));
     return session.Finish(report, answer);
   });

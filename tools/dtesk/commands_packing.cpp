@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "dtesk/separators.h"
 #include "dtesk/tables.h"
 #include "numbers.h"
-#include "dtesk/separators.h"
 #include "session.h"
 
 namespace dtesk::cli {
@@ -29,7 +29,8 @@ constexpr short kModeCreateWrite = 0x1011;
 // A kind table of its own, made known to the engine so that its rows are in range.
 class OneRowTable {
  public:
-  OneRowTable(std::size_t rows, std::size_t kind, WORD converter) : rows_(rows, S_RawFileInf{FALSE, "", nullptr, "", 0, 0}) {
+  OneRowTable(std::size_t rows, std::size_t kind, WORD converter)
+      : rows_(rows, S_RawFileInf{FALSE, "", nullptr, "", 0, 0}) {
     rows_[kind] = S_RawFileInf{TRUE, "", nullptr, "", converter, 0};
     dtesk::engine::KnowKindTable({rows_.data(), rows_.size()});
   }
@@ -66,11 +67,13 @@ bool ReadThrough(VEZTeskRawFileHandler& handler, const S_RawFileInf* table, shor
                  SplitPath& file, std::vector<std::uint8_t>& data) {
   VEZTeskCFile* open = nullptr;
   LONG length = 0;
-  if (!handler.OpenExpanded(table, &open, &length, kModeRead, &file.name, kind, &file.directory)) return false;
+  if (!handler.OpenExpanded(table, &open, &length, kModeRead, &file.name, kind, &file.directory))
+    return false;
   std::vector<std::uint8_t> block(64 * 1024);
   LONG got = 0;
   BOOL ok = TRUE;
-  while ((ok = handler.Read(open, block.data(), static_cast<LONG>(block.size()), &got)) && got > 0) {
+  while ((ok = handler.Read(open, block.data(), static_cast<LONG>(block.size()), &got)) &&
+         got > 0) {
     data.insert(data.end(), block.begin(), block.begin() + got);
   }
   return handler.CloseExpanded(open) && ok;
@@ -81,7 +84,8 @@ bool WriteThrough(VEZTeskRawFileHandler& handler, const S_RawFileInf* table, sho
                   SplitPath& file, std::vector<std::uint8_t>& data) {
   VEZTeskCFile* open = nullptr;
   LONG length = 0;
-  if (!handler.OpenExpanded(table, &open, &length, kModeCreateWrite, &file.name, kind, &file.directory)) {
+  if (!handler.OpenExpanded(table, &open, &length, kModeCreateWrite, &file.name, kind,
+                            &file.directory)) {
     return false;
   }
   const BOOL ok = data.empty() || handler.Write(open, data.data(), static_cast<LONG>(data.size()));
@@ -130,7 +134,8 @@ struct PackArguments {
 
 void AddPackArguments(CLI::App* command, PackArguments& args, const char* inputHelp) {
   command->add_option("FILE", args.input, inputHelp)->required();
-  AddNumberOption(command, "--kind", args.kind, "the file's kind (5 and 7 carry a second block)")->required();
+  AddNumberOption(command, "--kind", args.kind, "the file's kind (5 and 7 carry a second block)")
+      ->required();
 }
 
 void AddUnpack(CommandSet& set) {
@@ -169,14 +174,16 @@ void AddUnpack(CommandSet& set) {
       if (session.json()) {
         report.outputs()["data"] = Base64(data);
       } else {
-        std::cout.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        std::cout.write(reinterpret_cast<const char*>(data.data()),
+                        static_cast<std::streamsize>(data.size()));
         std::cout.flush();
       }
     }
     return session.Finish(report, answer, !toFile);
   });
   AddPackArguments(command, *args, "the packed program file");
-  *output = command->add_option("-o", args->output, "write the plain form here (standard output otherwise)");
+  *output = command->add_option("-o", args->output,
+                                "write the plain form here (standard output otherwise)");
 }
 
 void AddPack(CommandSet& set) {
@@ -197,8 +204,8 @@ void AddPack(CommandSet& set) {
       // Straight from the input: the converter drains it as it would drain a temporary copy.
       VEZTeskCFile* open = nullptr;
       LONG ignored = 0;
-      const bool answer = handler.OpenExpanded(asIs.rows(), &open, &ignored, kModeRead,
-                                               &plain.name, kPlainKind, &plain.directory) &&
+      const bool answer = handler.OpenExpanded(asIs.rows(), &open, &ignored, kModeRead, &plain.name,
+                                               kPlainKind, &plain.directory) &&
                           ConvertOpenFile(handler, open, kind, packed, false, nullptr);
       return session.Finish(report, answer);
     }

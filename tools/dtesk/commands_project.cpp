@@ -39,15 +39,16 @@ int RunAttr(const GlobalOptions& options, const AttrArguments& args, bool rough)
   if (!args.deleteMalformed && session.format().makeReadOnly != nullptr) {
     session.format().makeReadOnly(handler);
   }
-  Report report = session.NewReport(rough ? Operation::kGetProjectAttrRoughly : Operation::kGetProjectAttr);
+  Report report =
+      session.NewReport(rough ? Operation::kGetProjectAttrRoughly : Operation::kGetProjectAttr);
   const BOOL answer =
       rough ? handler.GetProjectAttrRoughly(&path, &pathKind, &modified, &leafName, &cpuType,
-                                            &cpuName, &projectName, &subprojectName,
-                                            &projectTitle, &subprojectTitle,
-                                            args.lenient ? short{0} : args.strict, &extraText)
+                                            &cpuName, &projectName, &subprojectName, &projectTitle,
+                                            &subprojectTitle, args.lenient ? short{0} : args.strict,
+                                            &extraText)
             : handler.GetProjectAttr(&path, &pathKind, &modified, &leafName, &cpuType, &cpuName,
-                                     &projectName, &subprojectName, &projectTitle,
-                                     &subprojectTitle, &extraText);
+                                     &projectName, &subprojectName, &projectTitle, &subprojectTitle,
+                                     &extraText);
   Json& out = report.outputs();
   out["path"] = ToUtf8(path);
   out["pathKind"] = pathKind;
@@ -66,19 +67,23 @@ int RunAttr(const GlobalOptions& options, const AttrArguments& args, bool rough)
 void AddAttr(CommandSet& set) {
   auto args = std::make_shared<AttrArguments>();
   auto strict = std::make_shared<CLI::Option*>();
-  CLI::App* command = set.Add("attr", "classify a path and read its project attributes", [&set, args, strict] {
-    return RunAttr(set.options(), *args, args->lenient || (*strict)->count() > 0);
-  });
+  CLI::App* command =
+      set.Add("attr", "classify a path and read its project attributes", [&set, args, strict] {
+        return RunAttr(set.options(), *args, args->lenient || (*strict)->count() > 0);
+      });
   command->add_option("PATH", args->path, "the path to classify")->required();
   CLI::Option* lenient =
       command->add_flag("--lenient", args->lenient, "lenient classification (strict 0)");
-  *strict = AddNumberOption(command, "--strict", args->strict, "lenient form with this strict value");
+  *strict =
+      AddNumberOption(command, "--strict", args->strict, "lenient form with this strict value");
   lenient->excludes(*strict);
   command->add_option("--project-name", args->projectName, "projectName on entry");
   command->add_option("--subproject-name", args->subprojectName, "subProjectName on entry");
-  command->add_option("--project-title", args->projectTitle, "projectTitle on entry (a folder tag)");
-  command->add_flag("--delete-malformed", args->deleteMalformed,
-                    "let the handler delete a malformed file it reads (ZAQE: HOBT.CNF), as it does by default");
+  command->add_option("--project-title", args->projectTitle,
+                      "projectTitle on entry (a folder tag)");
+  command->add_flag(
+      "--delete-malformed", args->deleteMalformed,
+      "let the handler delete a malformed file it reads (ZAQE: HOBT.CNF), as it does by default");
 }
 
 struct NewArguments {
@@ -110,8 +115,8 @@ LONG ClassifyReadOnly(const Format& format, CString path, bool lenient) {
       lenient ? handler->GetProjectAttrRoughly(&path, &pathKind, &modified, &leafName, &cpuType,
                                                &cpuName, &projectName, &subprojectName,
                                                &projectTitle, &subprojectTitle, 0, nullptr)
-              : handler->GetProjectAttr(&path, &pathKind, &modified, &leafName, &cpuType,
-                                        &cpuName, &projectName, &subprojectName, &projectTitle,
+              : handler->GetProjectAttr(&path, &pathKind, &modified, &leafName, &cpuType, &cpuName,
+                                        &projectName, &subprojectName, &projectTitle,
                                         &subprojectTitle, nullptr);
   return classified ? pathKind : 0;
 }
@@ -123,12 +128,15 @@ CString JoinPath(CString directory, const CString& name) {
 
 // Where CreateProjectDir puts the new directory: a sub-project right in the parent, a project in
 // the user directory of the parent's tool tree, as the parent's lenient classification says.
-CString CreationTarget(const Format& format, const CString& parent, const CString& name, WORD level) {
+CString CreationTarget(const Format& format, const CString& parent, const CString& name,
+                       WORD level) {
   if (level == kSubProjectLevel) return JoinPath(parent, name);
   const LONG parentKind = ClassifyReadOnly(format, parent, true);
   const CString userDirectory(format.userDirectory);
-  if (parentKind == dtesk::attributes::kToolRoot) return JoinPath(JoinPath(parent, userDirectory), name);
-  if (parentKind == 0 || parentKind == dtesk::attributes::kUserDirectory) return JoinPath(parent, name);
+  if (parentKind == dtesk::attributes::kToolRoot)
+    return JoinPath(JoinPath(parent, userDirectory), name);
+  if (parentKind == 0 || parentKind == dtesk::attributes::kUserDirectory)
+    return JoinPath(parent, name);
   return JoinPath(JoinPath(JoinPath(parent, CString(format.treeRoot)), userDirectory), name);
 }
 
@@ -181,8 +189,9 @@ void AddNew(CommandSet& set) {
   AddNumberOption(command, "--cpu", args->cpu, "host CPU code of a sub-project");
   command->add_option("--cpu-name", args->cpuName, "CPU model name for a code outside the table");
   command->add_flag("--no-info", args->noInfo, "pass no project record");
-  command->add_flag("--update", args->update,
-                    "rewrite the information files of a project or sub-project that is already there");
+  command->add_flag(
+      "--update", args->update,
+      "rewrite the information files of a project or sub-project that is already there");
 }
 
 }  // namespace

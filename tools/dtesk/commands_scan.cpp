@@ -10,8 +10,9 @@ namespace dtesk::cli {
 
 void AddScanCommand(CommandSet& set) {
   auto args = std::make_shared<ScanArguments>();
-  CLI::App* command = set.Add("scan", "list every project and sub-project of every layout below DIR",
-                              [&set, args] { return RunScan(set.options(), *args); });
+  CLI::App* command =
+      set.Add("scan", "list every project and sub-project of every layout below DIR",
+              [&set, args] { return RunScan(set.options(), *args); });
   command->add_option("DIR", args->dir, "the directory to scan (the working directory by default)");
   AddNumberOption(command, "--max-depth", args->max_depth, "directory levels below DIR to visit");
 }

@@ -2,9 +2,9 @@
 
 // The formats as the commands see them: the library's descriptors.
 
-#include "dtesk/raw_file_handler.h"
 #include <memory>
 #include "dtesk/format_descriptor.h"
+#include "dtesk/raw_file_handler.h"
 
 namespace dtesk::cli {
 

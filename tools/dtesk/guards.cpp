@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "formats.h"
-#include "dtesk/path_helpers.h"
-#include "options.h"
 #include "dtesk/drive_map.h"
 #include "dtesk/file.h"
+#include "dtesk/path_helpers.h"
+#include "formats.h"
+#include "options.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -31,13 +31,17 @@ void RequireMappedDrive(const CString& windowsPath, std::string_view argument) {
   if (windowsPath.GetLength() < 2 || text[1] != ':') return;
   if (dtesk::platform::MappedDrive(text[0])) return;
   const std::string drive(1, text[0]);
-  throw UsageError(Quoted(argument) + " lies on drive " + drive + ":, which is not mapped to a directory: map it with --drive " + drive + ":=DIR (only C: is mapped by default, to /)");
+  throw UsageError(Quoted(argument) + " lies on drive " + drive +
+                   ":, which is not mapped to a directory: map it with --drive " + drive +
+                   ":=DIR (only C: is mapped by default, to /)");
 }
 
-void RequireProjectSeparator(const Format& format, const CString& project, std::string_view argument) {
+void RequireProjectSeparator(const Format& format, const CString& project,
+                             std::string_view argument) {
   if (format.projectPathPrefix || dtesk::host::EndsWithBackslash(project)) return;
   throw UsageError("the project path " + Quoted(argument) +
-                   " does not end with a separator, and file names are joined to it as they are: add '/' (or '\\') at its end");
+                   " does not end with a separator, and file names are joined to it as they are: "
+                   "add '/' (or '\\') at its end");
 }
 
 void RequireReadMode(short mode) {
@@ -46,13 +50,15 @@ void RequireReadMode(short mode) {
   if ((bits & ~allowed) == 0) return;
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(bits));
-  throw UsageError(std::string("--mode ") + hex +
-                   " could write, create or truncate the file: cat opens for reading only (access bits 0, no modeCreate or modeNoTruncate; share bits 0x10 to 0x40 and modeNoInherit 0x80 may be given)");
+  throw UsageError(
+      std::string("--mode ") + hex +
+      " could write, create or truncate the file: cat opens for reading only (access bits 0, no "
+      "modeCreate or modeNoTruncate; share bits 0x10 to 0x40 and modeNoInherit 0x80 may be given)");
 }
 
 std::vector<std::uint8_t> ReadStandardInputUpTo(std::size_t limit) {
   const std::string tooLong = "standard input is longer than the " + std::to_string(limit) +
-                               " bytes a file can hold: nothing was written";
+                              " bytes a file can hold: nothing was written";
   struct stat status {};
   if (::fstat(0, &status) == 0 && S_ISREG(status.st_mode) &&
       static_cast<std::uint64_t>(status.st_size) > limit) {
@@ -63,7 +69,8 @@ std::vector<std::uint8_t> ReadStandardInputUpTo(std::size_t limit) {
   for (;;) {
     const ssize_t got = ::read(0, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw UsageError(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (got < 0)
+      throw UsageError(std::string("cannot read standard input: ") + std::strerror(errno));
     if (got == 0) return data;
     if (static_cast<std::size_t>(got) > limit - data.size()) throw UsageError(tooLong);
     data.insert(data.end(), block, block + got);
@@ -81,8 +88,9 @@ void RequireTargetParent(const CString& target, std::string_view argument) {
   if (separator == nullptr) return;
   CString parent = directory.Left(static_cast<int>(separator - text) + 1);
   if (dtesk::host::PathExists(parent)) return;
-  throw UsageError("the parent directory of " + Quoted(argument) + " (" + ToUtf8(parent) +
-                   ") does not exist: create it first (cp makes the target directory itself, not its parents)");
+  throw UsageError(
+      "the parent directory of " + Quoted(argument) + " (" + ToUtf8(parent) +
+      ") does not exist: create it first (cp makes the target directory itself, not its parents)");
 }
 
 }  // namespace dtesk::cli

@@ -28,7 +28,8 @@ void RequireMappedDrive(const CString& windowsPath, std::string_view argument);
 // A file command's project path without its trailing separator, where the format joins file
 // names to the project path as they are (only formats whose projects are base names in a folder
 // take a path prefix by design).
-void RequireProjectSeparator(const Format& format, const CString& project, std::string_view argument);
+void RequireProjectSeparator(const Format& format, const CString& project,
+                             std::string_view argument);
 
 // An open mode for reading that could write, create or truncate: only the share bits and
 // modeNoInherit may be set.

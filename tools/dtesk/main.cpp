@@ -5,10 +5,10 @@
 #include <new>
 
 #include "commands.h"
+#include "dtesk/exceptions.h"
 #include "dtesk/version.h"
 #include "options.h"
 #include "output.h"
-#include "dtesk/exceptions.h"
 #include "usage_error.h"
 
 using dtesk::cli::EmitFailure;
@@ -34,11 +34,16 @@ Json DescribeException(CException* e) {
   char message[512] = "";
   e->GetErrorMessage(message, sizeof message);
   if (auto* file = dynamic_cast<CFileException*>(e)) {
-    return Json{{"type", "file"}, {"level", 5}, {"kind", 0}, {"cause", file->m_cause},
-                {"osError", file->m_lOsError}, {"file", dtesk::cli::ToUtf8(file->m_strFileName)},
+    return Json{{"type", "file"},
+                {"level", 5},
+                {"kind", 0},
+                {"cause", file->m_cause},
+                {"osError", file->m_lOsError},
+                {"file", dtesk::cli::ToUtf8(file->m_strFileName)},
                 {"message", std::string("the operation raised an exception: ") + message}};
   }
-  return Json{{"type", "exception"}, {"message", std::string("the operation raised an exception: ") + message}};
+  return Json{{"type", "exception"},
+              {"message", std::string("the operation raised an exception: ") + message}};
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ std::int64_t ParseNumber(std::string_view text, std::int64_t low, std::int64_t h
   // The magnitude is checked before it is negated, so no value outside int64 is ever formed.
   const std::uint64_t limit = negative ? (low < 0 ? static_cast<std::uint64_t>(-(low + 1)) + 1 : 0)
                                        : (high < 0 ? 0 : static_cast<std::uint64_t>(high));
-  const std::string range = " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")";
+  const std::string range =
+      " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")";
   if (magnitude > limit) throw UsageError("'" + shown + "'" + range);
   const std::int64_t value = magnitude == 0 ? 0
                              : negative     ? -static_cast<std::int64_t>(magnitude - 1) - 1

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
+#include "dtesk/codepage.h"
+#include "dtesk/drive_map.h"
+#include "dtesk/path_helpers.h"
+#include "dtesk/separators.h"
 #include "formats.h"
 #include "guards.h"
 #include "numbers.h"
-#include "dtesk/drive_map.h"
-#include "dtesk/path_helpers.h"
-#include "dtesk/codepage.h"
-#include "dtesk/separators.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -34,8 +34,10 @@ std::pair<char, std::string> ParseDrive(const std::string& text) {
 }  // namespace
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
-  app.add_option("-f,--format", options.format, "zaqm, zaqr, zaqe, zaqkyn, zaqkym or univ (any case)");
-  app.add_option("--drive", options.drives, "map a drive letter to a POSIX directory, L:=DIR (C:=/ by default)")
+  app.add_option("-f,--format", options.format,
+                 "zaqm, zaqr, zaqe, zaqkyn, zaqkym or univ (any case)");
+  app.add_option("--drive", options.drives,
+                 "map a drive letter to a POSIX directory, L:=DIR (C:=/ by default)")
       ->type_name("L:=DIR");
   AddNumberOption(&app, "--codepage", options.codepage, "the handlers' code page (932)");
   app.add_option("--language", options.language, "the host language the manager reports (English)");
@@ -62,7 +64,8 @@ const Format& RequireFormat(const GlobalOptions& options) {
   }
   const Format* format = FindFormat(options.format);
   if (format == nullptr) {
-    throw UsageError("unknown format '" + options.format + "': zaqm, zaqr, zaqe, zaqkyn, zaqkym or univ");
+    throw UsageError("unknown format '" + options.format +
+                     "': zaqm, zaqr, zaqe, zaqkyn, zaqkym or univ");
   }
   return *format;
 }
@@ -109,7 +112,8 @@ CString ToHandlerPath(std::string_view argument) {
   std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(posix);
   if (!windows) {
     throw UsageError("'" + std::string(argument) +
-                     "' lies on no mapped drive or cannot be written in the code page: map a drive to a directory above it with --drive L:=DIR");
+                     "' lies on no mapped drive or cannot be written in the code page: map a drive "
+                     "to a directory above it with --drive L:=DIR");
   }
   if (trailingSeparator && !dtesk::platform::EndsWithBackslash(*windows)) windows->push_back('\\');
   return CString(std::move(*windows));
@@ -124,7 +128,8 @@ std::string ToPosixPath(const CString& windowsPath) {
 void EnsurePlainDirectory(const CString& windowsPath) {
   CString directory = windowsPath;
   directory.TrimRight('\\');
-  if (directory.GetLength() > 2 && !dtesk::host::PathExists(directory)) dtesk::host::MakeDirectory(directory);
+  if (directory.GetLength() > 2 && !dtesk::host::PathExists(directory))
+    dtesk::host::MakeDirectory(directory);
 }
 
 }  // namespace dtesk::cli

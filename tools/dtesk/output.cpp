@@ -13,7 +13,10 @@ void PrintHumanValue(const std::string& key, const Json& value) {
   if (value.is_array()) {
     std::cout << key << ": " << value.size() << "\n";
     for (const Json& item : value) {
-      std::cout << "  " << (item.is_string() ? item.get<std::string>() : item.dump(-1, ' ', false, Json::error_handler_t::replace)) << "\n";
+      std::cout << "  "
+                << (item.is_string() ? item.get<std::string>()
+                                     : item.dump(-1, ' ', false, Json::error_handler_t::replace))
+                << "\n";
     }
   } else if (value.is_string()) {
     std::cout << key << ": " << value.get<std::string>() << "\n";
@@ -66,7 +69,8 @@ int Report::Emit(bool json, bool quietData) const {
       if (unsupported) std::cerr << ": " << error["message"].get<std::string>();
       std::cerr << "\n";
     }
-    if (!unsupported && !error.is_null()) std::cerr << "error state: " << DescribeError(error) << "\n";
+    if (!unsupported && !error.is_null())
+      std::cerr << "error state: " << DescribeError(error) << "\n";
     if (error.contains("hint")) std::cerr << "hint: " << error["hint"].get<std::string>() << "\n";
   }
   return ok_ ? kExitTrue : kExitFalse;

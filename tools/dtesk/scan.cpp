@@ -8,14 +8,14 @@
 #include <iostream>
 #include <system_error>
 
-#include "dtesk/error_handler.h"
-#include "dtesk/manager.h"
-#include "output.h"
-#include "dtesk/exceptions.h"
 #include "dtesk/drive_map.h"
+#include "dtesk/error_handler.h"
+#include "dtesk/exceptions.h"
 #include "dtesk/format_descriptor.h"
 #include "dtesk/inventory.h"
+#include "dtesk/manager.h"
 #include "dtesk/path_kinds.h"
+#include "output.h"
 #include "session.h"
 #include "usage_error.h"
 
@@ -41,7 +41,8 @@ class Progress {
     if (now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
     shown_ = true;
-    std::cerr << "\rscanning: " << directories << " directories, " << projects << " projects" << std::flush;
+    std::cerr << "\rscanning: " << directories << " directories, " << projects << " projects"
+              << std::flush;
   }
 
  private:
@@ -107,27 +108,36 @@ Json UnreadableToJson(const UnreadableDirectory& directory) {
 
 std::string_view PathKindWord(LONG path_kind) {
   switch (path_kind) {
-    case attributes::kSubProject: return "sub-project";
-    case attributes::kProject: return "project";
-    case attributes::kUserDirectory: return "user directory";
-    case attributes::kToolRoot: return "tool root";
-    case attributes::kInvalidSubProject: return "invalid sub-project";
-    case attributes::kInvalidProject: return "invalid project";
-    case attributes::kUnreadableInformationFile: return "unreadable";
-    default: return "directory";
+    case attributes::kSubProject:
+      return "sub-project";
+    case attributes::kProject:
+      return "project";
+    case attributes::kUserDirectory:
+      return "user directory";
+    case attributes::kToolRoot:
+      return "tool root";
+    case attributes::kInvalidSubProject:
+      return "invalid sub-project";
+    case attributes::kInvalidProject:
+      return "invalid project";
+    case attributes::kUnreadableInformationFile:
+      return "unreadable";
+    default:
+      return "directory";
   }
 }
 
 // The readable tree: each entry below the entries whose paths contain it, one line of facts and
 // one of file counts.
-void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root, const InventoryResult& walk) {
+void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
+               const InventoryResult& walk) {
   const std::string root_text = root.string();
   const std::string below_root = root_text.ends_with('/') ? root_text : root_text + "/";
   std::vector<std::string> open;  // POSIX paths of the entries that enclose the current one
   for (const InventoryEntry& entry : entries) {
     const std::string& posix = entry.posixPath;
-    while (!open.empty() && !(posix.size() > open.back().size() && posix[open.back().size()] == '/' &&
-                              posix.starts_with(open.back()))) {
+    while (!open.empty() && !(posix.size() > open.back().size() &&
+                              posix[open.back().size()] == '/' && posix.starts_with(open.back()))) {
       open.pop_back();
     }
     const std::string indent(open.size() * 2, ' ');
@@ -154,7 +164,8 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
                 << " (pathKind " << *entry.exactPathKind << ")\n";
     }
     std::string files;
-    for (const auto& [kind, count] : entry.files) files += " " + std::to_string(kind) + ":" + std::to_string(count);
+    for (const auto& [kind, count] : entry.files)
+      files += " " + std::to_string(kind) + ":" + std::to_string(count);
     std::cout << indent << "    files per kind:" << (files.empty() ? " none" : files) << "\n";
     if (entry.error) {
       const Json error = ErrorToJson(entry.error);
@@ -167,8 +178,10 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
     std::cout << "could not be read: " << directory.posixPath << "\n    "
               << FileErrorMessage(directory.osError, WindowsPathOf(directory)) << "\n";
   }
-  std::cout << entries.size() << " projects and sub-projects in " << walk.directories << " directories";
-  if (!walk.unreadable.empty()) std::cout << " (" << walk.unreadable.size() << " could not be read)";
+  std::cout << entries.size() << " projects and sub-projects in " << walk.directories
+            << " directories";
+  if (!walk.unreadable.empty())
+    std::cout << " (" << walk.unreadable.size() << " could not be read)";
   std::cout << "\n";
 }
 
@@ -212,7 +225,8 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
     object["ok"] = true;
     object["error"] = nullptr;
     Json unreadable = Json::array();
-    for (const UnreadableDirectory& directory : walk.unreadable) unreadable.push_back(UnreadableToJson(directory));
+    for (const UnreadableDirectory& directory : walk.unreadable)
+      unreadable.push_back(UnreadableToJson(directory));
     object["directories"] = walk.directories;
     object["projects"] = projects;
     object["unreadable"] = unreadable;

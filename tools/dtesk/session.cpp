@@ -1,8 +1,8 @@
 #include "session.h"
 
+#include "dtesk/error_codes.h"
 #include "dtesk/last_error.h"
 #include "dtesk/manager.h"
-#include "dtesk/error_codes.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -31,7 +31,9 @@ Json ErrorToJson(const std::optional<RecordedError>& error) {
   return json;
 }
 
-Json DescribeErrorState(VEZTeskRawFileHandler& handler) { return ErrorToJson(RecordedErrorOf(handler)); }
+Json DescribeErrorState(VEZTeskRawFileHandler& handler) {
+  return ErrorToJson(RecordedErrorOf(handler));
+}
 
 // The host objects a handler may consult: the manager chain that reports the language.
 struct Session::Host {

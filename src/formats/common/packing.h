@@ -34,20 +34,20 @@ int HeaderBlockCount(short kind);
 // anything the caller's thread met after the block was handed over, and ends the conversion with
 // no later write made, as if every write had been made at once.
 class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual std::size_t Read(BYTE* buffer, std::size_t count) = 0;
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::size_t Read(BYTE* buffer, std::size_t count) = 0;
 };
 
 class ByteSink {
-public:
-    virtual ~ByteSink() = default;
-    virtual void Write(const BYTE* data, std::size_t count) = 0;
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(const BYTE* data, std::size_t count) = 0;
 };
 
 enum class Conversion {
-    done,     // the whole destination was written
-    damaged,  // the source ended early or holds a record that cannot be converted (error 513)
+  done,     // the whole destination was written
+  damaged,  // the source ended early or holds a record that cannot be converted (error 513)
 };
 
 // Unpacks: copies the header blocks, then turns every packed record into its plain form, up to the

@@ -6,7 +6,8 @@
 //
 //   offset 0   WORD   header length H
 //   offset 2   records: BYTE length L (whole record), BYTE type, L - 2 data bytes; L = 0xFF ends
-//   offset H   (information file of a sub-project) WORD block length B (8), BYTE 0, B - 3 name bytes
+//   offset H   (information file of a sub-project) WORD block length B (8), BYTE 0, B - 3 name
+//   bytes
 //
 // Every reader takes the number of valid bytes and never looks beyond them: a record whose type
 // byte or data lies beyond them is absent, and a record length of 0 ends the walk.
@@ -30,8 +31,8 @@ inline constexpr LONG kInfoFileReadSize = 128;
 // row matches it answers FALSE and leaves the output unchanged.
 BOOL FileCodeForHostCode(const S_CpuTypeInfo* table, WORD hostCode, WORD* fileCode);  // GetCpuTypeR
 BOOL HostCodeForFileCode(const S_CpuTypeInfo* table, WORD fileCode, WORD* hostCode);  // GetCpuTypeM
-BOOL NameRForHostCode(const S_CpuTypeInfo* table, WORD hostCode, CString* name);      // GetCpuTypeNameR
-BOOL NameMForHostCode(const S_CpuTypeInfo* table, WORD hostCode, CString* name);      // GetCpuTypeNameM
+BOOL NameRForHostCode(const S_CpuTypeInfo* table, WORD hostCode, CString* name);  // GetCpuTypeNameR
+BOOL NameMForHostCode(const S_CpuTypeInfo* table, WORD hostCode, CString* name);  // GetCpuTypeNameM
 
 // The first row whose host code equals hostCode (same walk as above), or null.
 const S_CpuTypeInfo* RowForHostCode(const S_CpuTypeInfo* table, WORD hostCode);

@@ -15,8 +15,8 @@ class VEZTeskRawFileHandler;
 namespace dtesk::common {
 
 struct ProjectCreationRules {
-    LONG nameCheckFormat;    // format code passed to CheckDirString (7 ZAQR, 6 ZAQE)
-    LPCSTR toolTreeSuffix;   // appended to a parent outside a user directory ("ZAQR\\USR")
+  LONG nameCheckFormat;   // format code passed to CheckDirString (7 ZAQR, 6 ZAQE)
+  LPCSTR toolTreeSuffix;  // appended to a parent outside a user directory ("ZAQR\\USR")
 };
 
 // Classifies a copy of the parent path leniently (strict 0, empty projectName, null extraText) and
@@ -27,9 +27,11 @@ using ClassifyParent = std::function<BOOL(CString* pathCopy, LONG* pathKind)>;
 using WriteInformationFiles = std::function<BOOL(CString* createdPath)>;
 
 // CreateProjectDir of a tool-tree format, for a non-null project description:
-//  1. a non-empty name is checked with CheckDirString(name, rules.nameCheckFormat): FALSE on refusal;
+//  1. a non-empty name is checked with CheckDirString(name, rules.nameCheckFormat): FALSE on
+//  refusal;
 //  2. a copy of *path is classified; FALSE when that fails;
-//  3. a sub-project needs a project parent (path kind 3), else error 259 and FALSE; *path is used as
+//  3. a sub-project needs a project parent (path kind 3), else error 259 and FALSE; *path is used
+//  as
 //     it is;
 //  4. a project's parent is moved into the user directory by its path kind: 5 (tool root) appends
 //     "USR", 4 (user directory) nothing, 1 to 3 and 6 to 9 rules.toolTreeSuffix, each after a

@@ -17,8 +17,8 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 std::vector<const FormatDescriptor*> ListFormats() {
   std::vector<const FormatDescriptor*> formats = {
-      &zaqm::Descriptor(),          &zaqr::Descriptor(),          &zaqe::Descriptor(),
-      &zaqky::ZaqkynDescriptor(),   &zaqky::ZaqkymDescriptor(),   &univ::Descriptor()};
+      &zaqm::Descriptor(),        &zaqr::Descriptor(),        &zaqe::Descriptor(),
+      &zaqky::ZaqkynDescriptor(), &zaqky::ZaqkymDescriptor(), &univ::Descriptor()};
   // A host may hand a format's table to any handler: the engine knows every format's rows.
   for (const FormatDescriptor* format : formats) {
     engine::KnowKindTable({format->kinds, format->kindCount});

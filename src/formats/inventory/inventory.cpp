@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "formats/inventory/walk.h"
-#include "dtesk/error_handler.h"
 #include "dtesk/drive_map.h"
+#include "dtesk/error_handler.h"
+#include "formats/inventory/walk.h"
 
 namespace dtesk {
 namespace {
@@ -72,7 +72,8 @@ InventoryResult Inventory(const std::string& root, const InventoryOptions& optio
   inventory::WalkResult walk = inventory::WalkTree(root, options);
   InventoryResult result;
   result.entries.reserve(walk.entries.size());
-  for (inventory::ScanEntry& found : walk.entries) result.entries.push_back(EntryOf(std::move(found)));
+  for (inventory::ScanEntry& found : walk.entries)
+    result.entries.push_back(EntryOf(std::move(found)));
   result.directories = walk.directories;
   result.unreadable = std::move(walk.unreadable);
   return result;

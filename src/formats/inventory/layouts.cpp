@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "dtesk/manager.h"
+#include "dtesk/path_kinds.h"
+#include "dtesk/separators.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/tree_walk.h"
-#include "dtesk/separators.h"
-#include "dtesk/path_kinds.h"
 
 namespace dtesk::inventory {
 
@@ -57,15 +57,14 @@ Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classif
   CTime modified;
   CString leaf;
   handler.ResetError();
-  result.answer =
-      how == Classification::kExact
-          ? handler.GetProjectAttr(&examined, &e.pathKind, &modified, &leaf, &e.cpuType,
-                                   &e.cpuName, &e.projectName, &e.subProjectName,
-                                   &e.projectTitle, &e.subProjectTitle, &e.extraText)
-          : handler.GetProjectAttrRoughly(&examined, &e.pathKind, &modified, &leaf, &e.cpuType,
-                                          &e.cpuName, &e.projectName, &e.subProjectName,
-                                          &e.projectTitle, &e.subProjectTitle,
-                                          how == Classification::kLenient ? 0 : 1, &e.extraText);
+  result.answer = how == Classification::kExact
+                      ? handler.GetProjectAttr(&examined, &e.pathKind, &modified, &leaf, &e.cpuType,
+                                               &e.cpuName, &e.projectName, &e.subProjectName,
+                                               &e.projectTitle, &e.subProjectTitle, &e.extraText)
+                      : handler.GetProjectAttrRoughly(
+                            &examined, &e.pathKind, &modified, &leaf, &e.cpuType, &e.cpuName,
+                            &e.projectName, &e.subProjectName, &e.projectTitle, &e.subProjectTitle,
+                            how == Classification::kLenient ? 0 : 1, &e.extraText);
   e.path = path;
   e.error = RecordedErrorOf(handler);
   return result;
@@ -101,7 +100,8 @@ std::string Upper(std::string_view text) {
 }
 
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool EndsInDotOrSpace(std::string_view name) { return name.back() == '.' || name.back() == ' '; }
@@ -131,7 +131,8 @@ ListingSearch ParseSearch(std::string_view upper) {
     search.directory = directory;
   }
   const std::string_view name = upper.substr(cut == std::string_view::npos ? 0 : cut + 1);
-  if (name.empty() || EndsInDotOrSpace(name) || name.find('?') != std::string_view::npos) return search;
+  if (name.empty() || EndsInDotOrSpace(name) || name.find('?') != std::string_view::npos)
+    return search;
   const std::size_t star = name.find('*');
   if (star == std::string_view::npos) {
     search.prefix = name;
@@ -166,10 +167,12 @@ Foretold Foretell(const ListingSearch& search, const DirectoryNames& names) {
   if (!search.directory.empty()) {
     bool missing = false;
     searched = names.Subdirectory(search.directory, &missing);
-    if (searched == nullptr) return {missing ? Foretold::Outcome::kFails : Foretold::Outcome::kUnknown, 0};
+    if (searched == nullptr)
+      return {missing ? Foretold::Outcome::kFails : Foretold::Outcome::kUnknown, 0};
   }
-  const std::size_t count = !search.star ? (searched->Has(search.prefix) ? 1 : 0)
-                                         : searched->CountBeginningAndEnding(search.prefix, search.suffix);
+  const std::size_t count = !search.star
+                                ? (searched->Has(search.prefix) ? 1 : 0)
+                                : searched->CountBeginningAndEnding(search.prefix, search.suffix);
   return {Foretold::Outcome::kFinds, count};
 }
 
@@ -178,8 +181,8 @@ std::string Text(const char* text) { return text != nullptr ? text : ""; }
 // The patterns, below the project path, that the listing of `kind` searches with `pattern` (or
 // nothing) in the list, in order, upper-cased; `*counted`: whether the listing's count is the
 // number of entries they find. Nothing when the shape of the format's listing is not known.
-std::vector<std::string> SearchedPatterns(const FormatDescriptor& format, int kind, const char* pattern,
-                                          bool* counted) {
+std::vector<std::string> SearchedPatterns(const FormatDescriptor& format, int kind,
+                                          const char* pattern, bool* counted) {
   *counted = false;
   const int kindCount = static_cast<int>(format.kindCount);
   if (kind < 0 || kind >= kindCount) return {};
@@ -187,9 +190,12 @@ std::vector<std::string> SearchedPatterns(const FormatDescriptor& format, int ki
   const S_RawFileInf& row = format.kinds[kind];
   std::vector<std::string> patterns;
   switch (format.listingShape) {
-    case ListingShape::kRow: patterns = {engine::RowSearchPattern(row)}; break;
+    case ListingShape::kRow:
+      patterns = {engine::RowSearchPattern(row)};
+      break;
     case ListingShape::kPattern:
-      patterns = {row.lpszName != nullptr ? engine::RowSearchPattern(row) : Text(pattern) + Text(row.lpszExt)};
+      patterns = {row.lpszName != nullptr ? engine::RowSearchPattern(row)
+                                          : Text(pattern) + Text(row.lpszExt)};
       break;
     case ListingShape::kExtension: {
       const std::string extension = Text(row.lpszExt);
@@ -230,7 +236,10 @@ struct Prediction {
 class Foresight {
  public:
   Foresight(const std::vector<ListingSearch>& distinct, const DirectoryNames& names)
-      : distinct_(distinct), names_(names), found_(distinct.size()), done_(distinct.size(), false) {}
+      : distinct_(distinct),
+        names_(names),
+        found_(distinct.size()),
+        done_(distinct.size(), false) {}
   const ListingSearch& Search(std::size_t index) const { return distinct_[index]; }
   const Foretold& Found(std::size_t index) {
     if (!done_[index]) {
@@ -267,7 +276,8 @@ Prediction Predict(const KindSearches& kindSearches, Foresight& foresight, std::
                                         : Foretell(search, foresight.Names());
     // Well below the longest path, so that no search fails for its length.
     const std::size_t length = plainLength + 1 + upperBase.size() + kindSearches.patterns[i].size();
-    foretold = foretold && search.plain && found.outcome != Foretold::Outcome::kUnknown && length < 240;
+    foretold =
+        foretold && search.plain && found.outcome != Foretold::Outcome::kUnknown && length < 240;
     // A search that cannot start ends the listing with a failure: it counts nothing.
     if (foretold && found.outcome == Foretold::Outcome::kFails) return {true, 0};
     if (found.outcome == Foretold::Outcome::kUnknown || found.count > 0) mayFind = true;
@@ -281,28 +291,31 @@ Prediction Predict(const KindSearches& kindSearches, Foresight& foresight, std::
 bool MayList(const KindSearches& kindSearches, const std::vector<ListingSearch>& distinct,
              const DirectoryNames& names) {
   if (kindSearches.patterns.empty()) return true;
-  return std::any_of(kindSearches.searches.begin(), kindSearches.searches.end(), [&](std::size_t index) {
-    const Foretold found = Foretell(distinct[index], names);
-    return found.outcome == Foretold::Outcome::kUnknown || found.count > 0;
-  });
+  return std::any_of(kindSearches.searches.begin(), kindSearches.searches.end(),
+                     [&](std::size_t index) {
+                       const Foretold found = Foretell(distinct[index], names);
+                       return found.outcome == Foretold::Outcome::kUnknown || found.count > 0;
+                     });
 }
 
 // True when the names show an entry that the listing searches for: a listing that fails there
 // has missed a file the directory holds.
 bool NamesShow(const KindSearches& kindSearches, const std::vector<ListingSearch>& distinct,
                const DirectoryNames* names) {
-  return names != nullptr &&
-         std::any_of(kindSearches.searches.begin(), kindSearches.searches.end(), [&](std::size_t index) {
-           const Foretold found = Foretell(distinct[index], *names);
-           return found.outcome == Foretold::Outcome::kFinds && found.count > 0;
-         });
+  return names != nullptr && std::any_of(kindSearches.searches.begin(), kindSearches.searches.end(),
+                                         [&](std::size_t index) {
+                                           const Foretold found = Foretell(distinct[index], *names);
+                                           return found.outcome == Foretold::Outcome::kFinds &&
+                                                  found.count > 0;
+                                         });
 }
 
 // False only when the directory (a Windows path) lies below no "<tree root>\<user directory>\" of
 // the format: no classification can then find a project or sub-project there, nor read an
 // information file. A path that is not ASCII is not judged (a trail byte may equal '\\').
 bool MayBeInTree(const CString& directory, const FormatDescriptor& format) {
-  const std::string_view path(directory.GetString(), static_cast<std::size_t>(directory.GetLength()));
+  const std::string_view path(directory.GetString(),
+                              static_cast<std::size_t>(directory.GetLength()));
   for (char c : path) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   }
@@ -310,7 +323,8 @@ bool MayBeInTree(const CString& directory, const FormatDescriptor& format) {
   for (std::size_t start = 0; start <= path.size();) {
     const std::size_t end = std::min(path.find('\\', start), path.size());
     std::string component = Upper(path.substr(start, end - start));
-    while (!component.empty() && (component.back() == '.' || component.back() == ' ')) component.pop_back();
+    while (!component.empty() && (component.back() == '.' || component.back() == ' '))
+      component.pop_back();
     components.push_back(std::move(component));
     start = end + 1;
   }
@@ -327,14 +341,16 @@ bool Exists(const CString& path) { return crt::_access(path, 0) == 0; }
 bool HoldsAnyOf(const std::vector<std::string_view>& files, const CString& directory,
                 const DirectoryNames* names) {
   return std::any_of(files.begin(), files.end(), [&](std::string_view file) {
-    return names != nullptr ? names->Has(file) : Exists(WithSeparator(directory) + CString(std::string(file)));
+    return names != nullptr ? names->Has(file)
+                            : Exists(WithSeparator(directory) + CString(std::string(file)));
   });
 }
 
 }  // namespace
 
 bool IsPlainWindowsPath(const CString& directory) {
-  const std::string_view path(directory.GetString(), static_cast<std::size_t>(directory.GetLength()));
+  const std::string_view path(directory.GetString(),
+                              static_cast<std::size_t>(directory.GetLength()));
   if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
   // Every character after the root is a plain ASCII byte or '\\' (anything else refuses the path),
   // so each byte is a whole character and `previous` is the character before `c`.
@@ -344,7 +360,8 @@ bool IsPlainWindowsPath(const CString& directory) {
     if (c == '\\' ? previous == '.' || previous == '\\' : !IsPlainChar(c)) return false;
     previous = c;
   }
-  return (path[0] >= 'A' && path[0] <= 'Z') && previous != '.' && !dtesk::platform::EndsWithBackslash(path);
+  return (path[0] >= 'A' && path[0] <= 'Z') && previous != '.' &&
+         !dtesk::platform::EndsWithBackslash(path);
 }
 
 DirectoryNames::DirectoryNames(std::string posixDirectory, bool throughLink)
@@ -352,10 +369,10 @@ DirectoryNames::DirectoryNames(std::string posixDirectory, bool throughLink)
   // The listing that name resolution keeps serves the handlers' lookups in the directory later on:
   // taken from there, the directory is read once. Where it cannot be taken, the directory is read
   // here, keeping what could be read of it.
-  complete_ = dtesk::platform::ListPosixDirectory(directory_, throughLink_,
-                                                  [&](std::string_view name, unsigned char type) {
-                                                    names_.push_back({Upper(name), std::string(name), type, false, false});
-                                                  }) == 0;
+  complete_ = dtesk::platform::ListPosixDirectory(
+                  directory_, throughLink_, [&](std::string_view name, unsigned char type) {
+                    names_.push_back({Upper(name), std::string(name), type, false, false});
+                  }) == 0;
   if (!complete_) {
     names_.clear();
     ReadFromDisk();
@@ -401,15 +418,18 @@ void DirectoryNames::ReadFromDisk() {
 DirectoryNames::~DirectoryNames() = default;
 
 bool DirectoryNames::Has(std::string_view upper) const {
-  return std::any_of(names_.begin(), names_.end(), [&](const Name& name) { return name.upper == upper; });
+  return std::any_of(names_.begin(), names_.end(),
+                     [&](const Name& name) { return name.upper == upper; });
 }
 
 bool DirectoryNames::AnyEndsWith(std::string_view upper) const {
-  return std::any_of(names_.begin(), names_.end(),
-                     [&](const Name& name) { return std::string_view(name.upper).ends_with(upper); });
+  return std::any_of(names_.begin(), names_.end(), [&](const Name& name) {
+    return std::string_view(name.upper).ends_with(upper);
+  });
 }
 
-std::size_t DirectoryNames::CountBeginningAndEnding(std::string_view prefix, std::string_view suffix) const {
+std::size_t DirectoryNames::CountBeginningAndEnding(std::string_view prefix,
+                                                    std::string_view suffix) const {
   return std::count_if(names_.begin(), names_.end(), [&](const Name& name) {
     const std::string_view upper = name.upper;
     return upper.size() >= prefix.size() + suffix.size() && upper.starts_with(prefix) &&
@@ -425,7 +445,8 @@ const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bo
   *missing = false;
   const std::size_t separator = relative.find('\\');
   const std::string_view first = relative.substr(0, separator);
-  const std::string_view rest = separator == std::string_view::npos ? std::string_view() : relative.substr(separator + 1);
+  const std::string_view rest =
+      separator == std::string_view::npos ? std::string_view() : relative.substr(separator + 1);
   const Name* found = nullptr;
   for (const Name& name : names_) {
     if (name.upper != first) continue;
@@ -439,8 +460,9 @@ const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bo
   auto cached = subdirectories_.find(found->spelling);
   if (cached == subdirectories_.end()) {
     cached = subdirectories_
-                 .emplace(found->spelling, std::make_unique<DirectoryNames>(ChildPath(found->spelling),
-                                                                           throughLink_ || found->isLink))
+                 .emplace(found->spelling,
+                          std::make_unique<DirectoryNames>(ChildPath(found->spelling),
+                                                           throughLink_ || found->isLink))
                  .first;
   }
   if (!cached->second->Complete()) return nullptr;
@@ -458,7 +480,8 @@ std::vector<std::string> DirectoryNames::SubdirectoriesToWalk() const {
 
 std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::string& spelling) {
   const auto cached = subdirectories_.find(spelling);
-  if (cached == subdirectories_.end()) return std::make_unique<DirectoryNames>(ChildPath(spelling), throughLink_);
+  if (cached == subdirectories_.end())
+    return std::make_unique<DirectoryNames>(ChildPath(spelling), throughLink_);
   std::unique_ptr<DirectoryNames> taken = std::move(cached->second);
   subdirectories_.erase(cached);
   return taken;
@@ -474,7 +497,8 @@ LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
     for (int kind = 0; kind < static_cast<int>(format.kindCount); ++kind) {
       if (format.ValidKind(kind)) layout.validKinds.push_back(static_cast<short>(kind));
       layout.searches.push_back(KindSearchesOf(format, kind, nullptr, layout.distinct, indices));
-      layout.searchesWithStar.push_back(KindSearchesOf(format, kind, "*", layout.distinct, indices));
+      layout.searchesWithStar.push_back(
+          KindSearchesOf(format, kind, "*", layout.distinct, indices));
     }
     layouts_.push_back(std::move(layout));
   }
@@ -495,8 +519,9 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
                                                 std::string_view base, Counts known) {
   Counts counts;
   const CString directory = projectPath.Left(LastSeparatorIndex(projectPath));
-  const std::size_t plainLength =
-      names != nullptr && IsPlainWindowsPath(directory) ? static_cast<std::size_t>(directory.GetLength()) : 0;
+  const std::size_t plainLength = names != nullptr && IsPlainWindowsPath(directory)
+                                      ? static_cast<std::size_t>(directory.GetLength())
+                                      : 0;
   std::optional<Foresight> foresight;
   if (names != nullptr) foresight.emplace(layout.distinct, *names);
   for (short kind : layout.validKinds) {
@@ -505,7 +530,8 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
       continue;
     }
     if (foresight) {
-      const Prediction predicted = Predict(layout.Searches(kind, pattern), *foresight, base, plainLength);
+      const Prediction predicted =
+          Predict(layout.Searches(kind, pattern), *foresight, base, plainLength);
       if (predicted.known) {
         if (predicted.count > 0) counts[kind] = predicted.count;
         continue;
@@ -526,10 +552,16 @@ void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames
                                   std::vector<ScanEntry>& entries) {
   for (Layout& layout : layouts_) {
     switch (layout.format->layoutRule) {
-      case LayoutRule::kClassification: ByClassification(layout, directory, names, entries); break;
-      case LayoutRule::kBaseNames: ByBaseNames(layout, directory, names, entries); break;
+      case LayoutRule::kClassification:
+        ByClassification(layout, directory, names, entries);
+        break;
+      case LayoutRule::kBaseNames:
+        ByBaseNames(layout, directory, names, entries);
+        break;
       case LayoutRule::kProjectDatabase:
-      case LayoutRule::kCabinets: ByRule(layout, directory, names, entries); break;
+      case LayoutRule::kCabinets:
+        ByRule(layout, directory, names, entries);
+        break;
     }
   }
 }
@@ -543,7 +575,8 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
                                      const DirectoryNames* names, std::vector<ScanEntry>& entries) {
   const bool inTree = layout.format->treeRoot.empty() || MayBeInTree(directory, *layout.format);
   if (!inTree && !HoldsAnyOf(layout.format->informationFiles, directory, names)) return;
-  Attributes exact = Classify(*layout.handler, directory, Classification::kExact, CanEnter(directory, names));
+  Attributes exact =
+      Classify(*layout.handler, directory, Classification::kExact, CanEnter(directory, names));
   const LONG exactPathKind = exact.entry.pathKind;
   ScanEntry found;
   if (exact.answer && IsProjectOrSubProject(exactPathKind)) {
@@ -573,7 +606,8 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   const FormatDescriptor& format = *layout.format;
   std::map<CString, CString> firstFile;  // base name -> the extension it was first listed with
   Counts listed;  // of the project kinds, as the folder's count would list them again
-  std::optional<RecordedError> missed;  // what a listing that failed over project files the names show recorded
+  std::optional<RecordedError>
+      missed;  // what a listing that failed over project files the names show recorded
   bool missedFiles = false;
   for (short kind : format.projectFileKinds) {
     if (names != nullptr && !MayList(layout.Searches(kind, "*"), layout.distinct, *names)) continue;
@@ -595,11 +629,13 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   handler.ResetError();
   if (firstFile.empty() && !missedFiles) return;
 
-  Attributes folder = Classify(handler, directory, Classification::kExact, CanEnter(directory, names));
+  Attributes folder =
+      Classify(handler, directory, Classification::kExact, CanEnter(directory, names));
   folder.entry.exactPathKind = folder.entry.pathKind;
   if (!folder.entry.error) folder.entry.error = std::move(missed);
   folder.entry.format = &format;
-  folder.entry.files = CountFiles(layout, WithSeparator(directory), "*", names, {}, std::move(listed));
+  folder.entry.files =
+      CountFiles(layout, WithSeparator(directory), "*", names, {}, std::move(listed));
   entries.push_back(std::move(folder.entry));
 
   for (const auto& [base, extension] : firstFile) {
@@ -624,19 +660,23 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
   const CString projectPath = WithSeparator(directory);
   bool matches = false;
   Counts listed;
-  std::optional<RecordedError> error;  // what a listing that failed over cabinet files the names show recorded
+  std::optional<RecordedError>
+      error;  // what a listing that failed over cabinet files the names show recorded
   if (format.layoutRule == LayoutRule::kProjectDatabase) {
     // A mark just listed exists; one below a subdirectory is looked up by the file layer.
     const auto listedHere = [&](std::string_view mark) {
       return mark.find('\\') == std::string_view::npos && names->Has(Upper(mark));
     };
-    const auto firstListed = [&](std::string_view mark) { return names->Has(Upper(mark.substr(0, mark.find('\\')))); };
+    const auto firstListed = [&](std::string_view mark) {
+      return names->Has(Upper(mark.substr(0, mark.find('\\'))));
+    };
     const auto& marks = format.projectMarks;
     const bool listedMark = names != nullptr && std::any_of(marks.begin(), marks.end(), listedHere);
     const bool candidate = names == nullptr || std::any_of(marks.begin(), marks.end(), firstListed);
-    matches = candidate && (listedMark || std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) {
-                              return Exists(projectPath + CString(mark));
-                            }));
+    matches = candidate &&
+              (listedMark || std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) {
+                 return Exists(projectPath + CString(mark));
+               }));
   } else {
     if (format.projectFileKinds.empty()) return;
     const short cabinets = format.projectFileKinds.front();

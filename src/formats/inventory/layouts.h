@@ -18,8 +18,8 @@ namespace dtesk::inventory {
 // One project or sub-project that scan found.
 struct ScanEntry {
   const FormatDescriptor* format = nullptr;
-  CString path;                     // Windows path of the directory, or of a project's base name
-  std::string posixPath;           // its POSIX path where the walk knows it ("": to be resolved)
+  CString path;           // Windows path of the directory, or of a project's base name
+  std::string posixPath;  // its POSIX path where the walk knows it ("": to be resolved)
   LONG pathKind = 0;
   // What the exact classification answered. pathKind is the lenient classification's where the
   // exact one did not find a project or sub-project (a damaged, short or unreadable information
@@ -32,8 +32,8 @@ struct ScanEntry {
   CString extraText;
   USHORT cpuType = 0;
   CString cpuName;
-  bool byRule = false;             // found by scan's own rule, not by a classification
-  std::map<int, std::size_t> files; // kind -> number of files the handler lists (none: omitted)
+  bool byRule = false;                 // found by scan's own rule, not by a classification
+  std::map<int, std::size_t> files;    // kind -> number of files the handler lists (none: omitted)
   std::optional<RecordedError> error;  // what the classification recorded
 };
 
@@ -76,7 +76,7 @@ class DirectoryNames {
     std::string upper;
     std::string spelling;
     unsigned char type;  // DT_* as listed
-    bool isDirectory;   // following a symbolic link
+    bool isDirectory;    // following a symbolic link
     bool isLink;
   };
   // Reads the names with a descriptor of the directory alone.

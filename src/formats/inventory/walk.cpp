@@ -55,7 +55,8 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
   if (std::optional<std::string> windows = dtesk::platform::PosixToWindowsPath(names.Path())) {
     const CString directory(std::move(*windows));
     if (!names.Complete()) {
-      walker.result.unreadable.push_back({names.Path(), std::string(directory.View()), ReadError(directory)});
+      walker.result.unreadable.push_back(
+          {names.Path(), std::string(directory.View()), ReadError(directory)});
     }
     const std::size_t first = entries.size();
     walker.scanner.ScanDirectory(directory, names.Complete() ? &names : nullptr, entries);
@@ -69,7 +70,8 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
   } else {
     walker.result.unreadable.push_back({names.Path(), std::nullopt, ERROR_INVALID_NAME});
   }
-  if (walker.progress != nullptr && *walker.progress) (*walker.progress)(walker.totals.directories, walker.totals.projects);
+  if (walker.progress != nullptr && *walker.progress)
+    (*walker.progress)(walker.totals.directories, walker.totals.projects);
 }
 
 void Visit(Walker& walker, DirectoryNames& names, int depth) {
@@ -136,7 +138,8 @@ unsigned UsableCores() {
 
 unsigned WalkerCount(std::size_t subtrees) {
   const unsigned cores = UsableCores();
-  return static_cast<unsigned>(std::min<std::size_t>({cores, kMostWalkers, std::max<std::size_t>(subtrees, 1)}));
+  return static_cast<unsigned>(
+      std::min<std::size_t>({cores, kMostWalkers, std::max<std::size_t>(subtrees, 1)}));
 }
 
 }  // namespace
@@ -152,7 +155,8 @@ WalkResult WalkTree(const std::string& root, const InventoryOptions& options) {
   WalkResult result = std::exchange(first.result, {});
 
   std::vector<std::unique_ptr<DirectoryNames>> roots;
-  for (const std::string& child : names.SubdirectoriesToWalk()) roots.push_back(names.TakeSubdirectory(child));
+  for (const std::string& child : names.SubdirectoriesToWalk())
+    roots.push_back(names.TakeSubdirectory(child));
   Subtrees subtrees(std::move(roots));
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < WalkerCount(subtrees.Count()); ++i) {

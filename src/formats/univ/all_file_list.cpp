@@ -101,8 +101,7 @@ int VEZTeskUNIVFileHandler::GetAllFileList(void** list, LONG* count, CString* pr
 int VEZTeskUNIVFileHandler::GetAllFileList_SizeLimitation(void** list, LONG* count,
                                                           CString* projectPath, SHORT /*kind*/,
                                                           ULONG sizeLimit, ULONG* overSizeCount,
-                                                          ULONG* badNameCount,
-                                                          ULONG* hiddenCount) {
+                                                          ULONG* badNameCount, ULONG* hiddenCount) {
   *list = nullptr;
   *count = 0;
   const SkipCounters skipped{overSizeCount, badNameCount, hiddenCount};
@@ -128,7 +127,8 @@ int VEZTeskUNIVFileHandler::GetAllFileList_SizeLimitation(void** list, LONG* cou
 
   const int handedOut = Reporting(*this, kNoKind, [&] {
     auto* block = new S_UnivFileEntry[entries.size()];
-    std::memcpy(static_cast<void*>(block), entries.data(), entries.size() * sizeof(S_UnivFileEntry));
+    std::memcpy(static_cast<void*>(block), entries.data(),
+                entries.size() * sizeof(S_UnivFileEntry));
     *list = block;
     *count = static_cast<LONG>(entries.size());
     return TRUE;

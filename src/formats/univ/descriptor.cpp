@@ -1,7 +1,7 @@
 #include "formats/univ/descriptor.h"
 
-#include "engine/format_operations.h"
 #include "dtesk/univ_file_handler.h"
+#include "engine/format_operations.h"
 #include "module/factory.h"
 
 namespace dtesk::univ {

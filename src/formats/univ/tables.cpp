@@ -8,6 +8,7 @@ constexpr S_RawFileInf kNone{FALSE, "", nullptr, "", 0, 0};
 }  // namespace
 
 // Files lie directly in the directory given as project path; no kind has a fixed name.
+// clang-format off
 const S_RawFileInf VEZTeskUNIVFileHandler::m_lpbExpName[] = {
     /*       0 */ {TRUE, "", nullptr, "", 0, 0},  // entries without extension
     /*     1-8 */ kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
@@ -28,3 +29,4 @@ const S_RawFileInf VEZTeskUNIVFileHandler::m_lpbExpName[] = {
     /*     121 */ {TRUE, "", nullptr, ".cab", 0, 0},  // cabinet files
     /* 122-127 */ kNone, kNone, kNone, kNone, kNone, kNone,
 };
+// clang-format on

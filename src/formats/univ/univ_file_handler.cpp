@@ -14,8 +14,7 @@ int VEZTeskUNIVFileHandler::Open(VEZTeskCFile** file, LONG* length, SHORT openMo
 int VEZTeskUNIVFileHandler::Close(VEZTeskCFile* file) { return CloseExpanded(file); }
 
 // The engine's signatures take a mutable table; they only read it.
-int VEZTeskUNIVFileHandler::Found(CString* fileName, SHORT kind, CString* projectPath,
-                                  int* found) {
+int VEZTeskUNIVFileHandler::Found(CString* fileName, SHORT kind, CString* projectPath, int* found) {
   return VEZTeskRawFileHandler::Found(const_cast<S_RawFileInf*>(m_lpbExpName), fileName, kind,
                                       projectPath, found);
 }

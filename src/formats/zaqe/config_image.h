@@ -25,9 +25,9 @@ std::string ComposeProjectCnf(std::string_view title);
 // The CPU fields of a sub-project: the table's values, which have exactly their field's width (a
 // shorter value leaves the rest blank, a longer one is cut).
 struct SubProjectCpuNames {
-    std::string_view pcName;  // 3 bytes at offset 7
-    std::string_view pcFlag;  // 2 bytes at offset 19
-    std::string_view exName;  // 3 bytes at offset 113
+  std::string_view pcName;  // 3 bytes at offset 7
+  std::string_view pcFlag;  // 2 bytes at offset 19
+  std::string_view exName;  // 3 bytes at offset 113
 };
 
 // The sub-project form: PCNAME, PCFLAG, TITLE1 (32 bytes), TITLE2 (20 bytes), EX_COM=1111, EXNAME.
@@ -38,12 +38,12 @@ std::string ComposeSubProjectCnf(const SubProjectCpuNames& cpu, std::string_view
 // up to its first zero byte; titles are trimmed of white space on the right, the CPU names are not
 // (a blank belongs to a three-byte name).
 struct CnfContent {
-    enum class Form { project, subProject, unknown };
-    Form form = Form::unknown;
-    std::string title;       // TITLE1 of either form
-    std::string extraText;   // TITLE2 (sub-project form)
-    std::string pcName;      // sub-project form without the EXNAME line, else ""
-    std::string exName;      // sub-project form with the EXNAME line, else ""
+  enum class Form { project, subProject, unknown };
+  Form form = Form::unknown;
+  std::string title;      // TITLE1 of either form
+  std::string extraText;  // TITLE2 (sub-project form)
+  std::string pcName;     // sub-project form without the EXNAME line, else ""
+  std::string exName;     // sub-project form with the EXNAME line, else ""
 };
 
 CnfContent ParseCnf(const std::array<unsigned char, kCnfReadSize>& bytes);

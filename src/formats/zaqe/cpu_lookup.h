@@ -19,7 +19,8 @@ inline constexpr WORD kFoundByPcName = 0x8000;
 const S_ZaqeCpuTypeInfo* FindCpuRow(const S_ZaqeCpuTypeInfo* table, WORD cpuType);
 
 // Reverse lookup: by the extended name when it is not empty, else by the PC name (the code then
-// carries kFoundByPcName). Rows flagged 'J' count only when japanese is true. Names compare exactly.
+// carries kFoundByPcName). Rows flagged 'J' count only when japanese is true. Names compare
+// exactly.
 std::optional<WORD> FindCpuCode(const S_ZaqeCpuTypeInfo* table, std::string_view pcName,
                                 std::string_view exName, bool japanese);
 

@@ -3,5 +3,5 @@
 #include "module/factory.h"
 
 extern "C" DTESK_API int GetDTeskZAQEFileHandlerObject(VEZTeskZAQEFileHandler** handler) {
-    return dtesk::module::MakeHandler(handler);
+  return dtesk::module::MakeHandler(handler);
 }

@@ -13,24 +13,24 @@ constexpr WORD kSubProjectLevel = 2;
 
 int VEZTeskZAQEFileHandler::CreateProjectDir(CString* path, CString* name, LONG type,
                                              void* projectInfo) {
-    // The engine creates the levels of a copied tree with no description: those are plain
-    // directories, exactly path\name, with nothing classified or written.
-    if (projectInfo == nullptr) {
-        return VEZTeskRawFileHandler::CreateProjectDir(path, name, type, nullptr);
-    }
-    auto* info = static_cast<ZaqePrjInf*>(projectInfo);
-    const auto classify = [this](CString* pathCopy, LONG* pathKind) -> BOOL {
-        CTime modifiedTime;
-        CString leafName, cpuName, projectName, subProjectName, projectTitle, subProjectTitle;
-        USHORT cpuType = 0;
-        return GetProjectAttrRoughly(pathCopy, pathKind, &modifiedTime, &leafName, &cpuType,
-                                     &cpuName, &projectName, &subProjectName, &projectTitle,
-                                     &subProjectTitle, 0, nullptr);
-    };
-    const auto writeFiles = [this, info](CString* createdPath) -> BOOL {
-        return CreateZaqx_datFile(createdPath, info);
-    };
-    return dtesk::common::CreateProjectInToolTree(*this, path, name, type,
+  // The engine creates the levels of a copied tree with no description: those are plain
+  // directories, exactly path\name, with nothing classified or written.
+  if (projectInfo == nullptr) {
+    return VEZTeskRawFileHandler::CreateProjectDir(path, name, type, nullptr);
+  }
+  auto* info = static_cast<ZaqePrjInf*>(projectInfo);
+  const auto classify = [this](CString* pathCopy, LONG* pathKind) -> BOOL {
+    CTime modifiedTime;
+    CString leafName, cpuName, projectName, subProjectName, projectTitle, subProjectTitle;
+    USHORT cpuType = 0;
+    return GetProjectAttrRoughly(pathCopy, pathKind, &modifiedTime, &leafName, &cpuType, &cpuName,
+                                 &projectName, &subProjectName, &projectTitle, &subProjectTitle, 0,
+                                 nullptr);
+  };
+  const auto writeFiles = [this, info](CString* createdPath) -> BOOL {
+    return CreateZaqx_datFile(createdPath, info);
+  };
+  return dtesk::common::CreateProjectInToolTree(*this, path, name, type,
                                                 info->wPrjLevel == kSubProjectLevel,
                                                 kZaqeCreationRules, classify, writeFiles);
 }

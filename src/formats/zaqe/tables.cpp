@@ -8,7 +8,7 @@
 namespace {
 
 constexpr S_RawFileInf Kind(const char* name, const char* extension, WORD nextKind) {
-    return S_RawFileInf{TRUE, "", name, extension, 0, nextKind};
+  return S_RawFileInf{TRUE, "", name, extension, 0, nextKind};
 }
 constexpr S_RawFileInf kNone{FALSE, "", nullptr, "", 0, 0};
 constexpr S_RawFileInf kUnusedStr{FALSE, "", nullptr, ".str", 0, 0};
@@ -17,6 +17,7 @@ constexpr S_RawFileInf kUnusedStr{FALSE, "", nullptr, ".str", 0, 0};
 
 // Every file lies directly in the project directory. A row without a name and with a next kind
 // heads a group: listing it lists its members in chain order.
+// clang-format off
 const S_RawFileInf VEZTeskZAQEFileHandler::m_lpbExpName[] = {
     /*       0 */ Kind(nullptr, "", 0),              // every entry of the project directory
     /*       1 */ Kind("param", ".bin", 0),
@@ -73,6 +74,7 @@ const S_RawFileInf VEZTeskZAQEFileHandler::m_lpbExpName[] = {
     /*     117 */ Kind("sfct*", ".bin", 0),          // numbered: only sfct0 to sfct255 are listed
     /*     118 */ Kind("sfcbttl", ".bin", 0),
 };
+// clang-format on
 // Lookups by host code take the first row of that code, so rows 17 to 20 and 25 to 29 are reached
 // only by the reverse lookup: 17/18 and 19/20 are language pairs (the same names mean code 2 or 14
 // under the host language "Japanese", 17 or 18 under any other), 25 to 29 the motion controllers
@@ -124,9 +126,9 @@ const S_ZaqeMotionTypeInfo VEZTeskZAQEFileHandler::m_ZaqeMotionDataInfo[] = {
 
 // Host program names and the ZAQE titles they stand for; a row applies to its group-head kind only.
 const S_ZaqePrgNameInfo VEZTeskZAQEFileHandler::m_ZaqePrgNameInfo[] = {
-    {"MAIN", "MSEQUENC", 5}, {"SUB1", "SSEQUENC", 5}, {"SUB2", "TSEQUENC", 5}, {"SUB3", "USEQUENC", 5},
-    {"MAIN", "MMICRO", 29},  {"SUB1", "SMICRO", 29},
-    {"MAIN", "MSTATEM", 30}, {"SUB1", "SSTATEM", 30}, {"SUB2", "TSTATEM", 30}, {"SUB3", "USTATEM", 30},
-    {"MAIN", "MNOTE", 31},   {"SUB1", "SNOTE", 31},   {"SUB2", "TNOTE", 31},   {"SUB3", "UNOTE", 31},
-    {nullptr, nullptr, 0},
+    {"MAIN", "MSEQUENC", 5}, {"SUB1", "SSEQUENC", 5}, {"SUB2", "TSEQUENC", 5},
+    {"SUB3", "USEQUENC", 5}, {"MAIN", "MMICRO", 29},  {"SUB1", "SMICRO", 29},
+    {"MAIN", "MSTATEM", 30}, {"SUB1", "SSTATEM", 30}, {"SUB2", "TSTATEM", 30},
+    {"SUB3", "USTATEM", 30}, {"MAIN", "MNOTE", 31},   {"SUB1", "SNOTE", 31},
+    {"SUB2", "TNOTE", 31},   {"SUB3", "UNOTE", 31},   {nullptr, nullptr, 0},
 };

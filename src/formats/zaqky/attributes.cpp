@@ -8,14 +8,14 @@
 #include <optional>
 #include <vector>
 
-#include "dtesk/raw_file_handler.h"
-#include "formats/zaqky/layout.h"
-#include "dtesk/path_helpers.h"
-#include "formats/common/project_attributes.h"
 #include "dtesk/error_codes.h"
+#include "dtesk/path_helpers.h"
+#include "dtesk/raw_file_handler.h"
+#include "formats/common/program_header.h"
+#include "formats/common/project_attributes.h"
+#include "formats/zaqky/layout.h"
 #include "interface/reporting.h"
 #include "platform/platform.h"
-#include "formats/common/program_header.h"
 
 namespace dtesk::zaqky {
 
@@ -133,8 +133,7 @@ BOOL ClassifyRoughly(VEZTeskErrorHandler& errors, const Layout& layout, CString*
     const std::optional<CString> classified = attributes::FullPathToClassify(*path);
     if (!classified) {
       reporting::RecordCode(errors, dtesk::errors::kUnusablePath);
-      ClearAttributes(cpuType, cpuName, projectName, subProjectName, projectTitle,
-                      subProjectTitle);
+      ClearAttributes(cpuType, cpuName, projectName, subProjectName, projectTitle, subProjectTitle);
       return FALSE;
     }
     const CString full = *classified;
@@ -212,10 +211,10 @@ BOOL ClassifyExactly(VEZTeskRawFileHandler& handler, CString* path, LONG* pathKi
     if (crt::_chdir(*full) != 0) {
       // Recorded, but the classification answers all the same.
       const DWORD error = GetLastError();
-      CFileException failure(
-          error == 0 ? CFileException::badPath
-                     : CFileException::OsErrorToException(static_cast<LONG>(error)),
-          static_cast<LONG>(error), *full);
+      CFileException failure(error == 0
+                                 ? CFileException::badPath
+                                 : CFileException::OsErrorToException(static_cast<LONG>(error)),
+                             static_cast<LONG>(error), *full);
       reporting::RecordFileFailure(handler, failure, reporting::kNoKind);
     }
     // The classification gets the full path rather than the caller's text: a relative path would

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/format_operations.h"
 #include "dtesk/zaqky_file_handler.h"
+#include "engine/format_operations.h"
 #include "formats/zaqky/layout.h"
 #include "module/factory.h"
 
@@ -12,8 +12,8 @@ namespace dtesk::zaqky {
 namespace {
 
 ProjectRecord MakeRecord(const ProjectFields& fields) {
-  return std::make_shared<ZaqkymPrjInf>(ZaqkymPrjInf{fields.level, CString(fields.title),
-                                                     CString(fields.cpuName), fields.cpuType});
+  return std::make_shared<ZaqkymPrjInf>(
+      ZaqkymPrjInf{fields.level, CString(fields.title), CString(fields.cpuName), fields.cpuType});
 }
 
 // The kinds whose extension is one of the layout's project-file extensions: for each extension,

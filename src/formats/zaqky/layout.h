@@ -66,8 +66,8 @@ DTESK_API BOOL ExamineFolder(const Layout& layout, const char* folder, USHORT* c
 // with error 518 when the path cannot be made full or is longer than 150 characters.
 DTESK_API BOOL ClassifyRoughly(VEZTeskErrorHandler& errors, const Layout& layout, CString* path,
                                LONG* pathKind, USHORT* cpuType, CString* cpuName,
-                               CString* projectName, CString* subProjectName,
-                               CString* projectTitle, CString* subProjectTitle);
+                               CString* projectName, CString* subProjectName, CString* projectTitle,
+                               CString* subProjectTitle);
 
 // GetProjectAttr. Enters the full path as the current directory for the duration of the
 // classification (a failure to enter is recorded and the classification goes on), calls the
@@ -91,7 +91,7 @@ DTESK_API BOOL CreateProject(VEZTeskRawFileHandler& handler, CString* path, CStr
 //   opens:        reads its first 128 bytes; TRUE, *found 1, *cpuType 0x0030, both texts ""
 //   missing:      TRUE, *found 0, *cpuType 0, both texts ""
 //   other error:  FALSE, the failure (open or read) recorded under kind 0
-DTESK_API BOOL ProbeProgramFile(VEZTeskErrorHandler& errors, const char* fileName,
-                                USHORT* cpuType, CString* title, CString* secondText, int* found);
+DTESK_API BOOL ProbeProgramFile(VEZTeskErrorHandler& errors, const char* fileName, USHORT* cpuType,
+                                CString* title, CString* secondText, int* found);
 
 }  // namespace dtesk::zaqky

@@ -1,9 +1,9 @@
 // The search pattern of a ZAQKY listing.
 
 #include "dtesk/error_codes.h"
+#include "dtesk/tables.h"
 #include "formats/zaqky/layout.h"
 #include "interface/reporting.h"
-#include "dtesk/tables.h"
 
 namespace dtesk::zaqky {
 

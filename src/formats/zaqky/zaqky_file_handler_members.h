@@ -7,8 +7,8 @@
 #include "dtesk/zaqky_file_handler.h"
 #include "formats/common/packing.h"
 #include "formats/common/program_header.h"
-#include "platform/platform.h"
 #include "formats/zaqky/layout.h"
+#include "platform/platform.h"
 
 template <class Handler>
 int ZaqkyFileHandler<Handler>::Open(VEZTeskCFile** file, LONG* length, SHORT openMode,
@@ -41,10 +41,10 @@ int ZaqkyFileHandler<Handler>::GetFileList(CStringArray* list, SHORT kind, CStri
 
 template <class Handler>
 int ZaqkyFileHandler<Handler>::GetProjectAttr(CString* path, LONG* pathKind, CTime* modifiedTime,
-                                              CString* leafName, USHORT* cpuType,
-                                              CString* cpuName, CString* projectName,
-                                              CString* subProjectName, CString* projectTitle,
-                                              CString* subProjectTitle, CString*) {
+                                              CString* leafName, USHORT* cpuType, CString* cpuName,
+                                              CString* projectName, CString* subProjectName,
+                                              CString* projectTitle, CString* subProjectTitle,
+                                              CString*) {
   return dtesk::zaqky::ClassifyExactly(*this, path, pathKind, modifiedTime, leafName, cpuType,
                                        cpuName, projectName, subProjectName, projectTitle,
                                        subProjectTitle);
@@ -53,8 +53,7 @@ int ZaqkyFileHandler<Handler>::GetProjectAttr(CString* path, LONG* pathKind, CTi
 template <class Handler>
 int ZaqkyFileHandler<Handler>::GetProjectAttrRoughly(CString* path, LONG* pathKind, CTime*,
                                                      CString*, USHORT* cpuType, CString* cpuName,
-                                                     CString* projectName,
-                                                     CString* subProjectName,
+                                                     CString* projectName, CString* subProjectName,
                                                      CString* projectTitle,
                                                      CString* subProjectTitle, SHORT, CString*) {
   return dtesk::zaqky::ClassifyRoughly(*this, Handler::FileLayout(), path, pathKind, cpuType,
@@ -121,8 +120,7 @@ BOOL ZaqkyFileHandler<Handler>::GetTitle(unsigned char* header, LONG size, CStri
 }
 
 template <class Handler>
-BOOL ZaqkyFileHandler<Handler>::GetCPUTypeCode(unsigned char* header, LONG size,
-                                               USHORT* cpuCode) {
+BOOL ZaqkyFileHandler<Handler>::GetCPUTypeCode(unsigned char* header, LONG size, USHORT* cpuCode) {
   return dtesk::common::ReadCpuTypeCode(Handler::FileLayout().cpuTable, header, size, cpuCode);
 }
 

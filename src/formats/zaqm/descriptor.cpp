@@ -1,7 +1,7 @@
 #include "formats/zaqm/descriptor.h"
 
-#include "engine/format_operations.h"
 #include "dtesk/zaqm_file_handler.h"
+#include "engine/format_operations.h"
 #include "module/factory.h"
 
 namespace dtesk::zaqm {

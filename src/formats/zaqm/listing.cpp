@@ -1,7 +1,7 @@
+#include "dtesk/error_codes.h"
+#include "dtesk/tables.h"
 #include "dtesk/zaqm_file_handler.h"
 #include "interface/reporting.h"
-#include "dtesk/tables.h"
-#include "dtesk/error_codes.h"
 
 using dtesk::reporting::RecordCode;
 using dtesk::reporting::RecordOsFailure;

@@ -24,6 +24,7 @@ constexpr S_RawFileInf kNone{FALSE, "", nullptr, "", 0, 0};
 }  // namespace
 
 // Kind 0 has no extension: it stands for every entry of "Resource\Others\".
+// clang-format off
 const S_RawFileInf VEZTeskZAQMFileHandler::m_lpbExpName[] = {
     /*       0 */ Kind(kOthers, ""),
     /*       1 */ Kind(kResource, ".vuf"),
@@ -110,6 +111,7 @@ const S_RawFileInf VEZTeskZAQMFileHandler::m_lpbExpName[] = {
     /*     127 */ Kind(kBody, ".xef"),
     /*     128 */ Kind(kOthers, ".dym"),
 };
+// clang-format on
 // What belongs to a project, level by level, for clearing, copying and deleting it. The "Kuz"
 // level is optional: a project without it copies without error and leaves no empty "Kuz" behind.
 // "ProjectDB.mdb" and the Resource levels must be there for a copy to succeed.

@@ -31,8 +31,8 @@ int VEZTeskZAQMFileHandler::ClearProjectDir(CString* path, LONG scope, LONG dept
   return VEZTeskRawFileHandler::ClearProjectDir(path, scope, depth, &walk);
 }
 
-int VEZTeskZAQMFileHandler::CopyProjectDir(CString* source, CString* target, LONG scope,
-                                           LONG depth, const S_PrjFileWild** /*wildcards*/) {
+int VEZTeskZAQMFileHandler::CopyProjectDir(CString* source, CString* target, LONG scope, LONG depth,
+                                           const S_PrjFileWild** /*wildcards*/) {
   const S_PrjFileWild* walk = m_lpbPrjFileWild;
   return VEZTeskRawFileHandler::CopyProjectDir(source, target, scope, depth, &walk);
 }
@@ -48,8 +48,7 @@ int VEZTeskZAQMFileHandler::RenameProjectDir(CString* path, CString* newName, LO
 
 int VEZTeskZAQMFileHandler::GetCommonHeader(CString* fileName, SHORT kind, CString* projectPath,
                                             unsigned char* header) {
-  return VEZTeskRawFileHandler::GetCommonHeader(fileName, kind, projectPath, header,
-                                                m_lpbExpName);
+  return VEZTeskRawFileHandler::GetCommonHeader(fileName, kind, projectPath, header, m_lpbExpName);
 }
 
 int VEZTeskZAQMFileHandler::GetTopComment_IEC1131(char* comment, LONG commentSize,

@@ -2,5 +2,5 @@
 #include "module/factory.h"
 
 extern "C" DTESK_API int GetDTeskZAQRFileHandlerObject(VEZTeskZAQRFileHandler** handler) {
-    return dtesk::module::MakeHandler(handler);
+  return dtesk::module::MakeHandler(handler);
 }

@@ -23,6 +23,7 @@ inline constexpr LPCSTR kSubProjectFileName = "ZAQ.DAT";
 // The file for info. A sub-project's CPU record holds fileCode and its name block cpuName: the
 // handler gives the file code and model name of the CPU table's row for wCpuType, or wCpuType
 // itself and strCpuName when the table has no such row.
-std::vector<BYTE> InformationFileImage(const ZaqrPrjInf& info, WORD fileCode, const CString& cpuName);
+std::vector<BYTE> InformationFileImage(const ZaqrPrjInf& info, WORD fileCode,
+                                       const CString& cpuName);
 
 }  // namespace dtesk::zaqr

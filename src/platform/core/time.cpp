@@ -108,8 +108,7 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
   time_ = std::mktime(&fields);
 }
 
-CTime::CTime(const FILETIME& fileTime, int dst)
-    : time_(UnixSeconds(FileTimeToUInt64(fileTime))) {
+CTime::CTime(const FILETIME& fileTime, int dst) : time_(UnixSeconds(FileTimeToUInt64(fileTime))) {
   static_cast<void>(dst);
 }
 

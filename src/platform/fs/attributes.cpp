@@ -1,10 +1,10 @@
 #include "platform/fs/attributes.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -39,10 +39,14 @@ bool ParseHexText(std::string_view text, DWORD& value) {
   for (std::size_t i = 2; i < text.size(); ++i) {
     const char c = text[i];
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
     parsed = (parsed << 4) | static_cast<DWORD>(digit);
   }
   value = parsed;
@@ -53,7 +57,8 @@ std::size_t Align(std::size_t offset, std::size_t to) { return (offset + to - 1)
 
 std::uint32_t Load32(std::string_view bytes, std::size_t offset) {
   std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
   return value;
 }
 
@@ -66,15 +71,18 @@ std::string HexText(DWORD value) {
 // The stored value a file or directory has without the extended attribute.
 DWORD DefaultStored(const struct stat& st, std::string_view diskName) {
   DWORD value = S_ISREG(st.st_mode) ? kArchive : 0;
-  if (!diskName.empty() && diskName[0] == '.' && diskName != "." && diskName != "..") value |= kHidden;
+  if (!diskName.empty() && diskName[0] == '.' && diskName != "." && diskName != "..")
+    value |= kHidden;
   return value;
 }
 
 StoredAttributes FromRead(ssize_t length, const char* buffer, int error, dev_t device) {
   StoredAttributes stored;
   if (length < 0) {
-    if (error == EOPNOTSUPP) MarkUnsupported(device);
-    else if (error != ENODATA && error != ERANGE) stored.error = error;
+    if (error == EOPNOTSUPP)
+      MarkUnsupported(device);
+    else if (error != ENODATA && error != ERANGE)
+      stored.error = error;
     return stored;
   }
   ParseDosAttrib(std::string_view(buffer, static_cast<std::size_t>(length)), stored);
@@ -102,8 +110,9 @@ bool ParseDosAttrib(std::string_view blob, StoredAttributes& out) {
   if (binary) {
     std::size_t offset = Align(zero + 1, 2);
     if (offset + 4 > blob.size()) return false;
-    const unsigned version = static_cast<unsigned char>(blob[offset]) |
-                             (static_cast<unsigned>(static_cast<unsigned char>(blob[offset + 1])) << 8);
+    const unsigned version =
+        static_cast<unsigned char>(blob[offset]) |
+        (static_cast<unsigned>(static_cast<unsigned char>(blob[offset + 1])) << 8);
     offset = Align(offset + 4, 4);
     if (version == 1) {
       out.wordOffset = offset;
@@ -136,7 +145,8 @@ std::string FormatDosAttrib(DWORD attributes, const StoredAttributes& old) {
   const std::size_t structure = blob.size();
   blob.append(old.blob, oldStructure, std::string::npos);
   const std::size_t word = structure + (old.wordOffset - oldStructure);
-  for (int i = 0; i < 4; ++i) blob[word + static_cast<std::size_t>(i)] = static_cast<char>((attributes >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    blob[word + static_cast<std::size_t>(i)] = static_cast<char>((attributes >> (8 * i)) & 0xFF);
   return blob;
 }
 
@@ -154,7 +164,8 @@ StoredAttributes ReadStoredAt(const std::string& posix, dev_t device) {
   return FromRead(length, buffer, errno, device);
 }
 
-DWORD AttributesOf(const struct stat& st, std::string_view diskName, const StoredAttributes& stored) {
+DWORD AttributesOf(const struct stat& st, std::string_view diskName,
+                   const StoredAttributes& stored) {
   DWORD value = (stored.present ? stored.value : DefaultStored(st, diskName)) & kSettable;
   if (S_ISDIR(st.st_mode)) {
     value = (value & ~kArchive) | kDirectory | (stored.present ? stored.value & kArchive : 0);
@@ -169,8 +180,8 @@ int ChangeAttributes(int fd, const struct stat& st, std::string_view diskName, D
   if (old.error) return old.error;
   const DWORD keep = old.present ? old.value & ~kSettable : (S_ISDIR(st.st_mode) ? kDirectory : 0);
   const DWORD stored = keep | (attributes & kSettable);
-  const bool storedChanges = old.present ? old.value != stored
-                                         : (stored & kSettable) != DefaultStored(st, diskName);
+  const bool storedChanges =
+      old.present ? old.value != stored : (stored & kSettable) != DefaultStored(st, diskName);
   const bool isDirectory = S_ISDIR(st.st_mode);
   const bool makeReadOnly = !isDirectory && (attributes & kReadOnly) && (st.st_mode & 0222);
   const bool makeWritable = !isDirectory && !(attributes & kReadOnly) && (st.st_mode & 0222) == 0;

@@ -1,10 +1,10 @@
 #pragma once
 
-// Windows attributes of entries on disk. Read-only: the mode has no write bit, or the stored attribute
-// says so. Hidden, system and archive (and the stored read-only bit) live in the extended attribute
-// user.DOSATTRIB: written as the text "0x<hex>", read in that form and in the binary form Linux file
-// servers write (a hex text, then version, level and a structure holding the attribute word). Without
-// the attribute: archive for regular files, hidden for names that begin with a dot.
+// Windows attributes of entries on disk. Read-only: the mode has no write bit, or the stored
+// attribute says so. Hidden, system and archive (and the stored read-only bit) live in the extended
+// attribute user.DOSATTRIB: written as the text "0x<hex>", read in that form and in the binary form
+// Linux file servers write (a hex text, then version, level and a structure holding the attribute
+// word). Without the attribute: archive for regular files, hidden for names that begin with a dot.
 
 #include <sys/stat.h>
 
@@ -28,9 +28,9 @@ inline constexpr DWORD kSettable = kReadOnly | kHidden | kSystem | kArchive;
 struct StoredAttributes {
   bool present = false;
   DWORD value = 0;
-  std::string blob;          // the raw value
+  std::string blob;            // the raw value
   std::size_t wordOffset = 0;  // of the attribute word in a binary value; 0 for the text form
-  int error = 0;             // errno of a failed read (not "no such attribute" or "not supported")
+  int error = 0;  // errno of a failed read (not "no such attribute" or "not supported")
 };
 
 // Parses a user.DOSATTRIB value; false when it is neither form.
@@ -45,10 +45,11 @@ StoredAttributes ReadStored(int fd, dev_t device);
 StoredAttributes ReadStoredAt(const std::string& posix, dev_t device);
 
 // The attribute word (without "normal") of an entry with status `st` and name `diskName`.
-DWORD AttributesOf(const struct stat& st, std::string_view diskName, const StoredAttributes& stored);
+DWORD AttributesOf(const struct stat& st, std::string_view diskName,
+                   const StoredAttributes& stored);
 
-// Changes the settable bits of the entry open as `fd` to `attributes`, in an order that never leaves
-// a read-only file writable after a failure in between. 0 or an errno.
+// Changes the settable bits of the entry open as `fd` to `attributes`, in an order that never
+// leaves a read-only file writable after a failure in between. 0 or an errno.
 int ChangeAttributes(int fd, const struct stat& st, std::string_view diskName, DWORD attributes);
 
 // Sets the archive bit of a file (after creating or writing it); keeps the stored read-only, hidden

@@ -12,9 +12,9 @@
 #include <memory>
 #include <mutex>
 
+#include "dtesk/drive_map.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
-#include "dtesk/drive_map.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
@@ -39,9 +39,11 @@ DWORD ResolveDirectoryCall(const char* path, detail::Resolved& out) {
 }
 
 bool IsCurrentDirectory(const std::string& posix) {
-  struct stat here {}, there {};
-  return sys::StatAt(AT_FDCWD, ".", &here, 0) == 0 && sys::StatAt(AT_FDCWD, posix.c_str(), &there, 0) == 0 &&
-         here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+  struct stat here {
+  }, there{};
+  return sys::StatAt(AT_FDCWD, ".", &here, 0) == 0 &&
+         sys::StatAt(AT_FDCWD, posix.c_str(), &there, 0) == 0 && here.st_dev == there.st_dev &&
+         here.st_ino == there.st_ino;
 }
 
 // Open searches of _findfirst, by handle.
@@ -118,11 +120,14 @@ int _rmdir(const char* path) {
   if (S_ISLNK(st.st_mode)) {
     // A directory link goes as a link; its target stays.
     if (!detail::IsDirectoryEntry(r.posix)) return FailCrt(ERROR_DIRECTORY);
-    return sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) == 0 ? 0 : FailCrt(detail::WindowsErrorFromErrno(errno));
+    return sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) == 0
+               ? 0
+               : FailCrt(detail::WindowsErrorFromErrno(errno));
   }
   if (!S_ISDIR(st.st_mode)) return FailCrt(ERROR_DIRECTORY);
   detail::EntryStatus status;
-  if (detail::StatusAt(r.posix, r.diskName, false, status) == 0 && (status.attributes & detail::kReadOnly)) {
+  if (detail::StatusAt(r.posix, r.diskName, false, status) == 0 &&
+      (status.attributes & detail::kReadOnly)) {
     return FailCrt(ERROR_ACCESS_DENIED);
   }
   if (IsCurrentDirectory(r.posix)) return FailCrt(ERROR_SHARING_VIOLATION);
@@ -152,14 +157,16 @@ int remove(const char* path) {
 }
 
 int rename(const char* oldName, const char* newName) {
-  return Result((oldName && newName) ? detail::RenameEntry(oldName, newName) : ERROR_INVALID_PARAMETER);
+  return Result((oldName && newName) ? detail::RenameEntry(oldName, newName)
+                                     : ERROR_INVALID_PARAMETER);
 }
 
 std::intptr_t _findfirst(const char* pattern, _finddata_t* data) {
   auto search = std::make_unique<Search>();
   if (const DWORD error = search->snapshot.Start(pattern)) {
     SetLastError(error);
-    errno = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES)
+    errno = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+             error == ERROR_NO_MORE_FILES)
                 ? ENOENT
                 : EINVAL;
     return -1;
@@ -217,7 +224,8 @@ char* _tempnam(const char*, const char* prefix) {
     const std::string posix = detail::JoinPosix(directory, *disk);
     auto windows = PosixToWindowsPath(posix);
     if (!windows || windows->size() >= MAX_PATH) break;
-    const int fd = sys::OpenAt(AT_FDCWD, posix.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    const int fd =
+        sys::OpenAt(AT_FDCWD, posix.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       FailCrt(detail::WindowsErrorFromErrno(errno));

@@ -1,8 +1,8 @@
 #pragma once
 
 // The Windows C run-time's file calls, with Windows semantics on POSIX, and the two Win32 calls on
-// the current directory. Paths are Windows paths in the process code page (both '\' and '/' accepted);
-// names resolve without regard to case (see the file layer's name rules).
+// the current directory. Paths are Windows paths in the process code page (both '\' and '/'
+// accepted); names resolve without regard to case (see the file layer's name rules).
 //
 // Every failing call sets errno as the Windows C run-time does and the thread's last error
 // (GetLastError) to the Windows code:
@@ -41,12 +41,12 @@ inline constexpr int _S_IREAD = 0x0100;
 inline constexpr int _S_IWRITE = 0x0080;
 
 struct _finddata_t {
-  unsigned attrib;           // attribute word (_A_*; 0x400 marks a directory link)
-  std::time_t time_create;   // seconds since 1970 (creation time, see CFileFind)
+  unsigned attrib;          // attribute word (_A_*; 0x400 marks a directory link)
+  std::time_t time_create;  // seconds since 1970 (creation time, see CFileFind)
   std::time_t time_access;
   std::time_t time_write;
-  ULONG size;                // low 32 bits of the size
-  char name[_MAX_PATH];      // name in the code page
+  ULONG size;            // low 32 bits of the size
+  char name[_MAX_PATH];  // name in the code page
 };
 
 // Makes `path` a full Windows path without touching the disk: drive-absolute, drive-relative
@@ -67,8 +67,8 @@ DTESK_API int _mkdir(const char* path);
 // Removes an empty directory (a directory link is removed as a link, its target untouched):
 // 0, or -1 with ENOTEMPTY, ENOENT, EACCES (read-only, the current directory, a file).
 DTESK_API int _rmdir(const char* path);
-// Looks only at _S_IWRITE: present makes the entry writable, absent makes it read-only. 0, or -1 with
-// ENOENT.
+// Looks only at _S_IWRITE: present makes the entry writable, absent makes it read-only. 0, or -1
+// with ENOENT.
 DTESK_API int _chmod(const char* path, int mode);
 // mode 0 (exists), 2 (writable), 4 (readable), 6 (both): 0 when allowed; -1 with ENOENT (missing),
 // EACCES (mode 2 or 6 on a read-only entry), EINVAL (another mode).
@@ -90,8 +90,8 @@ DTESK_API int _findnext(std::intptr_t handle, _finddata_t* data);
 DTESK_API int _findclose(std::intptr_t handle);
 
 // A new, unique name "<temp>\<prefix><counter>" in the system temporary directory ($TMPDIR, else
-// /tmp, in its Windows form; `dir` is not used). The name is reserved: an empty file of that name is
-// created exclusively with mode 0600, so no prepared link can redirect a write to it. Returns a
+// /tmp, in its Windows form; `dir` is not used). The name is reserved: an empty file of that name
+// is created exclusively with mode 0600, so no prepared link can redirect a write to it. Returns a
 // malloc'ed Windows path (release with free), or null (errno set) when no name could be reserved.
 DTESK_API char* _tempnam(const char* dir, const char* prefix);
 

@@ -33,16 +33,16 @@ constexpr std::time_t kRacySeconds = 2;
 // Network and user-space file systems, where inotify does not see changes made elsewhere.
 bool IsRemoteFileSystem(long type) {
   switch (static_cast<unsigned long>(type)) {
-    case 0x6969:        // NFS
-    case 0x517B:        // SMB
-    case 0xFF534D42:    // CIFS
-    case 0xFE534D42:    // SMB2
-    case 0x65735546:    // FUSE
-    case 0x01021997:    // 9P
-    case 0x73757245:    // Coda
-    case 0x564C:        // NCP
-    case 0x47504653:    // GPFS
-    case 0x00C36400:    // Ceph
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x65735546:  // FUSE
+    case 0x01021997:  // 9P
+    case 0x73757245:  // Coda
+    case 0x564C:      // NCP
+    case 0x47504653:  // GPFS
+    case 0x00C36400:  // Ceph
       return true;
     default:
       return false;
@@ -122,7 +122,8 @@ class HashIndex {
     for (std::size_t next = (hole + 1) & mask_; tags_[next] != kEmpty; next = (next + 1) & mask_) {
       const std::size_t home = hashes_[next] & mask_;
       // The slot may move into the hole unless its home lies after the hole, up to it.
-      const bool homeBetween = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      const bool homeBetween =
+          hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
       if (homeBetween) continue;
       Put(hole, hashes_[next], items_[next]);
       hole = next;
@@ -134,7 +135,9 @@ class HashIndex {
   static constexpr std::uint8_t kEmpty = 0;
 
   // The top bits of the hash (the bottom ones choose the slot), never kEmpty.
-  static std::uint8_t TagOf(std::uint64_t hash) { return static_cast<std::uint8_t>((hash >> 57) | 0x80); }
+  static std::uint8_t TagOf(std::uint64_t hash) {
+    return static_cast<std::uint8_t>((hash >> 57) | 0x80);
+  }
 
   void Put(std::size_t slot, std::uint64_t hash, std::uint32_t item) {
     tags_[slot] = TagOf(hash);
@@ -171,9 +174,9 @@ struct Listing {
   timespec mtime{};
   timespec ctime{};
   std::time_t scannedAt = 0;
-  int watch = -1;  // -1: not watched, checked by time stamps
+  int watch = -1;                    // -1: not watched, checked by time stamps
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
-  std::uint64_t changes = 0;  // entries added, removed or retyped since it was read
+  std::uint64_t changes = 0;         // entries added, removed or retyped since it was read
 
   // The two names a lookup compares share one cache line (short names are held inside the
   // strings); the type is kept beside, in `types`.
@@ -181,11 +184,11 @@ struct Listing {
     std::string folded;  // folded code-page name; "" when the name cannot be opened by it
     std::string name;    // spelling on disk ("" for a free item)
   };
-  std::vector<Entry> entries;       // by item number; free items are reused
-  std::vector<unsigned char> types; // DT_* of each item
-  std::vector<std::uint32_t> free;  // item numbers of free items
-  HashIndex byName;                 // spelling on disk -> item
-  HashIndex byFolded;               // folded name -> items (several when spellings differ in case)
+  std::vector<Entry> entries;        // by item number; free items are reused
+  std::vector<unsigned char> types;  // DT_* of each item
+  std::vector<std::uint32_t> free;   // item numbers of free items
+  HashIndex byName;                  // spelling on disk -> item
+  HashIndex byFolded;                // folded name -> items (several when spellings differ in case)
 
   static constexpr std::uint32_t kNoItem = 0xFFFFFFFFu;
 
@@ -208,7 +211,9 @@ struct Listing {
     return folded;
   }
 
-  void Add(const std::string& name, unsigned char type) { Add(std::string(name), FoldedForm(name), type); }
+  void Add(const std::string& name, unsigned char type) {
+    Add(std::string(name), FoldedForm(name), type);
+  }
 
   void Add(std::string name, std::string folded, unsigned char type) {
     const std::uint64_t hash = HashName(name);
@@ -362,7 +367,6 @@ class DirectoryCache {
     return generation_ == generation;
   }
 
-
   int Visit(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
             bool* openFailed) {
     std::lock_guard lock(mutex_);
@@ -441,8 +445,8 @@ class DirectoryCache {
   }
 
  private:
-  int FindHeld(const std::string& directory, const std::string_view* exact, const std::string& folded,
-               bool verify, EntryAnswer& answer, bool* listFailed) {
+  int FindHeld(const std::string& directory, const std::string_view* exact,
+               const std::string& folded, bool verify, EntryAnswer& answer, bool* listFailed) {
     *listFailed = false;
     answer.generation = generation_;
     Listing* listing = nullptr;
@@ -466,9 +470,9 @@ class DirectoryCache {
           return error;
         }
         const bool same = st.st_dev == listing->device && st.st_ino == listing->inode;
-        const bool unchanged = same && (listing->watch >= 0 ||
-                                        (SameTime(st.st_mtim, listing->mtime) &&
-                                         SameTime(st.st_ctim, listing->ctime)));
+        const bool unchanged =
+            same && (listing->watch >= 0 || (SameTime(st.st_mtim, listing->mtime) &&
+                                             SameTime(st.st_ctim, listing->ctime)));
         if (!unchanged) listing = nullptr;
       }
     }
@@ -498,7 +502,8 @@ class DirectoryCache {
   // A directory being read by List without the cache held: what its watch reported meanwhile.
   struct Reading {
     std::string directory;
-    bool changed;  // a change that may concern the directory was applied, or the cache started again
+    bool
+        changed;  // a change that may concern the directory was applied, or the cache started again
   };
 
   int VisitHeld(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
@@ -611,8 +616,8 @@ class DirectoryCache {
   // The exact spelling first, else the smallest spelling with the same folded name. An exact
   // ASCII spelling always lies in the bucket of its folded name, so one lookup serves both there;
   // other names can convert back to another byte form, so their spelling is looked up on its own.
-  static bool Lookup(const Listing& listing, const std::string_view* exact, const std::string& folded,
-                     EntryAnswer& answer) {
+  static bool Lookup(const Listing& listing, const std::string_view* exact,
+                     const std::string& folded, EntryAnswer& answer) {
     auto answerWith = [&](std::uint32_t item) {
       answer.diskName = listing.entries[item].name;
       answer.type = listing.types[item];
@@ -627,7 +632,8 @@ class DirectoryCache {
         spelt = item;
         return true;
       }
-      if (smallest == Listing::kNoItem || entry.name < listing.entries[smallest].name) smallest = item;
+      if (smallest == Listing::kNoItem || entry.name < listing.entries[smallest].name)
+        smallest = item;
       return false;
     });
     if (spelt != Listing::kNoItem) return answerWith(spelt);
@@ -791,7 +797,8 @@ class DirectoryCache {
   // Whether `path` is `directory` or lies below it.
   static bool IsWithin(const std::string& path, const std::string& directory) {
     return path.size() >= directory.size() && path.compare(0, directory.size(), directory) == 0 &&
-           (path.size() == directory.size() || path[directory.size()] == '/' || directory.back() == '/');
+           (path.size() == directory.size() || path[directory.size()] == '/' ||
+            directory.back() == '/');
   }
 
   static std::string JoinPath(const std::string& directory, const std::string& name) {
@@ -799,9 +806,9 @@ class DirectoryCache {
   }
 
   CacheLock mutex_;
-  std::uint64_t generation_ = 1;   // counts the changes applied and listings dropped
-  std::uint64_t drops_ = 0;        // counts the listings dropped or replaced
-  int inotify_ = -2;  // -2: not yet opened; -1: unavailable
+  std::uint64_t generation_ = 1;  // counts the changes applied and listings dropped
+  std::uint64_t drops_ = 0;       // counts the listings dropped or replaced
+  int inotify_ = -2;              // -2: not yet opened; -1: unavailable
   struct PathHash {
     std::size_t operator()(const std::string& path) const { return HashName(path); }
   };
@@ -823,29 +830,34 @@ DirectoryCache& Cache() {
 
 }  // namespace
 
-int FindEntry(const std::string& directory, const std::string_view* exact, const std::string& folded,
-              bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
+int FindEntry(const std::string& directory, const std::string_view* exact,
+              const std::string& folded, bool verify, bool drain, EntryAnswer& answer,
+              bool* listFailed) {
   return Cache().Find(directory, exact, folded, verify, drain, answer, listFailed);
 }
 
 int FindEntryIfStanding(std::span<const ListingStamp> stand, std::uint64_t drops,
                         const std::string& directory, const std::string_view* exact,
-                        const std::string& folded, bool drain, EntryAnswer& answer, bool* listFailed) {
+                        const std::string& folded, bool drain, EntryAnswer& answer,
+                        bool* listFailed) {
   return Cache().FindIfStanding(stand, drops, directory, exact, folded, drain, answer, listFailed);
 }
 
-int VisitDirectory(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
-                   bool* openFailed) {
+int VisitDirectory(const std::string& directory, bool verify, bool reread,
+                   const EntryVisitor& visit, bool* openFailed) {
   return Cache().Visit(directory, verify, reread, visit, openFailed);
 }
 
-int ListDirectory(const std::string& directory, bool verify, const EntryVisitor& visit, bool* openFailed) {
+int ListDirectory(const std::string& directory, bool verify, const EntryVisitor& visit,
+                  bool* openFailed) {
   return Cache().List(directory, verify, visit, openFailed);
 }
 
 bool CacheUnchangedSince(std::uint64_t generation) { return Cache().UnchangedSince(generation); }
 
-void ForgetUnwatchedListingsOnWayTo(const std::string& path) { Cache().ForgetUnwatchedOnWayTo(path); }
+void ForgetUnwatchedListingsOnWayTo(const std::string& path) {
+  Cache().ForgetUnwatchedOnWayTo(path);
+}
 
 void DropDirectoryCache() { Cache().DropAll(); }
 

@@ -2,45 +2,88 @@
 
 #include <cerrno>
 
+#include "dtesk/cstring.h"
 #include "dtesk/exceptions.h"
 #include "dtesk/last_error.h"
-#include "dtesk/cstring.h"
 
 namespace dtesk::platform::detail {
 
 DWORD WindowsErrorFromErrno(int error) {
   switch (error) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case EISDIR: return ERROR_ACCESS_DENIED;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
-    case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case EBUSY: case ETXTBSY: case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
-    case EXDEV: return ERROR_NOT_SAME_DEVICE;
-    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_IO_DEVICE;
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return ERROR_SHARING_VIOLATION;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
+    case ELOOP:
+      return ERROR_CANT_RESOLVE_FILENAME;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_IO_DEVICE;
   }
 }
 
 int CrtErrnoFromWindowsError(DWORD error) {
   switch (error) {
-    case 2: case 3: case 15: case 18: case 53: case 67: case 161: case 206: return ENOENT;
-    case 5: case 16: case 65: case 82: return EACCES;
-    case 80: case 183: return EEXIST;
-    case 145: return ENOTEMPTY;
-    case 112: return ENOSPC;
-    case 4: return EMFILE;
-    case 6: return EBADF;
-    case 17: return EXDEV;
-    case 8: return ENOMEM;
-    default: return (error >= 19 && error <= 36) ? EACCES : EINVAL;
+    case 2:
+    case 3:
+    case 15:
+    case 18:
+    case 53:
+    case 67:
+    case 161:
+    case 206:
+      return ENOENT;
+    case 5:
+    case 16:
+    case 65:
+    case 82:
+      return EACCES;
+    case 80:
+    case 183:
+      return EEXIST;
+    case 145:
+      return ENOTEMPTY;
+    case 112:
+      return ENOSPC;
+    case 4:
+      return EMFILE;
+    case 6:
+      return EBADF;
+    case 17:
+      return EXDEV;
+    case 8:
+      return ENOMEM;
+    default:
+      return (error >= 19 && error <= 36) ? EACCES : EINVAL;
   }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // Fault injection for tests: every system call of the file layer passes through one seam, grouped
-// into the kinds below. A ScopedFault makes the Nth call of one kind (counted from the scope's start,
-// 1-based) fail with a chosen errno; the call is not made. Without an active scope the seam costs one
-// relaxed atomic load per call.
+// into the kinds below. A ScopedFault makes the Nth call of one kind (counted from the scope's
+// start, 1-based) fail with a chosen errno; the call is not made. Without an active scope the seam
+// costs one relaxed atomic load per call.
 //
 // Scopes nest: each one watches its own kind and counts independently. They are process-wide (not
 // per thread); tests that use them run their file calls on one thread.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dtesk/last_error.h"
+#include "dtesk/separators.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_ops.h"
@@ -16,7 +17,6 @@
 #include "platform/fs/private_content.h"
 #include "platform/fs/resolve.h"
 #include "platform/fs/sys.h"
-#include "dtesk/separators.h"
 
 namespace {
 
@@ -32,10 +32,10 @@ using detail::Throw;
 
 struct CFile::Replacement {
   detail::PrivateContent content;
-  int entryFd = -1;       // the entry replaced, open and locked until the end; -1 for a new file
-  std::string path;       // the Windows path, for a new file's last look before it is put in place
-  bool hadData = false;   // the entry held content, which a crash after the rename must not cost
-  bool failed = false;    // a change of the new content failed (and was thrown)
+  int entryFd = -1;      // the entry replaced, open and locked until the end; -1 for a new file
+  std::string path;      // the Windows path, for a new file's last look before it is put in place
+  bool hadData = false;  // the entry held content, which a crash after the rename must not cost
+  bool failed = false;   // a change of the new content failed (and was thrown)
 
   // Takes over the open entry (if any) and makes the private file for it. 0 or the Windows error
   // (the entry then closed).
@@ -43,8 +43,9 @@ struct CFile::Replacement {
     entryFd = opened.fd;
     path = opened.resolved.windows;
     hadData = entryFd >= 0 && opened.st.st_size > 0;
-    const int error = content.Create(opened.resolved.Parent(), opened.resolved.posix, opened.resolved.diskName,
-                                     entryFd, entryFd >= 0 ? &opened.st : nullptr);
+    const int error =
+        content.Create(opened.resolved.Parent(), opened.resolved.posix, opened.resolved.diskName,
+                       entryFd, entryFd >= 0 ? &opened.st : nullptr);
     if (!error) return ERROR_SUCCESS;
     Finish();
     return error == ENOENT ? ERROR_PATH_NOT_FOUND : detail::ErrorFromErrno(error);
@@ -61,7 +62,8 @@ struct CFile::Replacement {
         return ERROR_FILE_EXISTS;
       }
     }
-    const int error = content.Commit(entryFd >= 0 ? Placement::replace : Placement::newEntry, hadData);
+    const int error =
+        content.Commit(entryFd >= 0 ? Placement::replace : Placement::newEntry, hadData);
     if (error == EEXIST) return ERROR_FILE_EXISTS;
     return error ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
   }
@@ -273,7 +275,8 @@ ULONGLONG CFile::GetLength() const {
 void CFile::SetLength(ULONGLONG length) {
   if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
   if (access_ == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
-  if (sys::Truncate(fd_, static_cast<off_t>(length)) != 0) FailChange(detail::ErrorFromErrno(errno));
+  if (sys::Truncate(fd_, static_cast<off_t>(length)) != 0)
+    FailChange(detail::ErrorFromErrno(errno));
 }
 
 void CFile::Flush() {
@@ -318,14 +321,16 @@ void CFile::Abort() {
 CString CFile::GetFilePath() const { return m_strFileName; }
 
 CString CFile::GetFileName() const {
-  const std::string_view path(m_strFileName.GetString(), static_cast<std::size_t>(m_strFileName.GetLength()));
+  const std::string_view path(m_strFileName.GetString(),
+                              static_cast<std::size_t>(m_strFileName.GetLength()));
   const std::size_t separator = LastPathSeparator(path);
   return CString(separator == kNoSeparator ? path : path.substr(separator + 1));
 }
 
 CString CFile::GetFileTitle() const {
   const CString name = GetFileName();
-  return CString(detail::TitleOf(std::string_view(name.GetString(), static_cast<std::size_t>(name.GetLength()))));
+  return CString(detail::TitleOf(
+      std::string_view(name.GetString(), static_cast<std::size_t>(name.GetLength()))));
 }
 
 void CFile::SetFilePath(LPCTSTR newName) { m_strFileName = newName; }

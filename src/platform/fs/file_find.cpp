@@ -1,10 +1,10 @@
 #include "platform/fs/file_find.h"
 
 #include "dtesk/last_error.h"
+#include "dtesk/separators.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/names.h"
 #include "platform/fs/search.h"
-#include "dtesk/separators.h"
 
 using dtesk::platform::detail::SearchSnapshot;
 
@@ -45,7 +45,8 @@ void CFileFind::Close() {
 
 namespace {
 
-const SearchSnapshot::Details* DetailsOf(const std::unique_ptr<SearchSnapshot>& search, long current) {
+const SearchSnapshot::Details* DetailsOf(const std::unique_ptr<SearchSnapshot>& search,
+                                         long current) {
   if (!search || current < 0) return nullptr;
   return &search->DetailsOf(static_cast<std::size_t>(current));
 }

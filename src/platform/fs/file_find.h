@@ -3,9 +3,9 @@
 // CFileFind: the MFC directory search. FindFile takes one snapshot of the entries matching the
 // pattern (names and types only; sizes, times and attributes are read when first asked for, per
 // entry). Entries come in the order of their upper-cased names, "." and ".." first in a directory
-// that is not a drive root. Wildcards as Windows applies them: without regard to case, "*.*" matches
-// every name, a pattern ending in "*." the names without extension. A pattern without wildcards that
-// names a directory finds that directory's own entry.
+// that is not a drive root. Wildcards as Windows applies them: without regard to case, "*.*"
+// matches every name, a pattern ending in "*." the names without extension. A pattern without
+// wildcards that names a directory finds that directory's own entry.
 //
 //   FindFile result                        last error
 //   TRUE (at least one entry)              0
@@ -23,11 +23,11 @@
 
 #include <memory>
 
+#include "dtesk/cstring.h"
 #include "dtesk/export.h"
 #include "dtesk/object.h"
 #include "dtesk/time.h"
 #include "dtesk/types.h"
-#include "dtesk/cstring.h"
 
 inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
@@ -62,7 +62,7 @@ class DTESK_API CFileFind : public CObject {
   // The full path of the searched directory, without a trailing separator (except a drive root).
   virtual CString GetRoot() const;
 
-  virtual BOOL GetLastWriteTime(FILETIME* time) const;   // UTC
+  virtual BOOL GetLastWriteTime(FILETIME* time) const;  // UTC
   virtual BOOL GetLastAccessTime(FILETIME* time) const;
   virtual BOOL GetCreationTime(FILETIME* time) const;
   virtual BOOL GetLastWriteTime(CTime& time) const;

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,7 +46,8 @@ bool NoReplaceUnsupported(dev_t device) {
 // directory). 0 or an errno.
 int RenameNoReplace(const std::string& from, const std::string& to, const struct stat& st) {
   if (!NoReplaceUnsupported(st.st_dev)) {
-    if (sys::RenameAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (sys::RenameAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+      return 0;
     if (errno != EINVAL) return errno;
     struct stat target {};
     const bool intoItself = S_ISDIR(st.st_mode) && to.compare(0, from.size() + 1, from + "/") == 0;
@@ -72,7 +73,8 @@ int RenameNoReplace(const std::string& from, const std::string& to, const struct
 
 // A temporary sibling name for a change of case on a directory that folds case itself.
 std::string SiblingName(const std::string& parent, int attempt) {
-  return JoinPosix(parent, ".dtesk-rename-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
+  return JoinPosix(parent,
+                   ".dtesk-rename-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
 }
 
 }  // namespace
@@ -101,7 +103,8 @@ DWORD RemoveFile(std::string_view path) {
     if (S_ISDIR(link.st_mode)) return ERROR_ACCESS_DENIED;
     if (S_ISLNK(link.st_mode)) {
       if (IsDirectoryEntry(r.posix)) return ERROR_ACCESS_DENIED;  // a directory link
-      return sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+      return sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) == 0 ? ERROR_SUCCESS
+                                                              : ErrorFromErrno(errno);
     }
     const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
@@ -120,8 +123,10 @@ DWORD RemoveFile(std::string_view path) {
     if (!error) error = AcquireForDelete(fd);
     if (!error) {
       const StoredAttributes stored = ReadStored(fd, st.st_dev);
-      if (stored.error) error = ErrorFromErrno(stored.error);
-      else if (AttributesOf(st, r.diskName, stored) & kReadOnly) error = ERROR_ACCESS_DENIED;
+      if (stored.error)
+        error = ErrorFromErrno(stored.error);
+      else if (AttributesOf(st, r.diskName, stored) & kReadOnly)
+        error = ERROR_ACCESS_DENIED;
     }
     if (!error && sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) != 0) error = ErrorFromErrno(errno);
     CloseQuietly(fd);
@@ -199,9 +204,10 @@ DWORD FillStatus(const struct statx& sx, std::string_view diskName, bool isLink,
   out.attributes = AttributesOf(st, diskName, stored) | (isLink ? kReparsePoint : 0);
   out.write = ToFileTime(st.st_mtim);
   out.access = ToFileTime(st.st_atim);
-  out.creation = (sx.stx_mask & STATX_BTIME)
-                     ? FileTimeFromUnix(static_cast<time_t>(sx.stx_btime.tv_sec), sx.stx_btime.tv_nsec)
-                     : out.write;
+  out.creation =
+      (sx.stx_mask & STATX_BTIME)
+          ? FileTimeFromUnix(static_cast<time_t>(sx.stx_btime.tv_sec), sx.stx_btime.tv_nsec)
+          : out.write;
   return ERROR_SUCCESS;
 }
 
@@ -296,7 +302,8 @@ DWORD SetReadOnly(std::string_view path, bool readOnly) {
     const StoredAttributes stored = ReadStored(fd, st.st_dev);
     if (stored.error) return stored.error;
     const DWORD settable = AttributesOf(st, diskName, stored) & kSettable;
-    return ChangeAttributes(fd, st, diskName, readOnly ? settable | kReadOnly : settable & ~kReadOnly);
+    return ChangeAttributes(fd, st, diskName,
+                            readOnly ? settable | kReadOnly : settable & ~kReadOnly);
   });
 }
 

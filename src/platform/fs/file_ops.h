@@ -42,7 +42,8 @@ struct EntryStatus {
 
 // Status of the entry at `posix` (following links); `isLink` adds the reparse-point attribute.
 DWORD StatusAt(const std::string& posix, std::string_view diskName, bool isLink, EntryStatus& out);
-// Status of the file open as `fd`, whose name on disk is `diskName` (as StatusAt; `fullPath` not set).
+// Status of the file open as `fd`, whose name on disk is `diskName` (as StatusAt; `fullPath` not
+// set).
 DWORD StatusOfOpen(int fd, std::string_view diskName, EntryStatus& out);
 // Status of the entry `path` names.
 DWORD Status(std::string_view path, EntryStatus& out);

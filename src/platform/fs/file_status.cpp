@@ -3,15 +3,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dtesk/file.h"
 #include "dtesk/last_error.h"
+#include "dtesk/separators.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/errors.h"
-#include "dtesk/file.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
 #include "platform/fs/open_file.h"
 #include "platform/fs/sys.h"
-#include "dtesk/separators.h"
 
 // CFile's static calls on named files: status, times and attributes, removal and renaming.
 
@@ -111,8 +111,12 @@ void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
   CFileStatus current;
   if (!GetStatus(fileName, current)) Throw(GetLastError(), name);
   detail::OpenedFile opened;
-  const auto setAttributes = [&](BYTE attributes) { return detail::SetAttributes(fileName, attributes); };
-  const auto openForTimes = [&] { return detail::OpenFile(fileName, modeWrite | shareDenyWrite, opened); };
+  const auto setAttributes = [&](BYTE attributes) {
+    return detail::SetAttributes(fileName, attributes);
+  };
+  const auto openForTimes = [&] {
+    return detail::OpenFile(fileName, modeWrite | shareDenyWrite, opened);
+  };
   const auto setTimes = [&](const timespec* times) {
     const int result = sys::Futimens(opened.fd, times);
     const int error = errno;
@@ -159,6 +163,7 @@ void CFile::Remove(LPCTSTR fileName) {
 }
 
 void CFile::Rename(LPCTSTR oldName, LPCTSTR newName) {
-  const DWORD error = (oldName && newName) ? detail::RenameEntry(oldName, newName) : ERROR_INVALID_PARAMETER;
+  const DWORD error =
+      (oldName && newName) ? detail::RenameEntry(oldName, newName) : ERROR_INVALID_PARAMETER;
   if (error) Throw(error, CString(oldName));
 }

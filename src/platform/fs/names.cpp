@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dtesk/last_error.h"
 #include "dtesk/codepage.h"
+#include "dtesk/last_error.h"
 
 namespace dtesk::platform::detail {
 namespace {
@@ -18,11 +18,21 @@ bool IsValidUtf8(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t length;
     unsigned value;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { length = 2; value = c & 0x1Fu; }
-    else if (c >= 0xE0 && c <= 0xEF) { length = 3; value = c & 0x0Fu; }
-    else if (c >= 0xF0 && c <= 0xF4) { length = 4; value = c & 0x07u; }
-    else return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      value = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      value = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      value = c & 0x07u;
+    } else
+      return false;
     if (i + length > s.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
       const auto t = static_cast<unsigned char>(s[i + k]);
@@ -48,7 +58,8 @@ DWORD CheckComponent(std::string_view component, bool allowWildcards) {
       ascii = false;
       break;
     }
-    if (IsForbiddenInName(c) && !(allowWildcards && (c == '*' || c == '?'))) return ERROR_INVALID_NAME;
+    if (IsForbiddenInName(c) && !(allowWildcards && (c == '*' || c == '?')))
+      return ERROR_INVALID_NAME;
   }
   if (ascii) return ERROR_SUCCESS;
   const CodePageInfo& cp = ActiveCodePage();

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "dtesk/types.h"
 #include "dtesk/codepage.h"
+#include "dtesk/types.h"
 
 namespace dtesk::platform::detail {
 
@@ -32,17 +32,18 @@ inline constexpr std::array<PathByte, 128> kPathBytes = [] {
   return table;
 }();
 
-// The on-disk form of a Windows name: UTF-8 (ASCII unchanged, no conversion). nullopt when the bytes
-// are not valid text of the code page (such a name can only match an entry stored as raw bytes).
+// The on-disk form of a Windows name: UTF-8 (ASCII unchanged, no conversion). nullopt when the
+// bytes are not valid text of the code page (such a name can only match an entry stored as raw
+// bytes).
 std::optional<std::string> NameToDisk(std::string_view component);
 
 struct WindowsName {
-  std::string name;   // code-page form
-  bool openable;      // false: listed with '?' in place of what cannot be expressed or is forbidden
+  std::string name;  // code-page form
+  bool openable;     // false: listed with '?' in place of what cannot be expressed or is forbidden
 };
 
-// The Windows form of a name on disk: UTF-8 converted to the code page; a name that is not UTF-8 but
-// well-formed in the code page passed through raw; anything that cannot be expressed, and every
+// The Windows form of a name on disk: UTF-8 converted to the code page; a name that is not UTF-8
+// but well-formed in the code page passed through raw; anything that cannot be expressed, and every
 // character Windows forbids in names (\ : * ? " < > | and controls), shown as '?'.
 WindowsName NameFromDisk(std::string_view diskName);
 
@@ -55,9 +56,8 @@ std::string FoldName(std::string_view name);
 // The same into `folded`, reusing its storage.
 void FoldNameInto(std::string_view name, std::string& folded);
 
-
-// A separator byte of a Windows path ('\' or '/'); it counts only where it is a whole character, which
-// the callers find by walking characters (platform/text/separators.h for the last one).
+// A separator byte of a Windows path ('\' or '/'); it counts only where it is a whole character,
+// which the callers find by walking characters (platform/text/separators.h for the last one).
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // "a.b.c" -> "a.b"; ".x" -> ""; "abc" -> "abc".

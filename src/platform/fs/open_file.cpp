@@ -24,7 +24,9 @@ constexpr UINT kShareMask = 0x70;
 constexpr UINT kShareExclusive = 0x10;
 
 // shareCompat (0) and shareExclusive share nothing.
-bool SharesNothing(UINT flags) { return (flags & kShareMask) == 0 || (flags & kShareMask) == kShareExclusive; }
+bool SharesNothing(UINT flags) {
+  return (flags & kShareMask) == 0 || (flags & kShareMask) == kShareExclusive;
+}
 
 // Whether the entry at `posix`, open with status `st`, is rewritten in place rather than replaced:
 // a rename would split a file with several hard links from its other names, and put a file in
@@ -33,7 +35,8 @@ DWORD RewrittenInPlace(const std::string& posix, const struct stat& st, bool& in
   inPlace = st.st_nlink > 1;
   if (inPlace) return ERROR_SUCCESS;
   struct stat own {};
-  if (sys::StatAt(AT_FDCWD, posix.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);
+  if (sys::StatAt(AT_FDCWD, posix.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+    return ErrorFromErrno(errno);
   inPlace = S_ISLNK(own.st_mode);
   return ERROR_SUCCESS;
 }
@@ -45,7 +48,8 @@ void CloseQuietly(int fd) {
 // Whether `path`, resolved now, still names the entry `before` opened.
 bool ResolvesAgainTo(std::string_view path, const Resolved& before) {
   Resolved now;
-  return ResolveForFile(path, now, false) == ERROR_SUCCESS && now.exists && now.posix == before.posix;
+  return ResolveForFile(path, now, false) == ERROR_SUCCESS && now.exists &&
+         now.posix == before.posix;
 }
 
 // Flags of every open of an existing entry. A FIFO or device that the listing could not tell

@@ -36,11 +36,11 @@ struct OpenedFile {
 // listing shows as such is never opened; any other is opened without blocking (a FIFO without a
 // writer, a device without a carrier) and refused on its descriptor.
 // An open for reading resolves without draining the directory cache's queue, and drains it once the
-// file is open and locked: when nothing changed meanwhile, the listing's answers stand for the whole
-// open, and an entry the listing knows as a regular file needs no look at the descriptor (`out.st`
-// then stays empty unless `needStatus`). When something changed, the name is resolved again and the
-// descriptor checked as for every other open.
-// True for the DT_* types of a FIFO, socket or device.
+// file is open and locked: when nothing changed meanwhile, the listing's answers stand for the
+// whole open, and an entry the listing knows as a regular file needs no look at the descriptor
+// (`out.st` then stays empty unless `needStatus`). When something changed, the name is resolved
+// again and the descriptor checked as for every other open. True for the DT_* types of a FIFO,
+// socket or device.
 bool ListedAsSpecial(unsigned char type);
 
 DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStatus = true);

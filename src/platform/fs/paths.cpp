@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <atomic>
 #include <list>
 #include <mutex>
 
-#include "dtesk/last_error.h"
+#include "dtesk/codepage.h"
 #include "dtesk/drive_map.h"
+#include "dtesk/last_error.h"
+#include "dtesk/separators.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/names.h"
 #include "platform/fs/sys.h"
-#include "dtesk/codepage.h"
-#include "dtesk/separators.h"
 
 namespace dtesk::platform {
 namespace {
@@ -58,8 +58,9 @@ void SplitInto(std::string_view text, Parts& parts) {
   const CodePageInfo& cp = ActiveCodePage();
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t size =
-        static_cast<unsigned char>(text[i]) < 0x80 ? 1 : CharSizeAt(cp, text.data(), i, text.size());
+    const std::size_t size = static_cast<unsigned char>(text[i]) < 0x80
+                                 ? 1
+                                 : CharSizeAt(cp, text.data(), i, text.size());
     if (size == 1 && detail::IsSeparator(text[i])) {
       if (i > start) parts.push_back(text.substr(start, i - start));
       start = i + 1;
@@ -73,11 +74,12 @@ void SplitInto(std::string_view text, Parts& parts) {
 // a wildcard anywhere but in the last part when `pattern` allows them there.
 DWORD SplitAsciiInto(std::string_view text, detail::PathParts& parts, bool pattern) {
   std::size_t start = 0;
-  bool wildcard = false;          // in the part being read
-  bool earlierWildcard = false;   // in a part that turned out not to be the last
+  bool wildcard = false;         // in the part being read
+  bool earlierWildcard = false;  // in a part that turned out not to be the last
   for (std::size_t i = 0; i < text.size(); ++i) {
     const detail::PathByte kind = detail::kPathBytes[static_cast<unsigned char>(text[i])];
-    if (kind == detail::PathByte::kName) [[likely]] continue;
+    if (kind == detail::PathByte::kName) [[likely]]
+      continue;
     switch (kind) {
       case detail::PathByte::kName:
         break;
@@ -221,7 +223,8 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
     root = std::string(path.substr(0, 2)) + "\\";
     rest = path.substr(2);
     const bool sameDrive = std::toupper(static_cast<unsigned char>(path[0])) ==
-                           std::toupper(static_cast<unsigned char>(currentDirectory.empty() ? 0 : currentDirectory[0]));
+                           std::toupper(static_cast<unsigned char>(
+                               currentDirectory.empty() ? 0 : currentDirectory[0]));
     if ((rest.empty() || !IsSeparator(rest[0])) && sameDrive && HasDrive(currentDirectory)) {
       base = SplitComponents(currentDirectory.substr(2));
     }
@@ -230,7 +233,8 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
     rest = path;
   } else {
     root = std::string(currentDrive) + "\\";
-    base = SplitComponents(currentDirectory.substr(std::min<std::size_t>(2, currentDirectory.size())));
+    base =
+        SplitComponents(currentDirectory.substr(std::min<std::size_t>(2, currentDirectory.size())));
     rest = path;
   }
 
@@ -267,8 +271,9 @@ std::optional<std::string> CurrentWindowsDirectory() {
   std::string buffer(PATH_MAX, '\0');
   while (!sys::GetCwd(buffer.data(), buffer.size())) {
     if (errno != ERANGE) {
-      SetLastError(WindowsErrorFromErrno(errno) == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
-                                                                        : WindowsErrorFromErrno(errno));
+      SetLastError(WindowsErrorFromErrno(errno) == ERROR_FILE_NOT_FOUND
+                       ? ERROR_PATH_NOT_FOUND
+                       : WindowsErrorFromErrno(errno));
       return std::nullopt;
     }
     buffer.resize(buffer.size() * 2);
@@ -332,9 +337,9 @@ DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern) {
     }
   }
   // The parts end where their text does: anything after the last one is a separator run.
-  out.trailingSeparator = !out.components.empty() &&
-                          out.components.back().data() + out.components.back().size() !=
-                              fullPath.data() + fullPath.size();
+  out.trailingSeparator =
+      !out.components.empty() && out.components.back().data() + out.components.back().size() !=
+                                     fullPath.data() + fullPath.size();
   return ERROR_SUCCESS;
 }
 

@@ -29,7 +29,7 @@ class PathParts {
   void push_back(std::string_view part) {
     if (count_ == 0) base_ = part.data();  // every later part lies further into the same path
     parts_[count_++] = {static_cast<std::uint16_t>(part.data() - base_),
-                          static_cast<std::uint16_t>(part.size())};
+                        static_cast<std::uint16_t>(part.size())};
   }
   void clear() { count_ = 0; }
   std::size_t size() const { return count_; }
@@ -50,9 +50,9 @@ class PathParts {
 
 // A full Windows path taken apart: the POSIX directory of its drive and its components (code page).
 struct SplitPath {
-  std::string driveRoot;   // POSIX directory of the drive ("/" for C: by default), with room to grow
+  std::string driveRoot;  // POSIX directory of the drive ("/" for C: by default), with room to grow
   const std::string* mapping = nullptr;  // the drive map's string for it (the same while mapped)
-  PathParts components;     // into the path taken apart; empty for a drive root
+  PathParts components;                  // into the path taken apart; empty for a drive root
   bool trailingSeparator = false;
 };
 

@@ -46,7 +46,8 @@ int CopyXattrs(int from, int to) {
       value.resize(value.size() * 4);
     }
     if (size < 0) return errno;
-    if (sys::FsetXattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0 && errno != EOPNOTSUPP) {
+    if (sys::FsetXattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0 &&
+        errno != EOPNOTSUPP) {
       return errno;
     }
   }
@@ -83,7 +84,8 @@ int OpenUnnamed(const std::string& parent, mode_t mode) {
 }  // namespace
 
 bool IsPrivateName(std::string_view diskName) {
-  if (diskName.size() != kPrivatePrefix.size() + kPrivateDigits || !diskName.starts_with(kPrivatePrefix)) {
+  if (diskName.size() != kPrivatePrefix.size() + kPrivateDigits ||
+      !diskName.starts_with(kPrivatePrefix)) {
     return false;
   }
   const std::string_view digits = diskName.substr(kPrivatePrefix.size());
@@ -108,8 +110,10 @@ int PrivateContent::Create(const std::string& parent, const std::string& posix,
   for (int attempt = 0; fd_ < 0 && attempt < kNameAttempts; ++attempt) {
     const std::string candidate = JoinPosix(parent, PrivateName());
     fd_ = sys::OpenAt(AT_FDCWD, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (fd_ >= 0) private_ = candidate;
-    else if (errno != EEXIST) return errno;
+    if (fd_ >= 0)
+      private_ = candidate;
+    else if (errno != EEXIST)
+      return errno;
   }
   if (fd_ < 0) return EEXIST;
   int error = 0;

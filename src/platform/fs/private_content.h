@@ -66,8 +66,8 @@ class PrivateContent {
   void FlushDirectory() const;
 
   std::string parent_;
-  std::string target_;    // the entry's POSIX path
-  std::string private_;   // the private file's POSIX path; empty for an unnamed file
+  std::string target_;   // the entry's POSIX path
+  std::string private_;  // the private file's POSIX path; empty for an unnamed file
   int fd_ = -1;
 };
 

@@ -42,15 +42,15 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 struct FileReplacement::State {
-  std::string path;            // as passed
+  std::string path;  // as passed
   detail::Resolved resolved;
-  int lockFd = -1;             // the old file, held exclusively
+  int lockFd = -1;  // the old file, held exclusively
   struct stat old {};
   bool existed = false;
-  bool inPlace = false;        // several hard links or a symbolic link: rewrite the file itself
+  bool inPlace = false;  // several hard links or a symbolic link: rewrite the file itself
   detail::PrivateContent content;
-  std::string pending;         // content of an in-place rewrite, written at Commit
-  DWORD failure = 0;           // the first failure of a Write
+  std::string pending;  // content of an in-place rewrite, written at Commit
+  DWORD failure = 0;    // the first failure of a Write
 
   ~State() {
     content.Discard();
@@ -114,7 +114,8 @@ BOOL FileReplacement::Begin(LPCTSTR path, CFileException* error) {
         result = ERROR_ACCESS_DENIED;
       }
       struct stat link {};
-      if (!result && sys::StatAt(AT_FDCWD, state->resolved.posix.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!result &&
+          sys::StatAt(AT_FDCWD, state->resolved.posix.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0) {
         state->inPlace = S_ISLNK(link.st_mode) || opened.st.st_nlink > 1;
       }
     }
@@ -132,7 +133,8 @@ BOOL FileReplacement::Begin(LPCTSTR path, CFileException* error) {
 
 void FileReplacement::Write(const void* data, UINT count) {
   if (!state_) CFileException::ThrowOsError(static_cast<LONG>(ERROR_INVALID_HANDLE));
-  if (state_->failure) CFileException::ThrowOsError(static_cast<LONG>(state_->failure), state_->path.c_str());
+  if (state_->failure)
+    CFileException::ThrowOsError(static_cast<LONG>(state_->failure), state_->path.c_str());
   const auto* bytes = static_cast<const char*>(data);
   if (state_->inPlace) {
     state_->pending.append(bytes, count);

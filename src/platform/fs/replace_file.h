@@ -4,9 +4,9 @@
 // at any point leaves the old file as it was.
 //
 // Begin resolves the entry and refuses as a create-and-write open would: 3 (directory missing),
-// 5 (read-only, a directory, hidden or system), 32 (open elsewhere), 123, 206; it then holds the file
-// exclusively until Commit or Abandon, so no other open of it succeeds meanwhile. The content goes
-// to a new private file in the same directory (see private_content.h), which takes the owner,
+// 5 (read-only, a directory, hidden or system), 32 (open elsewhere), 123, 206; it then holds the
+// file exclusively until Commit or Abandon, so no other open of it succeeds meanwhile. The content
+// goes to a new private file in the same directory (see private_content.h), which takes the owner,
 // group, mode and extended attributes of the old file (its DOS attributes with archive set).
 // Commit flushes it to the disk (when the old file held data) and renames it over exactly that
 // entry, so the name keeps its spelling. On any failure the old file is untouched and the new one
@@ -17,8 +17,8 @@
 
 #include <memory>
 
-#include "dtesk/export.h"
 #include "dtesk/exceptions.h"
+#include "dtesk/export.h"
 #include "dtesk/types.h"
 
 namespace dtesk::platform {

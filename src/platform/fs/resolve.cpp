@@ -4,13 +4,13 @@
 
 #include <cerrno>
 
+#include "dtesk/codepage.h"
+#include "dtesk/drive_map.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/dir_cache.h"
-#include "dtesk/drive_map.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/names.h"
 #include "platform/fs/sys.h"
-#include "dtesk/codepage.h"
 
 namespace dtesk::platform::detail {
 namespace {
@@ -29,7 +29,8 @@ DWORD CheckDirectory(const std::string& posix, unsigned char listed, bool* isLin
   }
   *isLink = S_ISLNK(st.st_mode);
   if (*isLink && sys::StatAt(AT_FDCWD, posix.c_str(), &st, 0) != 0) {
-    return (errno == ENOENT || errno == ELOOP) ? ERROR_PATH_NOT_FOUND : WindowsErrorFromErrno(errno);
+    return (errno == ENOENT || errno == ELOOP) ? ERROR_PATH_NOT_FOUND
+                                               : WindowsErrorFromErrno(errno);
   }
   return S_ISDIR(st.st_mode) ? ERROR_SUCCESS : ERROR_DIRECTORY;
 }
@@ -41,9 +42,9 @@ DWORD CheckDirectory(const std::string& posix, unsigned char listed, bool* isLin
 struct DirectoryMemo {
   const CodePageInfo* codePage = nullptr;  // null: nothing remembered
   const std::string* mapping = nullptr;    // the drive map's string for the drive
-  std::string windowsPrefix;               // the full Windows path up to the last component, as given
-  std::string posix;                       // the directory's POSIX path
-  std::vector<ListingStamp> stamps;        // of the lookups of its components
+  std::string windowsPrefix;         // the full Windows path up to the last component, as given
+  std::string posix;                 // the directory's POSIX path
+  std::vector<ListingStamp> stamps;  // of the lookups of its components
   std::uint64_t drops = 0;
 };
 
@@ -79,8 +80,8 @@ void Remember(std::string_view windowsPrefix, const std::string* mapping, const 
 bool IsDirectoryEntry(const std::string& posix, bool* isLink) {
   struct stat st {};
   if (isLink) {
-    *isLink = sys::StatAt(AT_FDCWD, posix.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-              S_ISLNK(st.st_mode);
+    *isLink =
+        sys::StatAt(AT_FDCWD, posix.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
   }
   return sys::StatAt(AT_FDCWD, posix.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
@@ -103,7 +104,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
   split.driveRoot = std::move(out.posix);  // an earlier resolution's storage, if any
   if (const DWORD error = SplitFullPath(fullPath, split, pattern)) return error;
   out.trailingSeparator = split.trailingSeparator;
-  std::string& current = out.posix;  // grows component by component
+  std::string& current = out.posix;      // grows component by component
   current = std::move(split.driveRoot);  // reserved with room for the rest
   if (split.components.empty()) {
     out.isRoot = true;
@@ -114,8 +115,8 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
     return ERROR_SUCCESS;
   }
   // The full path up to its last component, which takes its spelling on disk.
-  const std::string_view windowsPrefix =
-      fullPath.substr(0, static_cast<std::size_t>(split.components.back().data() - fullPath.data()));
+  const std::string_view windowsPrefix = fullPath.substr(
+      0, static_cast<std::size_t>(split.components.back().data() - fullPath.data()));
   const std::size_t lastIndex = split.components.size() - 1;
   // Through a remembered directory, the one lookup made must find its listings as stamped;
   // otherwise the walk starts again from the drive.
@@ -148,8 +149,8 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       const std::string folded = FoldName(component);
       const std::string_view* exact = convertible ? &disk : nullptr;
       const int error =
-          memo ? FindEntryIfStanding(memo->stamps, memo->drops, current, exact, folded, drain, answer,
-                                     &listFailed)
+          memo ? FindEntryIfStanding(memo->stamps, memo->drops, current, exact, folded, drain,
+                                     answer, &listFailed)
                : FindEntry(current, exact, folded, verify, drain && i == 0, answer, &listFailed);
       const bool failed = error != 0 && (listFailed || error != ENOENT);
       if (memo && failed) {
@@ -187,14 +188,18 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
     }
     const std::size_t parentLength = current.size();
     if (current.empty() || current.back() != '/') current += '/';
-    if (found) current += answer.diskName;
-    else if (convertible) current += disk;
+    if (found)
+      current += answer.diskName;
+    else if (convertible)
+      current += disk;
     if (last) {
       out.parentLength = parentLength;
       out.exists = found;
       out.type = answer.type;
-      if (found) out.diskName = std::move(answer.diskName);
-      else if (convertible) out.diskName = disk;
+      if (found)
+        out.diskName = std::move(answer.diskName);
+      else if (convertible)
+        out.diskName = disk;
       out.givenName = component;
       if (memorable && !memo) Remember(windowsPrefix, split.mapping, out, stamps, drops);
       // The full path's own buffer becomes `windows`, its last component in the spelling on disk.
@@ -202,9 +207,12 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       out.windows = std::move(full);
       out.windows.resize(prefixLength);
       out.nameOffset = prefixLength;
-      if (!found) out.windows += out.givenName;
-      else if (IsAscii(out.diskName)) out.windows += out.diskName;
-      else out.windows += NameFromDisk(out.diskName).name;
+      if (!found)
+        out.windows += out.givenName;
+      else if (IsAscii(out.diskName))
+        out.windows += out.diskName;
+      else
+        out.windows += NameFromDisk(out.diskName).name;
       return ERROR_SUCCESS;
     }
     if (!found) return ERROR_PATH_NOT_FOUND;

@@ -13,10 +13,10 @@
 namespace dtesk::platform::detail {
 
 struct Resolved {
-  std::string windows;      // full Windows path, its last component in its spelling on disk
-  std::string givenName;    // the last component as the caller spelled it
-  std::string posix;        // POSIX path of the entry (existing components in their spelling)
-  std::string diskName;     // last component on disk ("" when it cannot be expressed there)
+  std::string windows;           // full Windows path, its last component in its spelling on disk
+  std::string givenName;         // the last component as the caller spelled it
+  std::string posix;             // POSIX path of the entry (existing components in their spelling)
+  std::string diskName;          // last component on disk ("" when it cannot be expressed there)
   std::size_t nameOffset = 0;    // of the last component in `windows`
   std::size_t parentLength = 0;  // of the holding directory's path in `posix`
 
@@ -26,8 +26,8 @@ struct Resolved {
   std::string Parent() const { return posix.substr(0, parentLength); }
 
   bool exists = false;
-  bool isRoot = false;      // the path is a drive root
-  bool throughLink = false; // a directory on the way is a symbolic link
+  bool isRoot = false;       // the path is a drive root
+  bool throughLink = false;  // a directory on the way is a symbolic link
   bool trailingSeparator = false;
 
   // How the directory cache answered (see CacheUnchangedSince): its generation at the first lookup

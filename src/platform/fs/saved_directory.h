@@ -1,8 +1,8 @@
 #pragma once
 
 // SavedCurrentDirectory keeps a handle on the process's current directory and puts the process back
-// into exactly that directory when it is destroyed (or on Restore), whatever happened meanwhile: the
-// directory may be longer than 260 bytes, outside every mapped drive, renamed, or even removed.
+// into exactly that directory when it is destroyed (or on Restore), whatever happened meanwhile:
+// the directory may be longer than 260 bytes, outside every mapped drive, renamed, or even removed.
 //
 // If the handle cannot be taken (too many open files) the object reports error 4 (also as the
 // thread's last error) and the operation that wanted it must fail before it changes anything.

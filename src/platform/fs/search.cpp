@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "dtesk/last_error.h"
+#include "dtesk/separators.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
@@ -17,7 +18,6 @@
 #include "platform/fs/resolve.h"
 #include "platform/fs/sys.h"
 #include "platform/fs/wildcard.h"
-#include "dtesk/separators.h"
 
 namespace dtesk::platform::detail {
 namespace {
@@ -46,7 +46,8 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   const bool wildcards = HasWildcards(namePart);
   std::optional<std::string> full;
   if (wildcards) {
-    const std::string_view directoryPart = cut == std::string_view::npos ? "." : given.substr(0, cut + 1);
+    const std::string_view directoryPart =
+        cut == std::string_view::npos ? "." : given.substr(0, cut + 1);
     full = FullPath(directoryPart);
     if (full && !full->empty() && !EndsWithBackslash(*full)) *full += '\\';
     if (full) *full += namePart;
@@ -62,8 +63,9 @@ DWORD SearchSnapshot::Start(const char* pattern) {
     if (error) return error == ERROR_DIRECTORY ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND;
     if (!resolved.exists) return ERROR_PATH_NOT_FOUND;
     const DWORD check = CheckIsDirectory(resolved.posix);
-    return check == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND
-                                  : check == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : check;
+    return check == ERROR_SUCCESS     ? ERROR_FILE_NOT_FOUND
+           : check == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND
+                                      : check;
   }
   const std::string_view name = std::string_view(*full).substr(separator + 1);
   if (const DWORD error = ResolveFull(*full, resolved, wildcards)) return error;
@@ -80,7 +82,8 @@ DWORD SearchSnapshot::Start(const char* pattern) {
     entries_.push_back(std::move(entry));
   } else {
     const bool isDriveRoot = root_.size() == 3;
-    if (const DWORD error = ListDirectory(posixDirectory_, name, isDriveRoot, resolved.throughLink)) {
+    if (const DWORD error =
+            ListDirectory(posixDirectory_, name, isDriveRoot, resolved.throughLink)) {
       return error;
     }
   }
@@ -104,8 +107,10 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
     const bool plain = IsPlainDiskName(diskName);
     if (!plain) converted = NameFromDisk(diskName).name;
     const std::string_view windowsName = plain ? diskName : std::string_view(converted);
-    if (!listedFolded.empty()) folded.assign(listedFolded);
-    else FoldNameInto(windowsName, folded);
+    if (!listedFolded.empty())
+      folded.assign(listedFolded);
+    else
+      FoldNameInto(windowsName, folded);
     if (!matcher.MatchesFolded(folded)) return;
     Entry entry;
     entry.name = plain ? std::string(diskName) : std::move(converted);

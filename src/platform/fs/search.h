@@ -15,7 +15,7 @@ namespace dtesk::platform::detail {
 class SearchSnapshot {
  public:
   struct Entry {
-    std::string name;      // code page ('?' for what cannot be expressed)
+    std::string name;  // code page ('?' for what cannot be expressed)
     std::string diskName;
     bool isDirectory = false;
     bool isLink = false;

@@ -37,8 +37,8 @@ struct Roles {
 Roles RolesOf(UINT access, UINT share) {
   access &= 3;
   share &= kShareMask;
-  return {access == 0 || access == 2, access == 1 || access == 2,
-          share == kShareDenyRead, share == kShareDenyWrite};
+  return {access == 0 || access == 2, access == 1 || access == 2, share == kShareDenyRead,
+          share == kShareDenyWrite};
 }
 
 int SetByte(int fd, LockByte byte, short type) {
@@ -63,7 +63,10 @@ int HeldElsewhere(int fd, LockByte byte) {
 
 // 1 when another open's roles conflict with `roles`, 0 when none does, -1 on failure.
 int Conflicts(int fd, const Roles& roles) {
-  const struct { bool mine; LockByte theirs; } checks[] = {
+  const struct {
+    bool mine;
+    LockByte theirs;
+  } checks[] = {
       {roles.reads, kDeniesReading},
       {roles.writes, kDeniesWriting},
       {roles.deniesReading, kReads},
@@ -78,7 +81,10 @@ int Conflicts(int fd, const Roles& roles) {
 }
 
 int Publish(int fd, const Roles& roles, short type) {
-  const struct { bool mine; LockByte byte; } bytes[] = {
+  const struct {
+    bool mine;
+    LockByte byte;
+  } bytes[] = {
       {roles.reads, kReads},
       {roles.writes, kWrites},
       {roles.deniesReading, kDeniesReading},
@@ -91,7 +97,9 @@ int Publish(int fd, const Roles& roles, short type) {
 }
 
 void Pause(int attempt) {
-  struct timespec delay {0, 200000L * (attempt + 1)};
+  struct timespec delay {
+    0, 200000L * (attempt + 1)
+  };
   nanosleep(&delay, nullptr);
 }
 

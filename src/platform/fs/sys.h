@@ -2,8 +2,8 @@
 
 // The one seam between the file layer and the operating system: every system call the layer makes
 // goes through these wrappers. Each returns what the POSIX call returns (-1 with errno on failure),
-// retries EINTR, and lets a ScopedFault of its kind fail it instead (see fault_injection.h). A build
-// on another system supplies these same calls.
+// retries EINTR, and lets a ScopedFault of its kind fail it instead (see fault_injection.h). A
+// build on another system supplies these same calls.
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "dtesk/last_error.h"
+#include "dtesk/separators.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
@@ -19,7 +20,6 @@
 #include "platform/fs/resolve.h"
 #include "platform/fs/sharing.h"
 #include "platform/fs/sys.h"
-#include "dtesk/separators.h"
 
 namespace dtesk::platform {
 namespace {
@@ -55,14 +55,16 @@ int ReadEntries(int fd, std::vector<RawEntry>& entries) {
 
 }  // namespace
 
-int ListPosixDirectory(const std::string& posixDirectory, bool throughLink,
-                       const std::function<void(std::string_view diskName, unsigned char type)>& visit) {
+int ListPosixDirectory(
+    const std::string& posixDirectory, bool throughLink,
+    const std::function<void(std::string_view diskName, unsigned char type)>& visit) {
   bool openFailed = false;
-  return detail::ListDirectory(posixDirectory, throughLink,
-                               [&](std::string_view diskName, unsigned char type, std::string_view) {
-                                 if (diskName != "." && diskName != "..") visit(diskName, type);
-                               },
-                               &openFailed);
+  return detail::ListDirectory(
+      posixDirectory, throughLink,
+      [&](std::string_view diskName, unsigned char type, std::string_view) {
+        if (diskName != "." && diskName != "..") visit(diskName, type);
+      },
+      &openFailed);
 }
 
 DirectoryHandle::~DirectoryHandle() {
@@ -121,7 +123,8 @@ DWORD FindChild(int fd, const char* name, std::string& diskName) {
   std::vector<std::string> matches;
   for (const RawEntry& entry : entries) {
     detail::WindowsName windows = detail::NameFromDisk(entry.diskName);
-    if (windows.openable && detail::FoldName(windows.name) == folded) matches.push_back(entry.diskName);
+    if (windows.openable && detail::FoldName(windows.name) == folded)
+      matches.push_back(entry.diskName);
   }
   if (matches.empty()) return ERROR_FILE_NOT_FOUND;
   diskName = *std::min_element(matches.begin(), matches.end());
@@ -160,11 +163,13 @@ DWORD DirectoryHandle::List(std::vector<WalkEntry>& entries) const {
   for (const RawEntry& entry : raw) {
     detail::WindowsName windows = detail::NameFromDisk(entry.diskName);
     WalkEntry walk{windows.name, EntryType::other, 0, windows.openable};
-    struct stat own {}, target {};
+    struct stat own {
+    }, target{};
     const bool haveOwn = sys::StatAt(fd_, entry.diskName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
     const bool haveTarget = haveOwn && sys::StatAt(fd_, entry.diskName.c_str(), &target, 0) == 0;
     if (haveOwn && S_ISLNK(own.st_mode)) {
-      walk.type = haveTarget && S_ISDIR(target.st_mode) ? EntryType::directoryLink : EntryType::fileLink;
+      walk.type =
+          haveTarget && S_ISDIR(target.st_mode) ? EntryType::directoryLink : EntryType::fileLink;
     } else if (haveOwn && S_ISDIR(own.st_mode)) {
       walk.type = EntryType::directory;
     } else if (haveOwn && S_ISREG(own.st_mode)) {
@@ -172,7 +177,8 @@ DWORD DirectoryHandle::List(std::vector<WalkEntry>& entries) const {
     }
     if (haveTarget) {
       const std::string posix = detail::JoinPosix(posixPath_, entry.diskName);
-      walk.attributes = detail::AttributesOf(target, entry.diskName, detail::ReadStoredAt(posix, target.st_dev));
+      walk.attributes =
+          detail::AttributesOf(target, entry.diskName, detail::ReadStoredAt(posix, target.st_dev));
     }
     if (walk.type == EntryType::directoryLink || walk.type == EntryType::fileLink) {
       walk.attributes |= detail::kReparsePoint;
@@ -203,10 +209,13 @@ DWORD DirectoryHandle::RemoveFile(const char* name) const {
       if (!error) error = detail::AcquireForDelete(fd);
       if (!error) {
         const detail::StoredAttributes stored = detail::ReadStored(fd, st.st_dev);
-        if (stored.error) error = detail::WindowsErrorFromErrno(stored.error);
-        else if (detail::AttributesOf(st, diskName, stored) & detail::kReadOnly) error = ERROR_ACCESS_DENIED;
+        if (stored.error)
+          error = detail::WindowsErrorFromErrno(stored.error);
+        else if (detail::AttributesOf(st, diskName, stored) & detail::kReadOnly)
+          error = ERROR_ACCESS_DENIED;
       }
-      if (!error && sys::UnlinkAt(fd_, diskName.c_str(), 0) != 0) error = detail::WindowsErrorFromErrno(errno);
+      if (!error && sys::UnlinkAt(fd_, diskName.c_str(), 0) != 0)
+        error = detail::WindowsErrorFromErrno(errno);
       sys::Close(fd);
     }
   } else if (!error && sys::UnlinkAt(fd_, diskName.c_str(), 0) != 0) {
@@ -230,10 +239,12 @@ DWORD DirectoryHandle::RemoveDirectory(const char* name) const {
     error = ERROR_DIRECTORY;
   } else if (!error) {
     const std::string posix = detail::JoinPosix(posixPath_, diskName);
-    if (detail::AttributesOf(own, diskName, detail::ReadStoredAt(posix, own.st_dev)) & detail::kReadOnly) {
+    if (detail::AttributesOf(own, diskName, detail::ReadStoredAt(posix, own.st_dev)) &
+        detail::kReadOnly) {
       error = ERROR_ACCESS_DENIED;
     } else if (sys::UnlinkAt(fd_, diskName.c_str(), AT_REMOVEDIR) != 0) {
-      error = (errno == ENOTEMPTY || errno == EEXIST) ? ERROR_DIR_NOT_EMPTY : detail::WindowsErrorFromErrno(errno);
+      error = (errno == ENOTEMPTY || errno == EEXIST) ? ERROR_DIR_NOT_EMPTY
+                                                      : detail::WindowsErrorFromErrno(errno);
     }
   }
   if (error) SetLastError(error);
@@ -252,8 +263,10 @@ DWORD DirectoryHandle::MakeWritable(const char* name) const {
       struct stat st {};
       int failure = sys::Fstat(fd, &st) == 0 ? 0 : errno;
       if (!failure) {
-        const DWORD attributes = detail::AttributesOf(st, diskName, detail::ReadStored(fd, st.st_dev));
-        failure = detail::ChangeAttributes(fd, st, diskName, attributes & detail::kSettable & ~detail::kReadOnly);
+        const DWORD attributes =
+            detail::AttributesOf(st, diskName, detail::ReadStored(fd, st.st_dev));
+        failure = detail::ChangeAttributes(fd, st, diskName,
+                                           attributes & detail::kSettable & ~detail::kReadOnly);
       }
       sys::Close(fd);
       if (failure) error = detail::WindowsErrorFromErrno(failure);
@@ -266,8 +279,8 @@ DWORD DirectoryHandle::MakeWritable(const char* name) const {
 namespace {
 
 // Whether `fullPath`, ending in '\' + `name`, resolves in its directory to the entry spelt `name`
-// on disk: a name the path layer takes as it is (ASCII, nothing it refuses, no trailing dot or space
-// that it would drop) in a path it does not refuse for its length.
+// on disk: a name the path layer takes as it is (ASCII, nothing it refuses, no trailing dot or
+// space that it would drop) in a path it does not refuse for its length.
 bool NamesEntryByNameAlone(std::string_view name, std::string_view fullPath) {
   if (name.empty() || name == "." || name == ".." || fullPath.size() >= MAX_PATH) return false;
   if (fullPath.size() <= name.size() || fullPath.substr(fullPath.size() - name.size()) != name ||
@@ -279,10 +292,12 @@ bool NamesEntryByNameAlone(std::string_view name, std::string_view fullPath) {
 
 }  // namespace
 
-DWORD DirectoryHandle::RemoveFileMadeWritable(std::string_view name, std::string_view fullPath) const {
+DWORD DirectoryHandle::RemoveFileMadeWritable(std::string_view name,
+                                              std::string_view fullPath) const {
   if (fd_ >= 0 && NamesEntryByNameAlone(name, fullPath)) {
     const std::string diskName(name);
-    const detail::WritableRemoval removal = detail::RemoveIfWritableFile(fd_, diskName.c_str(), diskName);
+    const detail::WritableRemoval removal =
+        detail::RemoveIfWritableFile(fd_, diskName.c_str(), diskName);
     if (removal.kind == detail::WritableRemoval::done) {
       if (removal.error) detail::FailCrt(removal.error);
       return removal.error;

@@ -44,19 +44,20 @@ DTESK_API DWORD RemoveFileMadeWritable(std::string_view path);
 // `visit`: its spelling on disk and its DT_* type (DT_UNKNOWN where not known). The entries come
 // from the listing that name resolution keeps of the directory, taken now when there is none, so a
 // walk that reads a directory this way and then resolves paths in it reads it once. The reading
-// itself does not hold up other threads' lookups, so several threads may walk at once. `throughLink`: the path goes through a symbolic link. 0, or the errno of
-// reading (nothing visited then). `visit` runs while the listing is held: it must not look at
-// paths through this library.
-DTESK_API int ListPosixDirectory(const std::string& posixDirectory, bool throughLink,
-                                 const std::function<void(std::string_view diskName, unsigned char type)>& visit);
+// itself does not hold up other threads' lookups, so several threads may walk at once.
+// `throughLink`: the path goes through a symbolic link. 0, or the errno of reading (nothing visited
+// then). `visit` runs while the listing is held: it must not look at paths through this library.
+DTESK_API int ListPosixDirectory(
+    const std::string& posixDirectory, bool throughLink,
+    const std::function<void(std::string_view diskName, unsigned char type)>& visit);
 
 enum class EntryType { file, directory, directoryLink, fileLink, other };
 
 struct WalkEntry {
-  std::string name;       // in the code page
+  std::string name;  // in the code page
   EntryType type;
-  DWORD attributes;       // Windows attribute word
-  bool openable;          // false when the name on disk cannot be expressed (listed with '?')
+  DWORD attributes;  // Windows attribute word
+  bool openable;     // false when the name on disk cannot be expressed (listed with '?')
 };
 
 class DTESK_API DirectoryHandle {

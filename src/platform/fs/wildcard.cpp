@@ -1,7 +1,7 @@
 #include "platform/fs/wildcard.h"
 
-#include "platform/fs/names.h"
 #include "dtesk/codepage.h"
+#include "platform/fs/names.h"
 
 namespace dtesk::platform::detail {
 namespace {
@@ -14,7 +14,8 @@ void Characters(std::string_view s, std::vector<std::size_t>& starts) {
     return;
   }
   const CodePageInfo& cp = ActiveCodePage();
-  for (std::size_t i = 0; i < s.size(); i += CharSizeAt(cp, s.data(), i, s.size())) starts.push_back(i);
+  for (std::size_t i = 0; i < s.size(); i += CharSizeAt(cp, s.data(), i, s.size()))
+    starts.push_back(i);
   starts.push_back(s.size());
 }
 
@@ -50,8 +51,10 @@ WildcardMatcher::WildcardMatcher(std::string_view pattern)
     noExtension_ = noExtension_ || pattern_[keep - 1] == '.';
     --keep;
   }
-  if (keep > 0) pattern_.resize(keep);
-  else noExtension_ = false;
+  if (keep > 0)
+    pattern_.resize(keep);
+  else
+    noExtension_ = false;
 
   std::vector<std::size_t> chars;
   Characters(pattern_, chars);
@@ -60,9 +63,12 @@ WildcardMatcher::WildcardMatcher(std::string_view pattern)
     const std::string_view ch(pattern_.data() + chars[i], length);
     const char next = chars[i + 1] < pattern_.size() ? pattern_[chars[i + 1]] : '\0';
     Op op = Op::literal;
-    if (ch == "*") op = Op::star;
-    else if (ch == "?") op = Op::question;
-    else if (ch == "." && (next == '*' || next == '?')) op = Op::dot;
+    if (ch == "*")
+      op = Op::star;
+    else if (ch == "?")
+      op = Op::question;
+    else if (ch == "." && (next == '*' || next == '?'))
+      op = Op::dot;
     // Runs of '*' match what one '*' matches.
     if (op == Op::star && !elements_.empty() && elements_.back().op == Op::star) continue;
     elements_.push_back({op, chars[i], length});

@@ -46,9 +46,9 @@ class WildcardMatcher {
   std::string pattern_;  // folded and rewritten
   std::vector<Element> elements_;
   bool noExtension_ = false;
-  bool simple_ = true;  // literals of one byte and '*' only
-  std::vector<std::size_t> chars_;   // scratch: character starts of the name
-  std::vector<char> table_;          // scratch: the (element, character) table
+  bool simple_ = true;              // literals of one byte and '*' only
+  std::vector<std::size_t> chars_;  // scratch: character starts of the name
+  std::vector<char> table_;         // scratch: the (element, character) table
 };
 
 }  // namespace dtesk::platform::detail

@@ -43,7 +43,8 @@ constexpr unsigned MapDouble(unsigned c, const DoubleRange (&ranges)[N], bool to
   return c;
 }
 
-// Full-width Latin, Greek and Cyrillic letters of code page 932 (the Cyrillic lower case skips 847F).
+// Full-width Latin, Greek and Cyrillic letters of code page 932 (the Cyrillic lower case skips
+// 847F).
 constexpr DoubleRange kCase932[] = {
     {0x8281, 0x8260, 26}, {0x83BF, 0x839F, 24}, {0x8470, 0x8440, 15}, {0x8480, 0x844F, 18}};
 // Full-width Latin letters of 936 and 949 (rows A3), and of 950 (lower case split over two rows).
@@ -70,14 +71,14 @@ constexpr CodePageInfo DoubleByte(UINT number, const char* iconvName, const Byte
   return cp;
 }
 
-constexpr CodePageInfo k932 = DoubleByte(
-    932, "CP932", {{0x81, 0x9F}, {0xE0, 0xFC}}, {{0x40, 0x7E}, {0x80, 0xFC}},
-    {{0x00, 0x7F}, {0xA1, 0xDF}}, Upper932, Lower932);
+constexpr CodePageInfo k932 =
+    DoubleByte(932, "CP932", {{0x81, 0x9F}, {0xE0, 0xFC}}, {{0x40, 0x7E}, {0x80, 0xFC}},
+               {{0x00, 0x7F}, {0xA1, 0xDF}}, Upper932, Lower932);
 constexpr CodePageInfo k936 = DoubleByte(936, "CP936", {{0x81, 0xFE}}, {{0x40, 0x7E}, {0x80, 0xFE}},
                                          {{0x00, 0x80}}, UpperA3, LowerA3);
-constexpr CodePageInfo k949 = DoubleByte(949, "CP949", {{0x81, 0xFE}},
-                                         {{0x41, 0x5A}, {0x61, 0x7A}, {0x81, 0xFE}},
-                                         {{0x00, 0x7F}}, UpperA3, LowerA3);
+constexpr CodePageInfo k949 =
+    DoubleByte(949, "CP949", {{0x81, 0xFE}}, {{0x41, 0x5A}, {0x61, 0x7A}, {0x81, 0xFE}},
+               {{0x00, 0x7F}}, UpperA3, LowerA3);
 constexpr CodePageInfo k950 = DoubleByte(950, "CP950", {{0x81, 0xFE}}, {{0x40, 0x7E}, {0xA1, 0xFE}},
                                          {{0x00, 0x7F}}, Upper950, Lower950);
 
@@ -279,8 +280,8 @@ bool ConvertCharwise(const CodePageInfo& cp, iconv_t cd, std::string_view in, On
     const std::size_t size = valid != 0 ? valid : 1;
     const std::string_view one = in.substr(i, size);
     std::string converted;
-    const bool ok = size > 1 && Convert(cd, one, true, OnFailure::kStop, replacement, converted,
-                                        nullptr) &&
+    const bool ok = size > 1 &&
+                    Convert(cd, one, true, OnFailure::kStop, replacement, converted, nullptr) &&
                     !(converted.size() == 1 && static_cast<unsigned char>(converted[0]) < 0x80) &&
                     IsWellFormed(converted, cp);
     if (size == 1 && valid != 0)
@@ -344,7 +345,8 @@ bool IsWellFormed(std::string_view bytes, const CodePageInfo& cp) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b == 0) return false;
     if (cp.lead[b]) {
-      if (i + 1 >= bytes.size() || !cp.trail[static_cast<unsigned char>(bytes[i + 1])]) return false;
+      if (i + 1 >= bytes.size() || !cp.trail[static_cast<unsigned char>(bytes[i + 1])])
+        return false;
       ++i;
     } else if (!cp.single[b]) {
       return false;

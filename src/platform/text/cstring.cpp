@@ -128,7 +128,8 @@ CString::CString(const unsigned char* s) : CString(reinterpret_cast<const char*>
 CString::CString(char ch, int repeat) : data_(Clamp(repeat, static_cast<std::size_t>(-1)), ch) {}
 
 CString::CString(const char* s, int length)
-    : data_(s != nullptr ? s : "", s != nullptr ? Clamp(length, static_cast<std::size_t>(-1)) : 0) {}
+    : data_(s != nullptr ? s : "", s != nullptr ? Clamp(length, static_cast<std::size_t>(-1)) : 0) {
+}
 
 CString& CString::operator=(const char* s) {
   data_ = s != nullptr ? s : "";
@@ -245,19 +246,22 @@ int CString::ReverseFind(char ch) const {
 
 int CString::FindOneOf(const char* set) const {
   const CodePageInfo& cp = ActiveCodePage();
-  const std::size_t n = LeadingRunLength(cp, data_, [&](unsigned code) { return !SetHas(cp, set, code); });
+  const std::size_t n =
+      LeadingRunLength(cp, data_, [&](unsigned code) { return !SetHas(cp, set, code); });
   return n < data_.size() ? static_cast<int>(n) : -1;
 }
 
 CString& CString::MakeUpper() {
   const CodePageInfo& cp = ActiveCodePage();
-  MapCase(data_, [&](unsigned char b) { return cp.upper[b]; }, cp.upperDouble);
+  MapCase(
+      data_, [&](unsigned char b) { return cp.upper[b]; }, cp.upperDouble);
   return *this;
 }
 
 CString& CString::MakeLower() {
   const CodePageInfo& cp = ActiveCodePage();
-  MapCase(data_, [&](unsigned char b) { return cp.lower[b]; }, cp.lowerDouble);
+  MapCase(
+      data_, [&](unsigned char b) { return cp.lower[b]; }, cp.lowerDouble);
   return *this;
 }
 

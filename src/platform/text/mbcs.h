@@ -13,10 +13,10 @@
 namespace crt {
 
 // Results of _mbbtype.
-inline constexpr int _MBC_SINGLE = 0;   // a valid single-byte character
-inline constexpr int _MBC_LEAD = 1;     // a lead byte
-inline constexpr int _MBC_TRAIL = 2;    // a valid trail byte (type 1 asked)
-inline constexpr int _MBC_ILLEGAL = -1; // none of the above
+inline constexpr int _MBC_SINGLE = 0;    // a valid single-byte character
+inline constexpr int _MBC_LEAD = 1;      // a lead byte
+inline constexpr int _MBC_TRAIL = 2;     // a valid trail byte (type 1 asked)
+inline constexpr int _MBC_ILLEGAL = -1;  // none of the above
 
 // First occurrence of the character c (single byte, or lead << 8 | trail) in s, or nullptr.
 // c == 0 finds the terminating zero.

@@ -49,7 +49,8 @@ TEST(AllFormats, TablesAreKnownWithTheirExtents) {
     CString project = "C:\\";
     int found = -1;
     const auto lastKind = static_cast<SHORT>(format->kindCount);
-    EXPECT_FALSE(handler->Found(const_cast<S_RawFileInf*>(rows), &name, lastKind, &project, &found));
+    EXPECT_FALSE(
+        handler->Found(const_cast<S_RawFileInf*>(rows), &name, lastKind, &project, &found));
   }
 }
 

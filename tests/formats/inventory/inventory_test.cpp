@@ -87,10 +87,12 @@ TEST_F(InventoryTest, FindsEveryLayoutInWalkOrderAndChangesNothing) {
   const auto before = Contents(tree);
 
   using namespace attributes;
-  const std::vector<Found> everything = {
-      {"ZAQR", "ZAQR/USR/PLANT1", kProject},  {"ZAQR", "ZAQR/USR/PLANT1/CPU1", kSubProject},
-      {"UNIV", "cab", kProject},              {"ZAQM", "db", kProject},
-      {"ZAQKYN", "press", kProject},          {"ZAQKYN", "press/PRESS", kSubProject}};
+  const std::vector<Found> everything = {{"ZAQR", "ZAQR/USR/PLANT1", kProject},
+                                         {"ZAQR", "ZAQR/USR/PLANT1/CPU1", kSubProject},
+                                         {"UNIV", "cab", kProject},
+                                         {"ZAQM", "db", kProject},
+                                         {"ZAQKYN", "press", kProject},
+                                         {"ZAQKYN", "press/PRESS", kSubProject}};
   const struct {
     int maxDepth;
     std::size_t directories;

@@ -45,9 +45,8 @@ Listing ListAll(VEZTeskUNIVFileHandler& handler, const std::string& directory, U
   void* block = reinterpret_cast<void*>(1);
   LONG count = -1;
   CString path(directory.c_str());
-  listing.result = handler.GetAllFileList_SizeLimitation(&block, &count, &path, 121, sizeLimit,
-                                                         &listing.overSize, &listing.badName,
-                                                         &listing.hidden);
+  listing.result = handler.GetAllFileList_SizeLimitation(
+      &block, &count, &path, 121, sizeLimit, &listing.overSize, &listing.badName, &listing.hidden);
   listing.blockGiven = block != nullptr;
   if (block != nullptr) {
     auto* entries = static_cast<S_UnivFileEntry*>(block);
@@ -155,15 +154,15 @@ TEST_F(UnivEntryBytesTest, EntryIsTheExpectedByteImage) {
   ASSERT_EQ(listing.entries.size(), 1u);
 
   unsigned char expected[57] = {};
-  expected[0] = 10;                                           // tag
-  std::memcpy(expected + 2, "Data1.cab", 9);                  // name as on disk
-  const unsigned dosTime = (4u << 11) | (5u << 5) | (6u / 2); // 04:05:06
+  expected[0] = 10;                                            // tag
+  std::memcpy(expected + 2, "Data1.cab", 9);                   // name as on disk
+  const unsigned dosTime = (4u << 11) | (5u << 5) | (6u / 2);  // 04:05:06
   const unsigned dosDate = ((2001u - 1980u) << 9) | (2u << 5) | 3u;
   expected[16] = static_cast<unsigned char>(dosTime & 0xFF);
   expected[17] = static_cast<unsigned char>(dosTime >> 8);
   expected[18] = static_cast<unsigned char>(dosDate & 0xFF);
   expected[19] = static_cast<unsigned char>(dosDate >> 8);
-  expected[20] = 10;                                          // size, little-endian
+  expected[20] = 10;  // size, little-endian
   unsigned char actual[57];
   std::memcpy(actual, &listing.entries[0], 57);
   EXPECT_EQ(std::vector<unsigned char>(actual, actual + 57),

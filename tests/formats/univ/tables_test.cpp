@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dtesk/univ_file_handler.h"
 #include "dtesk/tables.h"
+#include "dtesk/univ_file_handler.h"
 
 namespace {
 

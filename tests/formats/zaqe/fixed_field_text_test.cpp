@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string Bytes(const std::vector<BYTE>& image) { return std::string(image.begin(), image.end()); }
+std::string Bytes(const std::vector<BYTE>& image) {
+  return std::string(image.begin(), image.end());
+}
 
 struct Writer {
   const char* field;
@@ -27,8 +29,8 @@ std::string ZaqrImage(WORD level, const std::string& title, const std::string& c
   return Bytes(dtesk::zaqr::InformationFileImage(info, 0x22, CString(cpuName.c_str())));
 }
 
-std::string SubProjectCnf(const std::string& pcName, const std::string& title1, const std::string& title2,
-                          const std::string& exName) {
+std::string SubProjectCnf(const std::string& pcName, const std::string& title1,
+                          const std::string& title2, const std::string& exName) {
   return dtesk::zaqe::ComposeSubProjectCnf({pcName, "01", exName}, title1, title2);
 }
 
@@ -39,10 +41,14 @@ TEST(FixedFieldText, ATextLongerThanItsFieldIsCutAtTheLastWholeCharacter) {
       {"ZAQ.DAT CPU name", 67, 5, [](const std::string& v) { return ZaqrImage(2, "T", v); }},
       {"ZAQE.CNF project title", 7, 32,
        [](const std::string& v) { return dtesk::zaqe::ComposeProjectCnf(v); }},
-      {"ZAQE.CNF PCNAME", 7, 3, [](const std::string& v) { return SubProjectCnf(v, "T", "U", "EX"); }},
-      {"ZAQE.CNF TITLE1", 30, 32, [](const std::string& v) { return SubProjectCnf("PC", v, "U", "EX"); }},
-      {"ZAQE.CNF TITLE2", 71, 20, [](const std::string& v) { return SubProjectCnf("PC", "T", v, "EX"); }},
-      {"ZAQE.CNF EXNAME", 113, 3, [](const std::string& v) { return SubProjectCnf("PC", "T", "U", v); }},
+      {"ZAQE.CNF PCNAME", 7, 3,
+       [](const std::string& v) { return SubProjectCnf(v, "T", "U", "EX"); }},
+      {"ZAQE.CNF TITLE1", 30, 32,
+       [](const std::string& v) { return SubProjectCnf("PC", v, "U", "EX"); }},
+      {"ZAQE.CNF TITLE2", 71, 20,
+       [](const std::string& v) { return SubProjectCnf("PC", "T", v, "EX"); }},
+      {"ZAQE.CNF EXNAME", 113, 3,
+       [](const std::string& v) { return SubProjectCnf("PC", "T", "U", v); }},
   };
   const std::string so = "\x83\x5C";  // ソ
   for (const Writer& w : writers) {
@@ -55,8 +61,8 @@ TEST(FixedFieldText, ATextLongerThanItsFieldIsCutAtTheLastWholeCharacter) {
     const Value values[] = {
         {std::string(w.width - 1, 'A') + so, w.width - 1},  // straddles the end: left out whole
         {std::string(w.width - 2, 'A') + so, w.width},      // ends exactly at the end
-        {characters, w.width - w.width % 2},                 // double-byte text throughout
-        {std::string(w.width + 1, 'A'), w.width},            // single-byte text: cut at the width
+        {characters, w.width - w.width % 2},                // double-byte text throughout
+        {std::string(w.width + 1, 'A'), w.width},           // single-byte text: cut at the width
     };
     for (const Value& v : values) {
       SCOPED_TRACE(std::string(w.field) + ": " + v.text);

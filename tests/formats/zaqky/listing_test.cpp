@@ -46,8 +46,8 @@ TEST_F(ZaqkyListingTest, ComposesThePatternOfOneRow) {
   struct Case {
     Layout layout;
     SHORT kind;
-    const char* first;         // list element on entry, null for an empty list
-    const char* projectPath;   // below the tree
+    const char* first;        // list element on entry, null for an empty list
+    const char* projectPath;  // below the tree
     std::vector<std::string> titles;
   };
   const Case cases[] = {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "dtesk/dtesk.h"
+#include "dtesk/tables.h"
 #include "dtesk/zaqky_file_handler.h"
 #include "support/known_kind_table.h"
 #include "support/temp_tree.h"
-#include "dtesk/tables.h"
 
 namespace {
 
@@ -43,8 +43,9 @@ TEST(ZaqkyTablesTest, CpuTableHoldsTheNineCodePairsInOrder) {
   const struct {
     WORD host;
     WORD file;
-  } rows[] = {{0x0030, 0x0040}, {0x0031, 0x0041}, {0x0032, 0x0042}, {0x0033, 0x0043}, {0x0034, 0x0044},
-              {0x0035, 0x0045}, {0x0036, 0x0046}, {0x0038, 0x0048}, {0x0037, 0x0047}};
+  } rows[] = {{0x0030, 0x0040}, {0x0031, 0x0041}, {0x0032, 0x0042},
+              {0x0033, 0x0043}, {0x0034, 0x0044}, {0x0035, 0x0045},
+              {0x0036, 0x0046}, {0x0038, 0x0048}, {0x0037, 0x0047}};
   const S_CpuTypeInfo* table = VEZTeskZAQKYNFileHandler::m_ZaqkynCpuTypeInfo;
   EXPECT_EQ(table, VEZTeskZAQKYMFileHandler::m_ZaqkymCpuTypeInfo);
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -100,8 +101,17 @@ TEST(ZaqkyFileHandlerTest, ConvertsProgramFilesThroughConverterOne) {
   };
   static const dtesk::test::KnownKindTable registration(kConverting);
   const std::string blocks = std::string("\x04\x40\xFF\xFF", 4) + std::string("\x02\x00", 2);
-  const std::string packed = blocks + "\x04" "ab" "\x03" "x" + std::string(1, '\0');
-  const std::string plain = blocks + "\x04" "ab\x04" "\x03" "x\x03";
+  const std::string packed = blocks +
+                             "\x04"
+                             "ab"
+                             "\x03"
+                             "x" +
+                             std::string(1, '\0');
+  const std::string plain = blocks +
+                            "\x04"
+                            "ab\x04"
+                            "\x03"
+                            "x\x03";
 
   VEZTeskZAQKYNFileHandler zaqkyn;
   VEZTeskZAQKYMFileHandler zaqkym;
@@ -116,14 +126,13 @@ TEST(ZaqkyFileHandlerTest, ConvertsProgramFilesThroughConverterOne) {
     ASSERT_TRUE(handler->OpenExpanded(kConverting, &file, &length, 0, &name, 5, &projectPath));
     std::string content(static_cast<std::size_t>(length), '?');
     LONG got = 0;
-    ASSERT_TRUE(handler->Read(file, reinterpret_cast<unsigned char*>(content.data()), length,
-                              &got));
+    ASSERT_TRUE(
+        handler->Read(file, reinterpret_cast<unsigned char*>(content.data()), length, &got));
     EXPECT_EQ(content, plain);
     ASSERT_TRUE(handler->Close(file));
 
     tree.WriteFile("ABC.RZT", "stale");
-    ASSERT_TRUE(handler->OpenExpanded(kConverting, &file, &length, 0x1011, &name, 5,
-                                      &projectPath));
+    ASSERT_TRUE(handler->OpenExpanded(kConverting, &file, &length, 0x1011, &name, 5, &projectPath));
     content = plain;
     ASSERT_TRUE(handler->Write(file, reinterpret_cast<unsigned char*>(content.data()),
                                static_cast<LONG>(content.size())));

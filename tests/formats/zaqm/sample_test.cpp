@@ -14,7 +14,8 @@ using ::testing::ElementsAre;
 
 // The sample project shipped in examples/zaqm, seen through the default drive map.
 CString SampleProjectPath() {
-  const auto root = std::filesystem::path(__FILE__).parent_path() / "../../../examples/zaqm/PUMPHOUSE";
+  const auto root =
+      std::filesystem::path(__FILE__).parent_path() / "../../../examples/zaqm/PUMPHOUSE";
   const auto windows =
       dtesk::platform::PosixToWindowsPath(std::filesystem::weakly_canonical(root).string());
   return CString((windows.value_or("") + "\\").c_str());

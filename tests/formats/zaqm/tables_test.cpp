@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dtesk/zaqm_file_handler.h"
 #include "dtesk/tables.h"
+#include "dtesk/zaqm_file_handler.h"
 
 namespace {
 

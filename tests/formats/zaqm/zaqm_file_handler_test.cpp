@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "dtesk/dtesk.h"
-#include "formats/zaqm/sample_project.h"
 #include "dtesk/zaqm_file_handler.h"
+#include "formats/zaqm/sample_project.h"
 
 namespace {
 

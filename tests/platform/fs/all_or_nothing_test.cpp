@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "dtesk/file.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/fault_injection.h"
-#include "dtesk/file.h"
 #include "platform/fs/file_find.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"
@@ -30,7 +30,8 @@ using dtesk::test::TempTree;
 using dtesk::test::ThrownError;
 
 constexpr UINT kCreateWrite = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
-constexpr UINT kCreateReadWriteCompat = CFile::modeCreate | CFile::modeReadWrite | CFile::shareCompat;
+constexpr UINT kCreateReadWriteCompat =
+    CFile::modeCreate | CFile::modeReadWrite | CFile::shareCompat;
 
 // Every name a search of `pattern` hands out (dots left out).
 std::vector<std::string> Found(const std::string& pattern) {
@@ -79,7 +80,8 @@ TEST(AllOrNothingTest, TheOldFileIsWhatEveryoneSeesUntilClose) {
     // The real entry stays locked: no second open, no removal.
     CFile second;
     CFileException error;
-    EXPECT_FALSE(second.Open(tree.Win("P/Main.prg").c_str(), CFile::modeRead | CFile::shareDenyNone, &error));
+    EXPECT_FALSE(second.Open(tree.Win("P/Main.prg").c_str(), CFile::modeRead | CFile::shareDenyNone,
+                             &error));
     EXPECT_EQ(error.m_lOsError, 32);
     EXPECT_EQ(ThrownError([&] { CFile::Remove(tree.Win("P/Main.prg").c_str()); }), 32);
 
@@ -102,7 +104,8 @@ TEST(AllOrNothingTest, EndingWithoutACommitLeavesTheFileAsBefore) {
       TempTree tree;
       if (existed) tree.WriteFile("a.dat", "old");
       tree.WriteFile("other.dat", "other");
-      const std::string label = std::to_string(static_cast<int>(end)) + (existed ? " existing" : " new");
+      const std::string label =
+          std::to_string(static_cast<int>(end)) + (existed ? " existing" : " new");
       try {
         CFile file;
         ASSERT_TRUE(file.Open(tree.Win("A.DAT").c_str(), kCreateWrite)) << label;
@@ -117,7 +120,8 @@ TEST(AllOrNothingTest, EndingWithoutACommitLeavesTheFileAsBefore) {
               EXPECT_EQ(ThrownError([&] { file.Write("more", 4); }), 112) << label;
             }
             file.Write("more", 4);  // a later write succeeds, but the content is not whole
-            EXPECT_EQ(ThrownError([&] { file.Close(); }), 0) << label << ": reported once, by the write";
+            EXPECT_EQ(ThrownError([&] { file.Close(); }), 0)
+                << label << ": reported once, by the write";
             break;
           }
           case End::destroyedWhileUnwinding:
@@ -125,8 +129,9 @@ TEST(AllOrNothingTest, EndingWithoutACommitLeavesTheFileAsBefore) {
         }
       } catch (const std::runtime_error&) {
       }
-      const std::vector<std::string> expected =
-          existed ? std::vector<std::string>{"a.dat", "other.dat"} : std::vector<std::string>{"other.dat"};
+      const std::vector<std::string> expected = existed
+                                                    ? std::vector<std::string>{"a.dat", "other.dat"}
+                                                    : std::vector<std::string>{"other.dat"};
       EXPECT_EQ(tree.List(), expected) << label;
       if (existed) {
         EXPECT_EQ(tree.ReadFile("a.dat"), "old") << label;
@@ -236,9 +241,10 @@ TEST(AllOrNothingTest, HardLinksAndSymbolicLinksAreRewrittenInPlace) {
 
 // Other create opens write in place as before.
 TEST(AllOrNothingTest, SharingOrNonTruncatingCreatesWriteInPlace) {
-  for (const UINT mode : {CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite,
-                          CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone,
-                          CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareExclusive}) {
+  for (const UINT mode :
+       {CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite,
+        CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone,
+        CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareExclusive}) {
     TempTree tree;
     tree.WriteFile("a.dat", "old");
     CFile file;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/fs/crt.h"
 #include "dtesk/file.h"
+#include "platform/fs/crt.h"
 #include "platform/fs/file_find.h"
 #include "support/temp_tree.h"
 
@@ -50,7 +50,7 @@ TEST(DosAttribTest, ParsesTextAndBinaryForms) {
       {BinaryDosAttrib("", 1, 0x26), true, 0x26},      // empty text part, version 1
       {BinaryDosAttrib("0x20", 3, 0x23), true, 0x23},  // the binary word wins
       {BinaryDosAttrib("", 5, 0x04), true, 0x04},
-      {BinaryDosAttrib("", 9, 0x04), false, 0},        // unknown version
+      {BinaryDosAttrib("", 9, 0x04), false, 0},  // unknown version
       {"22", false, 0},
       {"0xZZ", false, 0},
   };
@@ -128,7 +128,8 @@ TEST(AttributesTest, HiddenAndSystemThroughSetStatus) {
   status.m_attribute = CFile::directory | CFile::hidden | CFile::system | CFile::readOnly;
   status.m_mtime = CTime(0);
   CFile::SetStatus(tree.Win("D").c_str(), status);
-  EXPECT_EQ(FoundAttributes(tree.Win("d")), crt::_A_SUBDIR | crt::_A_HIDDEN | crt::_A_SYSTEM | crt::_A_RDONLY);
+  EXPECT_EQ(FoundAttributes(tree.Win("d")),
+            crt::_A_SUBDIR | crt::_A_HIDDEN | crt::_A_SYSTEM | crt::_A_RDONLY);
   EXPECT_EQ(tree.Mode("d") & 0200, 0200u);
   // Entries can still be made in a read-only directory, as on Windows.
   CFile file;

@@ -11,10 +11,10 @@
 #include <set>
 #include <string>
 
-#include "dtesk/last_error.h"
 #include "dtesk/drive_map.h"
-#include "platform/fs/errors.h"
 #include "dtesk/file.h"
+#include "dtesk/last_error.h"
+#include "platform/fs/errors.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -40,8 +40,8 @@ TEST(CrtTest, ErrnoOfWindowsCodes) {
     DWORD code;
     int error;
   } cases[] = {
-      {2, ENOENT},   {3, ENOENT},   {18, ENOENT},    {19, EACCES},  {32, EACCES},
-      {36, EACCES},  {37, EINVAL},  {80, EEXIST},    {87, EINVAL},  {112, ENOSPC},
+      {2, ENOENT},      {3, ENOENT},   {18, ENOENT},  {19, EACCES},   {32, EACCES},
+      {36, EACCES},     {37, EINVAL},  {80, EEXIST},  {87, EINVAL},   {112, ENOSPC},
       {145, ENOTEMPTY}, {183, EEXIST}, {206, ENOENT}, {1117, EINVAL},
   };
   for (const auto& c : cases) {
@@ -91,8 +91,10 @@ TEST(CrtTest, DirectoriesAndTheirErrors) {
     int error;
     DWORD lastError;
   } cases[] = {
-      {"mkdir existing, other case", [&] { return crt::_mkdir(tree.Win("newdir").c_str()); }, EEXIST, 183},
-      {"mkdir over a file", [&] { return crt::_mkdir(tree.Win("FULL\\FILE").c_str()); }, EEXIST, 183},
+      {"mkdir existing, other case", [&] { return crt::_mkdir(tree.Win("newdir").c_str()); },
+       EEXIST, 183},
+      {"mkdir over a file", [&] { return crt::_mkdir(tree.Win("FULL\\FILE").c_str()); }, EEXIST,
+       183},
       {"mkdir bad name", [&] { return crt::_mkdir(tree.Win("a<b").c_str()); }, EINVAL, 123},
       {"rmdir not empty", [&] { return crt::_rmdir(tree.Win("full").c_str()); }, ENOTEMPTY, 145},
       {"rmdir a file", [&] { return crt::_rmdir(tree.Win("full\\file").c_str()); }, EINVAL, 267},
@@ -145,11 +147,13 @@ TEST(CrtTest, RenameNeverReplaces) {
   tree.WriteFile("Existing.txt", "existing");
   tree.MakeDir("Dir");
   tree.MakeDir("Other");
-  const Outcome onto = Call([&] { return crt::rename(tree.Win("old.txt").c_str(), tree.Win("EXISTING.TXT").c_str()); });
+  const Outcome onto = Call(
+      [&] { return crt::rename(tree.Win("old.txt").c_str(), tree.Win("EXISTING.TXT").c_str()); });
   EXPECT_EQ(onto.error, EEXIST);
   EXPECT_EQ(onto.lastError, 183u);
   EXPECT_EQ(tree.ReadFile("Existing.txt"), "existing");
-  const Outcome directory = Call([&] { return crt::rename(tree.Win("dir").c_str(), tree.Win("other").c_str()); });
+  const Outcome directory =
+      Call([&] { return crt::rename(tree.Win("dir").c_str(), tree.Win("other").c_str()); });
   EXPECT_EQ(directory.lastError, 183u);
   EXPECT_EQ(crt::rename(tree.Win("OLD.TXT").c_str(), tree.Win("dir\\New.Txt").c_str()), 0);
   EXPECT_EQ(tree.ReadFile("Dir/New.Txt"), "old");
@@ -189,8 +193,10 @@ TEST(CrtTest, TemporaryNamesAreUniqueReservedAndPrivate) {
   EXPECT_EQ(std::string(name), tree.Win("GCFile" + std::to_string(number + 4)));
   std::free(name);
   EXPECT_FALSE(tree.Exists("victim"));
-  if (previous) ::setenv("TMPDIR", saved.c_str(), 1);
-  else ::unsetenv("TMPDIR");
+  if (previous)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 }
 
 TEST(CrtTest, DirectoryLinksAreRemovedAsLinks) {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "dtesk/last_error.h"
 #include "dtesk/file.h"
+#include "dtesk/last_error.h"
 #include "platform/fs/tree_walk.h"
 #include "support/temp_tree.h"
 
@@ -46,7 +46,8 @@ TEST(DirectoryCacheTest, OpensAnswerAsTheDiskStandsAfterManyChanges) {
     ASSERT_EQ(OpenForReading(tree.Win(Numbered("D/F%05d.DAT", i))).first, 0u) << i;
   }
   // Every third file removed, every third renamed to a new name, new files made.
-  for (int i = 0; i < kFiles; i += 3) ASSERT_EQ(::unlink(tree.Posix(Numbered("d/f%05d.dat", i)).c_str()), 0);
+  for (int i = 0; i < kFiles; i += 3)
+    ASSERT_EQ(::unlink(tree.Posix(Numbered("d/f%05d.dat", i)).c_str()), 0);
   for (int i = 1; i < kFiles; i += 3) {
     ASSERT_EQ(::rename(tree.Posix(Numbered("d/f%05d.dat", i)).c_str(),
                        tree.Posix(Numbered("d/g%05d.dat", i)).c_str()),
@@ -118,12 +119,15 @@ TEST(DirectoryCacheTest, ListingsReadWhileTheDirectoriesChangeEndInStep) {
   std::atomic<bool> changing{true};
   std::thread changer([&] {
     for (int round = 0; changing; ++round) {
-      const std::string from = Numbered("d%02d/", round % kDirectories) + Numbered("f%03d", round % kFiles);
-      const std::string to = Numbered("d%02d/", round % kDirectories) + Numbered("g%03d", round % kFiles);
+      const std::string from =
+          Numbered("d%02d/", round % kDirectories) + Numbered("f%03d", round % kFiles);
+      const std::string to =
+          Numbered("d%02d/", round % kDirectories) + Numbered("g%03d", round % kFiles);
       if (::rename(tree.Posix(from).c_str(), tree.Posix(to).c_str()) != 0) {
         ::rename(tree.Posix(to).c_str(), tree.Posix(from).c_str());
       }
-      const std::string extra = Numbered("d%02d/", (round * 7) % kDirectories) + Numbered("n%03d", round % kFiles);
+      const std::string extra =
+          Numbered("d%02d/", (round * 7) % kDirectories) + Numbered("n%03d", round % kFiles);
       if (::unlink(tree.Posix(extra).c_str()) != 0) tree.WriteFile(extra);
     }
   });

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "dtesk/file.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
-#include "dtesk/file.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/file_ops.h"
 #include "support/temp_tree.h"
@@ -65,13 +65,19 @@ TEST(FaultInjectionTest, EveryKindReachesItsCaller) {
       // A medium mounted read-only refuses the open for writing as write-protected.
       {FaultKind::open, EROFS, 19, [&] { ExpectOk(CFile().Open(file.c_str(), CFile::modeWrite)); }},
       // A link that leads round in a circle cannot be resolved.
-      {FaultKind::open, ELOOP, 1921, [&] { ExpectOk(CFile().Open(file.c_str(), CFile::modeRead)); }},
-      {FaultKind::read, EIO, 1117, [&] { char b[4]; open.Read(b, 4); }},
+      {FaultKind::open, ELOOP, 1921,
+       [&] { ExpectOk(CFile().Open(file.c_str(), CFile::modeRead)); }},
+      {FaultKind::read, EIO, 1117,
+       [&] {
+         char b[4];
+         open.Read(b, 4);
+       }},
       {FaultKind::write, ENOSPC, 112, [&] { open.Write("x", 1); }},
       {FaultKind::write, EDQUOT, 112, [&] { open.Write("x", 1); }},  // the user's quota is the disk
       {FaultKind::flush, EIO, 1117, [&] { open.Flush(); }},
       {FaultKind::stat, EIO, 1117, [&] { open.GetLength(); }},
-      {FaultKind::readdir, EIO, 1117, [&] { ExpectOk(CFileFind().FindFile(tree.Win("d\\*").c_str())); }},
+      {FaultKind::readdir, EIO, 1117,
+       [&] { ExpectOk(CFileFind().FindFile(tree.Win("d\\*").c_str())); }},
       {FaultKind::mkdir, ENOSPC, 112, [&] { crt::_mkdir(tree.Win("new").c_str()); }},
       // Made by another process after the name was found free.
       {FaultKind::mkdir, EEXIST, 183, [&] { crt::_mkdir(tree.Win("new").c_str()); }},
@@ -81,7 +87,8 @@ TEST(FaultInjectionTest, EveryKindReachesItsCaller) {
       // Removed by another process after it was found: the file, not the path, is missing.
       {FaultKind::rmdir, ENOENT, 2, [&] { crt::_rmdir(tree.Win("empty").c_str()); }},
       {FaultKind::unlink, EIO, 1117, [&] { CFile::Remove(file.c_str()); }},
-      {FaultKind::rename, EXDEV, 17, [&] { CFile::Rename(file.c_str(), tree.Win("g.txt").c_str()); }},
+      {FaultKind::rename, EXDEV, 17,
+       [&] { CFile::Rename(file.c_str(), tree.Win("g.txt").c_str()); }},
       {FaultKind::utimes, EPERM, 5,
        [&] {
          CFileStatus status;
@@ -91,11 +98,13 @@ TEST(FaultInjectionTest, EveryKindReachesItsCaller) {
        }},
       {FaultKind::chmod, EPERM, 5, [&] { crt::_chmod(file.c_str(), crt::_S_IREAD); }},
       {FaultKind::xattr, EIO, 1117, [&] { crt::_access(file.c_str(), 2); }},
-      {FaultKind::lock, ENOLCK, 1117, [&] { ExpectOk(CFile().Open(file.c_str(), CFile::modeRead)); }},
+      {FaultKind::lock, ENOLCK, 1117,
+       [&] { ExpectOk(CFile().Open(file.c_str(), CFile::modeRead)); }},
       {FaultKind::close, EIO, 1117, [&] { open.Close(); }},
   };
   CFileFind().FindFile(tree.Win("d\\*").c_str());  // the cache's own descriptor exists from here on
-  ASSERT_TRUE(open.Open(tree.Win("locked.txt").c_str(), CFile::modeReadWrite | CFile::shareDenyNone));
+  ASSERT_TRUE(
+      open.Open(tree.Win("locked.txt").c_str(), CFile::modeReadWrite | CFile::shareDenyNone));
   const int descriptors = OpenDescriptors();
   for (const auto& c : cases) {
     ScopedFault fault(c.kind, 1, c.error);
@@ -117,7 +126,8 @@ TEST(FaultInjectionTest, LinkOfTheRenameFallbackReachesItsCaller) {
     // The file system refuses RENAME_NOREPLACE: the file is linked under the new name instead.
     ScopedFault refused(FaultKind::rename, 1, EINVAL);
     ScopedFault link(FaultKind::link, 1, EMLINK);
-    EXPECT_EQ(ErrorOf([&] { CFile::Rename(tree.Win("a.txt").c_str(), tree.Win("b.txt").c_str()); }), 1117u);
+    EXPECT_EQ(ErrorOf([&] { CFile::Rename(tree.Win("a.txt").c_str(), tree.Win("b.txt").c_str()); }),
+              1117u);
   }
   EXPECT_EQ(tree.List(), std::vector<std::string>{"a.txt"});
   CFile::Rename(tree.Win("a.txt").c_str(), tree.Win("b.txt").c_str());  // the fallback itself works

@@ -41,7 +41,8 @@ std::vector<std::string> Split(const std::string& text) {
 TEST(FileFindTest, WindowsWildcards) {
   TempTree tree;
   tree.MakeDir("w");
-  for (const std::string& name : Split("..a ..a.a .a .a..a .a.a .aaa a a..a a.a a.a.a aa aaa aaaa")) {
+  for (const std::string& name :
+       Split("..a ..a.a .a .a..a .a.a .aaa a a..a a.a a.a.a aa aaa aaaa")) {
     tree.WriteFile("w/" + name);
   }
   const std::string all = ". .. ..a ..a.a .a .a..a .a.a .aaa a a..a a.a a.a.a aa aaa aaaa";
@@ -129,16 +130,20 @@ TEST(FileFindTest, EntryProperties) {
       std::tm fields{};
       const std::time_t seconds = time.GetTime();
       ASSERT_NE(::localtime_r(&seconds, &fields), nullptr);
-      EXPECT_EQ(dosDate, ((fields.tm_year - 80) << 9) | ((fields.tm_mon + 1) << 5) | fields.tm_mday);
+      EXPECT_EQ(dosDate,
+                ((fields.tm_year - 80) << 9) | ((fields.tm_mon + 1) << 5) | fields.tm_mday);
       EXPECT_EQ(dosTime >> 11, fields.tm_hour);
     }
   }
   EXPECT_EQ(GetLastError(), 18u);
   ASSERT_EQ(seen.size(), 6u);
   const Seen expected[] = {
-      {".", true, true, false, false, false},          {"..", true, true, false, false, false},
-      {".hidden", false, false, true, false, true},    {"file.name.txt", false, false, false, false, true},
-      {"ro", false, false, false, true, true},         {"Sub", false, true, false, false, false},
+      {".", true, true, false, false, false},
+      {"..", true, true, false, false, false},
+      {".hidden", false, false, true, false, true},
+      {"file.name.txt", false, false, false, false, true},
+      {"ro", false, false, false, true, true},
+      {"Sub", false, true, false, false, false},
   };
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].name, expected[i].name);
@@ -157,7 +162,7 @@ TEST(FileFindTest, LastErrors) {
     std::string pattern;
     DWORD error;
   } cases[] = {
-      {"dir\\*.none", 2}, {"nodir\\*.*", 3},  {"dir\\", 2},        {"nodir\\", 3},
+      {"dir\\*.none", 2},  {"nodir\\*.*", 3},         {"dir\\", 2},      {"nodir\\", 3},
       {"dir\\nothing", 2}, {"dir\\file.txt\\*", 267}, {"a\\b\\c\\*", 3},
   };
   for (const auto& c : cases) {
@@ -198,7 +203,8 @@ std::vector<std::string> FoundWithTypes(const std::string& pattern) {
   BOOL more = find.FindFile(pattern.c_str());
   while (more) {
     more = find.FindNextFile();
-    names.emplace_back(std::string(find.GetFileName().GetString()) + (find.IsDirectory() ? "/" : ""));
+    names.emplace_back(std::string(find.GetFileName().GetString()) +
+                       (find.IsDirectory() ? "/" : ""));
   }
   return names;
 }
@@ -286,8 +292,8 @@ TEST(FindFirstTest, CrtSearch) {
     DWORD error;
     int errnoValue;
   } failures[] = {
-      {"d\\*.none", 2, ENOENT}, {"none\\*", 3, ENOENT}, {"d\\A.TXT\\*", 267, EINVAL}, {"d\\<*", 123, EINVAL},
-      {"d*\\*", 123, EINVAL},
+      {"d\\*.none", 2, ENOENT}, {"none\\*", 3, ENOENT}, {"d\\A.TXT\\*", 267, EINVAL},
+      {"d\\<*", 123, EINVAL},   {"d*\\*", 123, EINVAL},
   };
   for (const auto& f : failures) {
     EXPECT_EQ(crt::_findfirst(tree.Win(f.pattern).c_str(), &data), -1) << f.pattern;

@@ -104,7 +104,8 @@ class WindowRecord {
   void Add(std::chrono::microseconds window) { m_longest = std::max(m_longest, window); }
   ~WindowRecord() {
     ::testing::Test::RecordProperty("longest_until_current_us", std::to_string(m_longest.count()));
-    std::printf("longest wait for a current answer: %lld us\n", static_cast<long long>(m_longest.count()));
+    std::printf("longest wait for a current answer: %lld us\n",
+                static_cast<long long>(m_longest.count()));
   }
 
  private:
@@ -139,8 +140,10 @@ TEST_P(FileServerTest, FileCreatedUnderneathAppearsAndNothingElseIsOpened) {
     Tree().WriteUnderneath("Prog/" + name, name);
     record.Add(WaitUntilCurrent([&] {
       const Opened opened = OpenAndRead(Tree().Win("prog\\" + name));
-      if (opened.error == 0) EXPECT_EQ(opened.content, name);
-      else EXPECT_EQ(opened.error, 2u);
+      if (opened.error == 0)
+        EXPECT_EQ(opened.content, name);
+      else
+        EXPECT_EQ(opened.error, 2u);
       return opened.error == 0 && Listed(Tree().Win("PROG")).count(name) == 1;
     }));
   }
@@ -157,8 +160,10 @@ TEST_P(FileServerTest, FileDeletedUnderneathDisappears) {
     ASSERT_EQ(::unlink(Tree().Underneath("Prog/" + name).c_str()), 0);
     record.Add(WaitUntilCurrent([&] {
       const Opened opened = OpenAndRead(Tree().Win("prog\\" + name));
-      if (opened.error == 0) EXPECT_EQ(opened.content, name);
-      else EXPECT_EQ(opened.error, 2u);
+      if (opened.error == 0)
+        EXPECT_EQ(opened.content, name);
+      else
+        EXPECT_EQ(opened.error, 2u);
       return opened.error == 2 && Listed(Tree().Win("PROG")).count(name) == 0;
     }));
   }
@@ -173,11 +178,15 @@ TEST_P(FileServerTest, FileRenamedInCaseOnlyUnderneathKeepsOpeningTheSameFile) {
     Tree().WriteUnderneath("Prog/" + lower, upper);
     ASSERT_EQ(OpenAndRead(Tree().Win("PROG\\" + upper)).content, upper);
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-    ASSERT_EQ(::rename(Tree().Underneath("Prog/" + lower).c_str(), Tree().Underneath("Prog/" + upper).c_str()), 0);
+    ASSERT_EQ(::rename(Tree().Underneath("Prog/" + lower).c_str(),
+                       Tree().Underneath("Prog/" + upper).c_str()),
+              0);
     record.Add(WaitUntilCurrent([&] {
       const Opened opened = OpenAndRead(Tree().Win("Prog\\Plant" + upper.substr(5)));
-      if (opened.error == 0) EXPECT_EQ(opened.content, upper);
-      else EXPECT_EQ(opened.error, 2u);
+      if (opened.error == 0)
+        EXPECT_EQ(opened.content, upper);
+      else
+        EXPECT_EQ(opened.error, 2u);
       const std::set<std::string> listed = Listed(Tree().Win("PROG"));
       return opened.error == 0 && listed.count(upper) == 1 && listed.count(lower) == 0;
     }));
@@ -215,13 +224,17 @@ TEST_P(FileServerTest, DirectoryReplacedUnderneathTakesReadsAndWritesToTheNewOne
 
       const DWORD written = WriteFile(Tree().Win(dir + "\\OUT.DAT"), "out");
       EXPECT_FALSE(Tree().ExistsUnderneath(old + "/OUT.DAT"));
-      if (written == 0) EXPECT_EQ(Tree().ReadUnderneath(spelt + "/OUT.DAT"), "out");
-      else EXPECT_EQ(written, 3u);
+      if (written == 0)
+        EXPECT_EQ(Tree().ReadUnderneath(spelt + "/OUT.DAT"), "out");
+      else
+        EXPECT_EQ(written, 3u);
 
       record.Add(WaitUntilCurrent([&] {
         const Opened opened = OpenAndRead(Tree().Win(dir + "\\A.DAT"));
-        if (opened.error == 0) EXPECT_EQ(opened.content, "new");
-        else EXPECT_TRUE(opened.error == 2 || opened.error == 3) << opened.error;
+        if (opened.error == 0)
+          EXPECT_EQ(opened.content, "new");
+        else
+          EXPECT_TRUE(opened.error == 2 || opened.error == 3) << opened.error;
         return opened.error == 0 && Listed(Tree().Win(dir)).count("A.DAT") == 1;
       }));
       EXPECT_EQ(WriteFile(Tree().Win(dir + "\\OUT.DAT"), "out again"), 0u);
@@ -284,7 +297,8 @@ TEST_P(FileServerTest, AnswersStayTrueWhileTheTreeChangesUnderneath) {
         }
         case 1: {  // renamed in case only
           const std::string spelling = respell(fileName(f));
-          ::rename((dirPath + "/" + fileSpelling[d][f]).c_str(), (dirPath + "/" + spelling).c_str());
+          ::rename((dirPath + "/" + fileSpelling[d][f]).c_str(),
+                   (dirPath + "/" + spelling).c_str());
           fileSpelling[d][f] = spelling;
           break;
         }
@@ -320,15 +334,18 @@ TEST_P(FileServerTest, AnswersStayTrueWhileTheTreeChangesUnderneath) {
     const int d = round % kDirs;
     const int f = (round / kDirs) % kFiles;
     const Opened opened = OpenAndRead(Tree().Win(identity(d, f)));
-    if (opened.error == 0) EXPECT_EQ(opened.content, identity(d, f));
-    else EXPECT_TRUE(opened.error == 2 || opened.error == 3) << opened.error;
+    if (opened.error == 0)
+      EXPECT_EQ(opened.content, identity(d, f));
+    else
+      EXPECT_TRUE(opened.error == 2 || opened.error == 3) << opened.error;
     // Only the files of the directory and the writes into it, never the writes' private files.
     for (const std::string& name : Listed(Tree().Win(dirName(d)))) {
       EXPECT_TRUE(name[0] == 'F' || name[0] == 'f' || name[0] == 'W') << name;
     }
     if (round % 7 == 0) {
       Write write{d, "W" + std::to_string(round) + ".DAT", retired.load()};
-      if (WriteFile(Tree().Win(dirName(d) + "\\" + write.name), write.name) == 0) writes.push_back(write);
+      if (WriteFile(Tree().Win(dirName(d) + "\\" + write.name), write.name) == 0)
+        writes.push_back(write);
     }
   }
   changer.join();

@@ -18,7 +18,8 @@ using dtesk::test::ThrownError;
 
 // Written in place (the copy is new each time), so that the test's own change of the copy's mode
 // by name reaches the open file.
-constexpr UINT kCopyMode = CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareExclusive;
+constexpr UINT kCopyMode =
+    CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareExclusive;
 
 void ExpectSameStatus(const CFileStatus& a, const CFileStatus& b, const std::string& label) {
   EXPECT_EQ(a.m_mtime.GetTime(), b.m_mtime.GetTime()) << label;
@@ -78,7 +79,8 @@ TEST(FileStatusTest, AnOpenCopyTakesTheStatusSetStatusGivesItsName) {
     CFileStatus status;
     ASSERT_TRUE(CFile::GetStatus(tree.Win(std::string("SRC/") + source.name).c_str(), status));
     for (const bool readOnlyCopy : {false, true}) {
-      const std::string label = std::string(source.name) + (readOnlyCopy ? " onto a read-only copy" : "");
+      const std::string label =
+          std::string(source.name) + (readOnlyCopy ? " onto a read-only copy" : "");
       const std::string byFd = std::string("BYFD/") + source.name;
       const std::string byName = std::string("BYNAME/") + source.name;
       LONG errors[2] = {};
@@ -92,7 +94,8 @@ TEST(FileStatusTest, AnOpenCopyTakesTheStatusSetStatusGivesItsName) {
         }
         const std::string name = tree.Win(copy);
         if (copy == byFd) {
-          errors[0] = ThrownError([&] { dtesk::platform::SetOpenFileStatus(file, name.c_str(), status); });
+          errors[0] =
+              ThrownError([&] { dtesk::platform::SetOpenFileStatus(file, name.c_str(), status); });
           file.Close();
         } else {
           file.Close();
@@ -100,7 +103,8 @@ TEST(FileStatusTest, AnOpenCopyTakesTheStatusSetStatusGivesItsName) {
         }
       }
       EXPECT_EQ(errors[0], errors[1]) << label;
-      struct stat a {}, b {};
+      struct stat a {
+      }, b{};
       ASSERT_EQ(::stat(tree.Posix(byFd).c_str(), &a), 0);
       ASSERT_EQ(::stat(tree.Posix(byName).c_str(), &b), 0);
       EXPECT_EQ(a.st_mode, b.st_mode) << label;

@@ -61,7 +61,8 @@ TEST(CFileTest, MixedCaseNamesResolveToTheEntryOnDisk) {
   EXPECT_EQ(file.Read(buffer, sizeof buffer), 3u);
   file.Close();
   // Creating over a name that differs only in case opens the existing file, keeping its spelling.
-  ASSERT_EQ(OpenError(file, tree.Win("resource\\Zaqe.Cnf"), CFile::modeCreate | CFile::modeWrite), 0u);
+  ASSERT_EQ(OpenError(file, tree.Win("resource\\Zaqe.Cnf"), CFile::modeCreate | CFile::modeWrite),
+            0u);
   file.Write("new", 3);
   file.Close();
   EXPECT_EQ(tree.List("Resource"), std::vector<std::string>{"ZAQE.CNF"});
@@ -175,10 +176,10 @@ TEST(CFileTest, SharingBetweenTwoOpens) {
     UINT first, second;
     bool allowed;
   } cases[] = {
-      {R | X, R | DN, false},  {R | C, R | DN, false},  {R | DN, R | X, false},
-      {R | DN, R | C, false},  {R | DN, RW | DN, true}, {R | DW, R | DN, true},
-      {R | DW, W | DN, false}, {W | DN, R | DW, false}, {R | DR, R | DN, false},
-      {R | DR, W | DN, true},  {W | DR, W | DN, true},  {R | DN, R | DR, false},
+      {R | X, R | DN, false},   {R | C, R | DN, false},  {R | DN, R | X, false},
+      {R | DN, R | C, false},   {R | DN, RW | DN, true}, {R | DW, R | DN, true},
+      {R | DW, W | DN, false},  {W | DN, R | DW, false}, {R | DR, R | DN, false},
+      {R | DR, W | DN, true},   {W | DR, W | DN, true},  {R | DN, R | DR, false},
       {RW | DN, R | DW, false}, {R | DW, R | DW, true},
   };
   for (const auto& c : cases) {
@@ -196,7 +197,9 @@ TEST(CFileTest, AnOpenFileCannotBeRemovedAndSharingIsCheckedBeforeTruncating) {
   ASSERT_EQ(OpenError(holder, tree.Win("held.dat"), CFile::modeRead | CFile::shareDenyNone), 0u);
   EXPECT_EQ(ThrownError([&] { CFile::Remove(tree.Win("held.dat").c_str()); }), 32);
   CFile exclusive;
-  EXPECT_EQ(OpenError(exclusive, tree.Win("HELD.DAT"), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive), 32u);
+  EXPECT_EQ(OpenError(exclusive, tree.Win("HELD.DAT"),
+                      CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive),
+            32u);
   EXPECT_EQ(tree.ReadFile("held.dat"), "content");
   holder.Close();
   CFile::Remove(tree.Win("HELD.dat").c_str());
@@ -214,9 +217,14 @@ TEST(CFileTest, RemoveAndRenameErrors) {
   EXPECT_EQ(ThrownError([&] { CFile::Remove(tree.Win("ro.txt").c_str()); }), 5);
   EXPECT_EQ(ThrownError([&] { CFile::Remove(tree.Win("sub").c_str()); }), 5);
   EXPECT_TRUE(tree.Exists("ro.txt"));
-  EXPECT_EQ(ThrownError([&] { CFile::Rename(tree.Win("a.txt").c_str(), tree.Win("B.TXT").c_str()); }), 183);
-  EXPECT_EQ(ThrownError([&] { CFile::Rename(tree.Win("none").c_str(), tree.Win("x").c_str()); }), 2);
-  EXPECT_EQ(ThrownError([&] { CFile::Rename(tree.Win("a.txt").c_str(), tree.Win("nodir\\x").c_str()); }), 3);
+  EXPECT_EQ(
+      ThrownError([&] { CFile::Rename(tree.Win("a.txt").c_str(), tree.Win("B.TXT").c_str()); }),
+      183);
+  EXPECT_EQ(ThrownError([&] { CFile::Rename(tree.Win("none").c_str(), tree.Win("x").c_str()); }),
+            2);
+  EXPECT_EQ(
+      ThrownError([&] { CFile::Rename(tree.Win("a.txt").c_str(), tree.Win("nodir\\x").c_str()); }),
+      3);
   EXPECT_EQ(tree.ReadFile("b.txt"), "b");
   // A change of case only, of the same entry, is allowed.
   CFile::Rename(tree.Win("a.txt").c_str(), tree.Win("A.TXT").c_str());

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "dtesk/drive_map.h"
+#include "dtesk/file.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/dir_cache.h"
-#include "dtesk/drive_map.h"
-#include "dtesk/file.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/names.h"
 #include "support/temp_tree.h"
@@ -69,7 +69,8 @@ TEST(NamesTest, DoubleByteNamesWhoseTrailByteIsABackslash) {
   TempTree tree;
   ASSERT_EQ(crt::_mkdir(tree.Win(kHyo).c_str()), 0);
   CFile file;
-  ASSERT_TRUE(file.Open(tree.Win(kHyo + "\\" + kHyo + ".txt").c_str(), CFile::modeCreate | CFile::modeWrite));
+  ASSERT_TRUE(file.Open(tree.Win(kHyo + "\\" + kHyo + ".txt").c_str(),
+                        CFile::modeCreate | CFile::modeWrite));
   file.Write("x", 1);
   file.Close();
   // On disk in UTF-8, one directory and one file (the 0x5C did not split the name).
@@ -102,7 +103,8 @@ TEST(NamesTest, CharactersWindowsForbidsAreListedAsQuestionMarksAndNeverOpened) 
   tree.WriteFile("sub/..\\..\\outside", "decoy");
   tree.WriteFile("sub/a:b", "");
   tree.WriteFile("sub/tab\there", "");
-  EXPECT_EQ(Listed(tree.Win("sub\\*")), (std::vector<std::string>{"..?..?outside", "a?b", "tab?here"}));
+  EXPECT_EQ(Listed(tree.Win("sub\\*")),
+            (std::vector<std::string>{"..?..?outside", "a?b", "tab?here"}));
   EXPECT_EQ(OpenError(tree.Win("sub\\..?..?outside"), CFile::modeRead), 123u);
   EXPECT_EQ(OpenError(tree.Win("sub\\a?b"), CFile::modeRead), 123u);
 }
@@ -113,8 +115,10 @@ TEST(NamesTest, LengthLimits) {
   std::string wide;
   for (int i = 0; i < 100; ++i) wide += kHyo;
   EXPECT_EQ(OpenError(tree.Win(wide), CFile::modeCreate | CFile::modeWrite), 206u);
-  EXPECT_EQ(OpenError(tree.Win(std::string(255 - 3, 'n')), CFile::modeCreate | CFile::modeWrite), 0u);
-  EXPECT_EQ(OpenError(tree.Win(std::string(260 - 3, 'n')), CFile::modeCreate | CFile::modeWrite), 206u);
+  EXPECT_EQ(OpenError(tree.Win(std::string(255 - 3, 'n')), CFile::modeCreate | CFile::modeWrite),
+            0u);
+  EXPECT_EQ(OpenError(tree.Win(std::string(260 - 3, 'n')), CFile::modeCreate | CFile::modeWrite),
+            206u);
 }
 
 // The cache answers for every change completed before the call, whoever made it.
@@ -193,12 +197,14 @@ TEST(NamesTest, ManyCreatesInOneDirectoryStayDistinct) {
   TempTree tree;
   for (int i = 0; i < 500; ++i) {
     CFile file;
-    ASSERT_TRUE(file.Open(tree.Win("F" + std::to_string(i)).c_str(), CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(
+        file.Open(tree.Win("F" + std::to_string(i)).c_str(), CFile::modeCreate | CFile::modeWrite));
   }
   // Creating again in another case finds each one instead of adding a twin.
   for (int i = 0; i < 500; i += 7) {
     CFile file;
-    ASSERT_TRUE(file.Open(tree.Win("f" + std::to_string(i)).c_str(), CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(
+        file.Open(tree.Win("f" + std::to_string(i)).c_str(), CFile::modeCreate | CFile::modeWrite));
   }
   EXPECT_EQ(tree.List().size(), 500u);
 }

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "dtesk/drive_map.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
-#include "dtesk/drive_map.h"
 #include "platform/fs/saved_directory.h"
 #include "support/temp_tree.h"
 
@@ -40,24 +40,24 @@ TEST(FullPathTest, WindowsRules) {
     const char* full;
   } cases[] = {
       {"C:\\a\\b", "C:\\a\\b"},
-      {"C:/a/b", "C:\\a\\b"},                 // '/' becomes '\'
-      {"C:\\\\a//\\b", "C:\\a\\b"},           // separator runs collapse
-      {"a\\b", "C:\\Work\\Plant\\a\\b"},      // relative
-      {"\\x", "C:\\x"},                       // root-relative, on the current drive
-      {"C:x", "C:\\Work\\Plant\\x"},          // drive-relative on the current drive
-      {"D:x", "D:\\x"},                       // another drive: relative to its root
+      {"C:/a/b", "C:\\a\\b"},             // '/' becomes '\'
+      {"C:\\\\a//\\b", "C:\\a\\b"},       // separator runs collapse
+      {"a\\b", "C:\\Work\\Plant\\a\\b"},  // relative
+      {"\\x", "C:\\x"},                   // root-relative, on the current drive
+      {"C:x", "C:\\Work\\Plant\\x"},      // drive-relative on the current drive
+      {"D:x", "D:\\x"},                   // another drive: relative to its root
       {"D:", "D:\\"},
       {"", "C:\\Work\\Plant"},
       {".", "C:\\Work\\Plant"},
       {"..", "C:\\Work"},
-      {"..\\..\\..\\..", "C:\\"},             // ".." at the root stays there
+      {"..\\..\\..\\..", "C:\\"},  // ".." at the root stays there
       {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},
-      {"C:\\test.", "C:\\test"},              // trailing dots and spaces leave the last component
+      {"C:\\test.", "C:\\test"},  // trailing dots and spaces leave the last component
       {"C:\\test   ", "C:\\test"},
       {"C:\\test. . ", "C:\\test"},
       {"C:\\test.\\file", "C:\\test\\file"},  // one trailing dot leaves an inner component
       {"C:\\test..\\file", "C:\\test..\\file"},
-      {"C:\\a\\b\\", "C:\\a\\b\\"},           // a trailing separator stays
+      {"C:\\a\\b\\", "C:\\a\\b\\"},  // a trailing separator stays
       {"\\\\server\\share\\x\\..\\..", "\\\\server\\share"},
       // A trail byte 0x5C (the second byte of U+8868 in code page 932) is not a separator.
       {"C:\\\x95\x5C\\x", "C:\\\x95\x5C\\x"},
@@ -88,7 +88,8 @@ TEST(DriveMapTest, MappingAndConversionBothWays) {
   tree.MakeDir("Inner/Deep");
   tree.MakeDir("InnerX");
   ASSERT_TRUE(dtesk::platform::MapDrive('u', tree.Posix("Inner") + "//"));
-  EXPECT_EQ(dtesk::platform::MappedDrive('U'), tree.Posix("Inner"));  // without its trailing slashes
+  EXPECT_EQ(dtesk::platform::MappedDrive('U'),
+            tree.Posix("Inner"));  // without its trailing slashes
   // POSIX -> Windows takes the longest mapped prefix.
   EXPECT_EQ(dtesk::platform::PosixToWindowsPath(tree.Posix("Inner/Deep")), "U:\\Deep");
   EXPECT_EQ(dtesk::platform::PosixToWindowsPath(tree.Posix("Inner")), "U:\\");

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/fs/fault_injection.h"
 #include "dtesk/file.h"
+#include "platform/fs/fault_injection.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -64,7 +64,8 @@ TEST(ReplaceFileTest, RefusesAsACreateAndWriteOpenWould) {
 }
 
 TEST(ReplaceFileTest, AFailureLeavesTheOldFileAndNoLeftovers) {
-  const FaultKind kinds[] = {FaultKind::write, FaultKind::flush, FaultKind::rename, FaultKind::chmod};
+  const FaultKind kinds[] = {FaultKind::write, FaultKind::flush, FaultKind::rename,
+                             FaultKind::chmod};
   for (FaultKind kind : kinds) {
     TempTree tree;
     tree.WriteFile("a.pgm", "old");

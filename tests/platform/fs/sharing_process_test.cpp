@@ -85,24 +85,31 @@ TEST(SharingProcessTest, ExclusiveOpenHereRefusesAnotherProcess) {
   tree.WriteFile("s.dat", "x");
   CFile file;
   ASSERT_TRUE(file.Open(tree.Win("s.dat").c_str(), CFile::modeRead | CFile::shareExclusive));
-  EXPECT_EQ(Probe(tree, {"open", tree.Win("S.DAT"), Flags(CFile::modeRead | CFile::shareDenyNone)}).Release(), 32);
+  EXPECT_EQ(Probe(tree, {"open", tree.Win("S.DAT"), Flags(CFile::modeRead | CFile::shareDenyNone)})
+                .Release(),
+            32);
   EXPECT_EQ(Probe(tree, {"remove", tree.Win("s.dat")}).Release(), 32);
   file.Close();
-  EXPECT_EQ(Probe(tree, {"open", tree.Win("s.dat"), Flags(CFile::modeRead | CFile::shareDenyNone)}).Release(), 0);
+  EXPECT_EQ(Probe(tree, {"open", tree.Win("s.dat"), Flags(CFile::modeRead | CFile::shareDenyNone)})
+                .Release(),
+            0);
 }
 
 TEST(SharingProcessTest, AnotherProcessHoldingTheFileRefusesOpensAndRemoveHere) {
   ASSERT_EQ(::access(ProbeProgram().c_str(), X_OK), 0) << ProbeProgram() << " is not built";
   TempTree tree;
   tree.WriteFile("s.dat", "x");
-  Probe holder(tree, {"hold", tree.Win("s.dat"), Flags(CFile::modeReadWrite | CFile::shareDenyWrite)});
+  Probe holder(tree,
+               {"hold", tree.Win("s.dat"), Flags(CFile::modeReadWrite | CFile::shareDenyWrite)});
   ASSERT_EQ(holder.Line(), "ready");
   CFile file;
   CFileException error;
-  EXPECT_FALSE(file.Open(tree.Win("s.dat").c_str(), CFile::modeWrite | CFile::shareDenyNone, &error));
+  EXPECT_FALSE(
+      file.Open(tree.Win("s.dat").c_str(), CFile::modeWrite | CFile::shareDenyNone, &error));
   EXPECT_EQ(error.m_lOsError, 32);
   EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
-  EXPECT_FALSE(file.Open(tree.Win("s.dat").c_str(), CFile::modeRead | CFile::shareExclusive, &error));
+  EXPECT_FALSE(
+      file.Open(tree.Win("s.dat").c_str(), CFile::modeRead | CFile::shareExclusive, &error));
   EXPECT_TRUE(file.Open(tree.Win("s.dat").c_str(), CFile::modeRead | CFile::shareDenyNone));
   file.Close();
   try {

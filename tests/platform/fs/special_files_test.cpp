@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "dtesk/file.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
-#include "dtesk/file.h"
 #include "platform/fs/replace_file.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "dtesk/codepage.h"
+#include "dtesk/file.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
-#include "dtesk/file.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/names.h"
-#include "dtesk/codepage.h"
 #include "support/temp_tree.h"
 #include "support/trail_byte_characters.h"
 

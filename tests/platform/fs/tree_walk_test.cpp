@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "dtesk/file.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
-#include "dtesk/file.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -110,9 +110,9 @@ TEST(TreeWalkTest, RefusalsMatchThePathCalls) {
 // left, for each kind of entry.
 TEST(TreeWalkTest, RemovingAFileMadeWritableEqualsChmodThenRemove) {
   TempTree tree;
-  const char* const names[] = {"plain.txt",  "ro.txt",   "stored_ro.txt", "hidden_ro.txt",
-                               "open.txt",   "open_ro.txt", "filelink",   "dirlink",
-                               "dir",        "missing",  "a|b",           "PLAIN2.TXT",
+  const char* const names[] = {"plain.txt", "ro.txt",      "stored_ro.txt", "hidden_ro.txt",
+                               "open.txt",  "open_ro.txt", "filelink",      "dirlink",
+                               "dir",       "missing",     "a|b",           "PLAIN2.TXT",
                                "trail."};
   const char* const sides[] = {"PATH", "HANDLE", "OLD"};
   CFile holders[6];
@@ -131,7 +131,9 @@ TEST(TreeWalkTest, RemovingAFileMadeWritableEqualsChmodThenRemove) {
     tree.WriteFile(d + "/trail.", "t");  // its Windows path names "trail", which is not there
     tree.MakeDir(d + "/dir");
     tree.WriteFile(d + "/target/ro.txt", "t", 0444);
-    ASSERT_EQ(::symlink(tree.Posix(d + "/target/ro.txt").c_str(), tree.Posix(d + "/filelink").c_str()), 0);
+    ASSERT_EQ(
+        ::symlink(tree.Posix(d + "/target/ro.txt").c_str(), tree.Posix(d + "/filelink").c_str()),
+        0);
     ASSERT_EQ(::symlink(tree.Posix(d + "/target").c_str(), tree.Posix(d + "/dirlink").c_str()), 0);
     for (const char* name : {"open.txt", "open_ro.txt"}) {
       const std::string path = tree.Win(d + "/" + name);
@@ -177,13 +179,15 @@ TEST(TreeWalkTest, ListsAPosixDirectoryInStepWithTheDisk) {
   ASSERT_EQ(::symlink("a.txt", tree.Posix("Dir/link").c_str()), 0);
   auto list = [&](const std::string& directory, std::map<std::string, unsigned char>& entries) {
     entries.clear();
-    return dtesk::platform::ListPosixDirectory(directory, false, [&](std::string_view name, unsigned char type) {
-      entries.emplace(std::string(name), type);
-    });
+    return dtesk::platform::ListPosixDirectory(directory, false,
+                                               [&](std::string_view name, unsigned char type) {
+                                                 entries.emplace(std::string(name), type);
+                                               });
   };
   std::map<std::string, unsigned char> entries;
   ASSERT_EQ(list(tree.Posix("Dir"), entries), 0);
-  const std::map<std::string, unsigned char> listed{{"Sub", DT_DIR}, {"a.txt", DT_REG}, {"link", DT_LNK}};
+  const std::map<std::string, unsigned char> listed{
+      {"Sub", DT_DIR}, {"a.txt", DT_REG}, {"link", DT_LNK}};
   EXPECT_EQ(entries, listed);
 
   tree.WriteFile("Dir/b.txt");

@@ -45,8 +45,10 @@ TEST_F(CodePageTest, InvalidSequencesRoundTripAsRawBytes) {
   }
   // And the other way: bytes that are not UTF-8 are kept as they are (x E8 A1 is a name written
   // in code page 932 by a Windows machine: it reads as x陦).
-  for (const std::string& utf8 : {std::string("\xFF" "a"), std::string("x\xE8\xA1"),
-                                 std::string("\xC0\xAF"), std::string("\xED\xA0\x80")}) {
+  for (const std::string& utf8 :
+       {std::string("\xFF"
+                    "a"),
+        std::string("x\xE8\xA1"), std::string("\xC0\xAF"), std::string("\xED\xA0\x80")}) {
     EXPECT_EQ(FromUtf8(utf8), utf8);
     EXPECT_FALSE(TryFromUtf8(utf8).has_value());
   }
@@ -80,9 +82,9 @@ TEST_F(CodePageTest, WellFormedMeansWholeCharacters) {
     bool wellFormed;
   };
   const Case cases[] = {
-      {"plain", true},        {"\x95\x5C\\\xB1", true}, {"\x8D\x91", true},
-      {"\x95", false},        {"\x81 ", false},         {"\x81\x7F", false},
-      {"\x80", false},        {"\xA0", false},          {"\xFD", false},
+      {"plain", true}, {"\x95\x5C\\\xB1", true}, {"\x8D\x91", true},
+      {"\x95", false}, {"\x81 ", false},         {"\x81\x7F", false},
+      {"\x80", false}, {"\xA0", false},          {"\xFD", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsWellFormed(c.bytes), c.wellFormed) << c.bytes;
   EXPECT_FALSE(IsWellFormed(std::string_view("a\0b", 3)));
@@ -118,7 +120,9 @@ TEST_F(CodePageTest, TheSettingSelectsConverterAndTables) {
     const char* utf8;
   };
   const Case cases[] = {
-      {936, "\xD6\xD0", "中"}, {949, "\xC7\xD1", "한"}, {950, "\xA4\xA4", "中"},
+      {936, "\xD6\xD0", "中"},
+      {949, "\xC7\xD1", "한"},
+      {950, "\xA4\xA4", "中"},
       {1252, "\xE9\x80", "é€"},
   };
   for (const Case& c : cases) {
@@ -134,7 +138,11 @@ TEST_F(CodePageTest, ThreadsConvertIndependently) {
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&failures, t] {
       for (int i = 0; i < 2000; ++i)
-        if (FromUtf8(ToUtf8("\x95\x5C" "abc\x8D\x91")) != "\x95\x5C" "abc\x8D\x91") ++failures[t];
+        if (FromUtf8(ToUtf8("\x95\x5C"
+                            "abc\x8D\x91")) !=
+            "\x95\x5C"
+            "abc\x8D\x91")
+          ++failures[t];
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures, std::vector<int>(4, 0));

@@ -28,7 +28,7 @@ TEST_F(CStringTest, BackslashSearchesSkipTrailBytes) {
   const CString path("C:\\" HYO "\\" SO);  // C:\表\ソ
   EXPECT_EQ(path.Find('\\'), 2);
   EXPECT_EQ(path.Find('\\', 3), 5);
-  EXPECT_EQ(path.Find('\\', 6), -1);      // the 5C of ソ is a trail byte
+  EXPECT_EQ(path.Find('\\', 6), -1);  // the 5C of ソ is a trail byte
   EXPECT_EQ(path.ReverseFind('\\'), 5);
   EXPECT_EQ(CString(HYO).ReverseFind('\\'), -1);
   EXPECT_EQ(CString(HYO SO).Find('\\'), -1);

@@ -36,9 +36,14 @@ TEST_F(MbcsTest, SearchesWalkWholeCharacters) {
 }
 
 TEST_F(MbcsTest, SubstringMatchesStartAtBoundaries) {
-  const char* s = "\x83\x5C" "a\\a";  // ソ a \ a
+  const char* s =
+      "\x83\x5C"
+      "a\\a";  // ソ a \ a
   EXPECT_EQ(_mbsstr(s, "\\a") - s, 3);
-  EXPECT_EQ(_mbsstr("\x83\x5C" "a", "\\a"), nullptr);
+  EXPECT_EQ(_mbsstr("\x83\x5C"
+                    "a",
+                    "\\a"),
+            nullptr);
   EXPECT_EQ(_mbsstr(s, ""), s);
   EXPECT_EQ(_mbsstr(s, "zz"), nullptr);
   // A lead byte that ends the searched-for string ends it as the zero would.
@@ -78,9 +83,14 @@ TEST(CrtStrings, CaseInsensitiveCompareAndAtol) {
     const char* text;
     LONG value;
   };
-  const Case cases[] = {{"  42x", 42},           {"-17", -17},          {"+5", 5},
-                        {"abc", 0},              {"", 0},               {"2147483647", 2147483647},
-                        {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+  const Case cases[] = {{"  42x", 42},
+                        {"-17", -17},
+                        {"+5", 5},
+                        {"abc", 0},
+                        {"", 0},
+                        {"2147483647", 2147483647},
+                        {"99999999999", INT32_MAX},
+                        {"-99999999999", INT32_MIN}};
   for (const Case& c : cases) EXPECT_EQ(crt::atol(c.text), c.value) << c.text;
 }
 

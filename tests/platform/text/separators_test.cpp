@@ -38,15 +38,17 @@ TEST(Separators, ATrailByteIsNeverASeparatorAnywhereInAPath) {
         {"the whole name, twice", ch + ch, false, false, kNone, kNone, kNone},
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.place) + ", lead byte " + std::to_string(static_cast<unsigned char>(ch[0])) +
-                   ", trail byte " + std::to_string(static_cast<unsigned char>(ch[1])));
+      SCOPED_TRACE(std::string(c.place) + ", lead byte " +
+                   std::to_string(static_cast<unsigned char>(ch[0])) + ", trail byte " +
+                   std::to_string(static_cast<unsigned char>(ch[1])));
       EXPECT_EQ(EndsWithBackslash(c.text), c.endsWithBackslash);
       EXPECT_EQ(EndsWithPathSeparator(c.text), c.endsWithPathSeparator);
       EXPECT_EQ(LastBackslash(c.text), c.lastBackslash);
       EXPECT_EQ(LastPathSeparator(c.text), c.lastPathSeparator);
       EXPECT_EQ(NextBackslash(c.text, 3), c.nextBackslashAfterDrive);
       // Joining adds exactly one '\' unless the directory ends with a real one.
-      EXPECT_EQ(JoinWithBackslash(c.text, "NAME"), c.text + (c.endsWithBackslash ? "" : "\\") + "NAME");
+      EXPECT_EQ(JoinWithBackslash(c.text, "NAME"),
+                c.text + (c.endsWithBackslash ? "" : "\\") + "NAME");
       EXPECT_EQ(JoinWithBackslash("C:\\DIR", c.text), "C:\\DIR\\" + c.text);
     }
   }
@@ -84,7 +86,8 @@ TEST(Separators, ACutToAWidthNeverSplitsACharacter) {
       {so + so + "B", 3, 2},
       {so + "B", 0, 0},
       {"ABC", 2, 2},
-      {"\x8D\x91\x8D\x91", 3, 2},  // 国国: a trail byte in the lead range does not start a character
+      {"\x8D\x91\x8D\x91", 3,
+       2},  // 国国: a trail byte in the lead range does not start a character
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WholeCharPrefixLength(c.text, c.limit), c.kept) << c.text << " / " << c.limit;

@@ -4,15 +4,16 @@
 //   fs_share_probe T /tmp/dtesk-x open   'T:\s.dat' 16   -> exit status: the error of the open
 //   fs_share_probe T /tmp/dtesk-x remove 'T:\s.dat'      -> exit status: the error of the remove
 //   fs_share_probe T /tmp/dtesk-x hold   'T:\s.dat' 16   -> prints "ready" (or "failed N" and exits
-//                                                            N), then holds the file until stdin ends
+//                                                            N), then holds the file until stdin
+//                                                            ends
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "dtesk/last_error.h"
 #include "dtesk/drive_map.h"
 #include "dtesk/file.h"
+#include "dtesk/last_error.h"
 
 int main(int argc, char** argv) {
   if (argc < 5) return 100;
