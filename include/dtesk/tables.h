@@ -22,6 +22,14 @@ struct S_RawFileInf {
   WORD wNextKind;        // next kind of a listing chain, 0 to end it
 };
 
+namespace dtesk {
+
+// The converter number of the program-file packing, in wConverter of the formats that pack program
+// files; every other number converts nothing.
+inline constexpr short kProgramConverter = 1;
+
+}  // namespace dtesk
+
 // One record of a project wildcard table.
 //   lpszName ""   opens the level lpszDir (written with a leading '\')
 //   lpszName ";"  closes the level lpszDir

@@ -21,7 +21,6 @@ namespace dtesk::cli {
 
 namespace {
 
-constexpr WORD kPackingConverter = 1;
 constexpr short kPlainKind = 0;
 constexpr short kModeRead = 0;
 constexpr short kModeCreateWrite = 0x1011;
@@ -112,8 +111,8 @@ bool ConvertOpenFile(VEZTeskRawFileHandler& handler, VEZTeskCFile* open, short k
                      const SplitPath& program, bool unpack, std::uint64_t* length) {
   open->m_nKind = kind;
   open->m_strRealPath = program.directory + program.name;
-  bool converted = unpack ? handler.ConvertersRead(kPackingConverter, open)
-                          : handler.ConvertersWrite(kPackingConverter, open);
+  bool converted = unpack ? handler.ConvertersRead(kProgramConverter, open)
+                          : handler.ConvertersWrite(kProgramConverter, open);
   if (converted && length != nullptr) {
     try {
       *length = open->GetLength();
@@ -149,7 +148,7 @@ void AddUnpack(CommandSet& set) {
     const bool toFile = (*output)->count() > 0;
     SplitPath plain = toFile ? Split(ToHandlerPath(args->output)) : SplitPath{};
     const OneRowTable converting(static_cast<std::size_t>(session.format().kindCount),
-                                 static_cast<std::size_t>(kind), kPackingConverter);
+                                 static_cast<std::size_t>(kind), kProgramConverter);
     const OneRowTable asIs(1, kPlainKind, 0);
 
     VEZTeskRawFileHandler& handler = session.handler();
@@ -195,7 +194,7 @@ void AddPack(CommandSet& set) {
     SplitPath plain = Split(ToHandlerPath(args->input));
     SplitPath packed = Split(ToHandlerPath(args->output));
     const OneRowTable converting(static_cast<std::size_t>(session.format().kindCount),
-                                 static_cast<std::size_t>(kind), kPackingConverter);
+                                 static_cast<std::size_t>(kind), kProgramConverter);
     const OneRowTable asIs(1, kPlainKind, 0);
 
     VEZTeskRawFileHandler& handler = session.handler();

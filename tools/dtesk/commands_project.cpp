@@ -83,7 +83,7 @@ void AddAttr(CommandSet& set) {
                       "projectTitle on entry (a folder tag)");
   command->add_flag(
       "--delete-malformed", args->deleteMalformed,
-      "let the handler delete a malformed file it reads (ZAQE: HOBT.CNF), as it does by default");
+      "let the handler delete a malformed configuration file it reads, as it does by default");
 }
 
 struct NewArguments {
@@ -185,7 +185,7 @@ void AddNew(CommandSet& set) {
   AddNumberOption(command, "--type", args->type, "creation type (2 writes the information files)");
   AddNumberOption(command, "--level", args->level, "1 project, 2 sub-project");
   command->add_option("--title", args->title, "title");
-  command->add_option("--title2", args->title2, "second title (ZAQE sub-projects)");
+  command->add_option("--title2", args->title2, "second title (of the sub-projects that keep one)");
   AddNumberOption(command, "--cpu", args->cpu, "host CPU code of a sub-project");
   command->add_option("--cpu-name", args->cpuName, "CPU model name for a code outside the table");
   command->add_flag("--no-info", args->noInfo, "pass no project record");

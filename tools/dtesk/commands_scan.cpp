@@ -14,7 +14,7 @@ void AddScanCommand(CommandSet& set) {
       set.Add("scan", "list every project and sub-project of every layout below DIR",
               [&set, args] { return RunScan(set.options(), *args); });
   command->add_option("DIR", args->dir, "the directory to scan (the working directory by default)");
-  AddNumberOption(command, "--max-depth", args->max_depth, "directory levels below DIR to visit");
+  AddNumberOption(command, "--max-depth", args->maxDepth, "directory levels below DIR to visit");
 }
 
 }  // namespace dtesk::cli

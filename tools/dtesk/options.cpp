@@ -31,11 +31,21 @@ std::pair<char, std::string> ParseDrive(const std::string& text) {
   return {text[0], std::filesystem::absolute(text.substr(3)).lexically_normal().string()};
 }
 
+// "zaqm, zaqr, ... or univ": the names -f takes, in the library's order.
+std::string FormatNames() {
+  std::string names;
+  const auto& formats = AllFormats();
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (i > 0) names += i + 1 == formats.size() ? " or " : ", ";
+    names += formats[i]->name;
+  }
+  return names;
+}
+
 }  // namespace
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
-  app.add_option("-f,--format", options.format,
-                 "zaqm, zaqr, zaqe, zaqkyn, zaqkym or univ (any case)");
+  app.add_option("-f,--format", options.format, FormatNames() + " (any case)");
   app.add_option("--drive", options.drives,
                  "map a drive letter to a POSIX directory, L:=DIR (C:=/ by default)")
       ->type_name("L:=DIR");
@@ -60,12 +70,11 @@ void ApplyGlobalOptions(const GlobalOptions& options) {
 
 const Format& RequireFormat(const GlobalOptions& options) {
   if (options.format.empty()) {
-    throw UsageError("this command needs -f/--format: zaqm, zaqr, zaqe, zaqkyn, zaqkym or univ");
+    throw UsageError("this command needs -f/--format: " + FormatNames());
   }
   const Format* format = FindFormat(options.format);
   if (format == nullptr) {
-    throw UsageError("unknown format '" + options.format +
-                     "': zaqm, zaqr, zaqe, zaqkyn, zaqkym or univ");
+    throw UsageError("unknown format '" + options.format + "': " + FormatNames());
   }
   return *format;
 }

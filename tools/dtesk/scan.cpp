@@ -81,11 +81,11 @@ Json EntryToJson(const InventoryEntry& entry) {
   return item;
 }
 
-// The message a handler's error state gives for a file error of the Windows code `os_error` on
+// The message a handler's error state gives for a file error of the Windows code `osError` on
 // `file`.
-std::string FileErrorMessage(DWORD os_error, const CString& file) {
-  CFileException exception(CFileException::OsErrorToException(static_cast<LONG>(os_error)),
-                           static_cast<LONG>(os_error), file);
+std::string FileErrorMessage(DWORD osError, const CString& file) {
+  CFileException exception(CFileException::OsErrorToException(static_cast<LONG>(osError)),
+                           static_cast<LONG>(osError), file);
   VEZTeskErrorHandler state;
   state.SetMfcFileException(&exception, 0, 0, 5);
   return ToUtf8(state.GetErrorMessage());
@@ -106,8 +106,8 @@ Json UnreadableToJson(const UnreadableDirectory& directory) {
   return item;
 }
 
-std::string_view PathKindWord(LONG path_kind) {
-  switch (path_kind) {
+std::string_view PathKindWord(LONG pathKind) {
+  switch (pathKind) {
     case attributes::kSubProject:
       return "sub-project";
     case attributes::kProject:
@@ -131,8 +131,8 @@ std::string_view PathKindWord(LONG path_kind) {
 // one of file counts.
 void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
                const InventoryResult& walk) {
-  const std::string root_text = root.string();
-  const std::string below_root = root_text.ends_with('/') ? root_text : root_text + "/";
+  const std::string rootText = root.string();
+  const std::string belowRoot = rootText.ends_with('/') ? rootText : rootText + "/";
   std::vector<std::string> open;  // POSIX paths of the entries that enclose the current one
   for (const InventoryEntry& entry : entries) {
     const std::string& posix = entry.posixPath;
@@ -142,11 +142,11 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
     }
     const std::string indent(open.size() * 2, ' ');
     // Below the root: the rest of the path, as lexically_relative gives it.
-    std::string where = posix.starts_with(below_root) && posix.size() > below_root.size() &&
-                                posix.find("/.", below_root.size() - 1) == std::string::npos &&
-                                posix.find("//", below_root.size() - 1) == std::string::npos &&
+    std::string where = posix.starts_with(belowRoot) && posix.size() > belowRoot.size() &&
+                                posix.find("/.", belowRoot.size() - 1) == std::string::npos &&
+                                posix.find("//", belowRoot.size() - 1) == std::string::npos &&
                                 !posix.ends_with('/')
-                            ? posix.substr(below_root.size())
+                            ? posix.substr(belowRoot.size())
                             : fs::path(posix).lexically_relative(root).string();
     std::cout << indent << entry.format->label << " " << PathKindWord(entry.pathKind) << " "
               << (where.empty() || where == "." ? posix : where) << "\n";
@@ -197,7 +197,7 @@ std::string PosixFormOfArgument(const std::string& dir) {
 }  // namespace
 
 int RunScan(const GlobalOptions& options, const ScanArguments& args) {
-  if (args.max_depth < 0) throw UsageError("--max-depth must not be negative");
+  if (args.maxDepth < 0) throw UsageError("--max-depth must not be negative");
   ApplyGlobalOptions(options);
   std::error_code error;
   const fs::path root = fs::weakly_canonical(fs::absolute(PosixFormOfArgument(args.dir)), error);
@@ -210,7 +210,7 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
   manager.SetLanguage(ToHandlerText(options.language, "--language"));
   Progress progress;
   InventoryOptions inventory;
-  inventory.maxDepth = args.max_depth;
+  inventory.maxDepth = args.maxDepth;
   inventory.manager = &manager;
   inventory.progress = [&progress](std::size_t directories, std::size_t projects) {
     progress.Update(directories, projects);

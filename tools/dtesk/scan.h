@@ -8,7 +8,7 @@ namespace dtesk::cli {
 
 struct ScanArguments {
   std::string dir = ".";
-  int max_depth = 64;
+  int maxDepth = 64;
 };
 
 // Walks the tree below args.dir once and reports every project and sub-project of every layout.

@@ -13,15 +13,13 @@
 
 #include <cstddef>
 
+#include "dtesk/tables.h"
 #include "dtesk/types.h"
 
 class VEZTeskCFile;
 class VEZTeskErrorHandler;
 
 namespace dtesk::common {
-
-// The only converter number that converts; every other number does nothing and succeeds.
-inline constexpr short kProgramConverter = 1;
 
 // Number of verbatim blocks in front of the records: 2 for kinds 5 and 7, else 1.
 int HeaderBlockCount(short kind);

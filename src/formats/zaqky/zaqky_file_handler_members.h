@@ -70,12 +70,12 @@ int ZaqkyFileHandler<Handler>::CreateProjectDir(CString* path, CString* name, LO
 
 template <class Handler>
 int ZaqkyFileHandler<Handler>::ConvertersRead(SHORT converter, VEZTeskCFile* file) {
-  return converter == dtesk::common::kProgramConverter ? UnpackPrg(file) : TRUE;
+  return converter == dtesk::kProgramConverter ? UnpackPrg(file) : TRUE;
 }
 
 template <class Handler>
 int ZaqkyFileHandler<Handler>::ConvertersWrite(SHORT converter, VEZTeskCFile* file) {
-  return converter == dtesk::common::kProgramConverter ? PackPrg(file) : TRUE;
+  return converter == dtesk::kProgramConverter ? PackPrg(file) : TRUE;
 }
 
 template <class Handler>

@@ -38,11 +38,11 @@ int VEZTeskZAQRFileHandler::GetFileList(CStringArray* list, SHORT kind, CString*
 }
 
 int VEZTeskZAQRFileHandler::ConvertersRead(SHORT converter, VEZTeskCFile* file) {
-  return converter == dtesk::common::kProgramConverter ? UnpackPrg(file) : TRUE;
+  return converter == dtesk::kProgramConverter ? UnpackPrg(file) : TRUE;
 }
 
 int VEZTeskZAQRFileHandler::ConvertersWrite(SHORT converter, VEZTeskCFile* file) {
-  return converter == dtesk::common::kProgramConverter ? PackPrg(file) : TRUE;
+  return converter == dtesk::kProgramConverter ? PackPrg(file) : TRUE;
 }
 
 BOOL VEZTeskZAQRFileHandler::UnpackPrg(VEZTeskCFile* file) {
