@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -633,7 +634,7 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
         Attempt& a = *attempt;
         a.crashCase->Prepare(a.tree);
         a.before = TakeSnapshot(a.tree, "");
-        a.child = std::make_unique<Child>([&a, &ownTemporaries](int) {
+        a.child.emplace([&a, &ownTemporaries](int) {
           ownTemporaries();
           Handlers handlers;
           ScopedCrash crash(a.nth);
@@ -704,7 +705,7 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
     TempTree tree;
     int nth;
     Snapshot before;
-    std::unique_ptr<Child> child;
+    std::optional<Child> child;  // in place, so a child never holds the only pointer to it
   };
 
   static void CleanTemporaries(const TempTree& temporaries) {
