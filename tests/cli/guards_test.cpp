@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "cli/dtesk_runner.h"
@@ -245,11 +248,16 @@ TEST(CliAnswers, FailuresExplainThemselvesAndSayWhatToDo) {
 
 // Memory exhaustion anywhere is the memory error, with --json one object. The child runs with a
 // small address space and is handed more input than that to hold; address sanitizer reserves more
-// address space than that limit allows, so the check runs in the other builds.
+// address space than that limit allows, and so does memcheck (which preloads its own library into
+// every program it runs), so the check runs in the other builds and runs.
 TEST(CliAnswers, MemoryExhaustionIsTheMemoryError) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "address sanitizer cannot run under a small address-space limit";
 #else
+  if (const char* preload = std::getenv("LD_PRELOAD");
+      preload != nullptr && std::strstr(preload, "vgpreload") != nullptr) {
+    GTEST_SKIP() << "memcheck cannot run under a small address-space limit";
+  }
   TempDir tree;
   tree.Write("P/MAIN.cuv", "kept");
   const fs::path input = tree.path() / "big.bin";
