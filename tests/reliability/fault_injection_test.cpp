@@ -1035,8 +1035,12 @@ TEST(NamedPrivateFile, ANameThatAppearedMeanwhileIsNeverOverwritten) {
     const std::vector<std::string> left =
         c.appeared ? std::vector<std::string>{c.appeared} : std::vector<std::string>{};
     EXPECT_EQ(tree.List(), left) << run;
-    if (c.appeared) EXPECT_EQ(tree.ReadFile(c.appeared), "theirs") << run;
-    if (taken) EXPECT_TRUE(taken->Fired()) << run;
+    if (c.appeared) {
+      EXPECT_EQ(tree.ReadFile(c.appeared), "theirs") << run;
+    }
+    if (taken) {
+      EXPECT_TRUE(taken->Fired()) << run;
+    }
   }
 }
 
