@@ -41,7 +41,6 @@ function(dtesk_layer name)
   target_compile_definitions(${name} PRIVATE DTESK_BUILDING_LIBRARY)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   dtesk_warnings(${name})
-  set_property(GLOBAL APPEND PROPERTY DTESK_LAYER_INCLUDE_ROOTS ${root})
 endfunction()
 
 # dtesk_check_wall(LAYER ALLOWED header FORBIDDEN header): proves at configure time that the
