@@ -26,6 +26,13 @@ function(dtesk_layer name)
          ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
+  # Where the two systems differ, a concern has one file per system: NAME_posix.cpp and
+  # NAME_windows.cpp; the build compiles the one of the target system.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
   foreach(entry IN LISTS L_DIRS L_FILES)
     get_filename_component(parent ${root}/${entry} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
