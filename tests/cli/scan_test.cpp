@@ -28,7 +28,7 @@ std::map<std::string, std::string> Fingerprint(const fs::path& root) {
                         std::to_string(st.st_mtim.tv_nsec) + " " +
                         std::to_string(st.st_ctim.tv_sec) + "." +
                         std::to_string(st.st_ctim.tv_nsec);
-    if (S_ISREG(st.st_mode)) facts += " " + ReadFile(path);
+    if (S_ISREG(st.st_mode)) facts.append(" ").append(ReadFile(path));
     entries[path.string()] = facts;
   };
   add(root);
