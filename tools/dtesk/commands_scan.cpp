@@ -15,6 +15,8 @@ void AddScanCommand(CommandSet& set) {
               [&set, args] { return RunScan(set.options(), *args); });
   command->add_option("DIR", args->dir, "the directory to scan (the working directory by default)");
   AddNumberOption(command, "--max-depth", args->maxDepth, "directory levels below DIR to visit");
+  command->add_flag("--brief", args->brief,
+                    "one line for each project and sub-project: its names, titles and CPU");
 }
 
 }  // namespace dtesk::cli

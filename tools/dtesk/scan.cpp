@@ -128,9 +128,9 @@ std::string_view PathKindWord(LONG pathKind) {
 }
 
 // The readable tree: each entry below the entries whose paths contain it, one line of facts and
-// one of file counts.
+// one of file counts; with brief, one line for each entry with its names and titles.
 void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
-               const InventoryResult& walk) {
+               const InventoryResult& walk, bool brief) {
   const std::string rootText = root.string();
   const std::string belowRoot = rootText.ends_with('/') ? rootText : rootText + "/";
   std::vector<std::string> open;  // POSIX paths of the entries that enclose the current one
@@ -149,8 +149,12 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
                             ? posix.substr(belowRoot.size())
                             : fs::path(posix).lexically_relative(root).string();
     std::cout << indent << entry.format->label << " " << PathKindWord(entry.pathKind) << " "
-              << (where.empty() || where == "." ? posix : where) << "\n";
-    std::cout << indent << "    " << Utf8(entry.path) << "\n";
+              << (where.empty() || where == "." ? posix : where);
+    if (brief) {
+      std::cout << ": ";
+    } else {
+      std::cout << "\n" << indent << "    " << Utf8(entry.path) << "\n" << indent << "    ";
+    }
     std::string facts = "project " + Utf8(entry.projectName);
     if (!entry.projectTitle.empty()) facts += " \"" + Utf8(entry.projectTitle) + "\"";
     if (!entry.subProjectName.empty()) facts += ", sub-project " + Utf8(entry.subProjectName);
@@ -158,7 +162,13 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
     if (!entry.extraText.empty()) facts += " / \"" + Utf8(entry.extraText) + "\"";
     if (entry.cpuType != 0 || !entry.cpuName.empty()) facts += ", CPU " + FormatCpu(entry);
     if (entry.byRule) facts += " (by layout rule)";
-    std::cout << indent << "    " << facts << "\n";
+    if (brief && entry.error)
+      facts += "; reported: " + ErrorToJson(entry.error).value("message", "");
+    std::cout << facts << "\n";
+    if (brief) {
+      open.push_back(posix);
+      continue;
+    }
     if (entry.exactPathKind && *entry.exactPathKind != entry.pathKind) {
       std::cout << indent << "    exact classification: " << PathKindWord(*entry.exactPathKind)
                 << " (pathKind " << *entry.exactPathKind << ")\n";
@@ -232,7 +242,7 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
     object["unreadable"] = unreadable;
     PrintJson(object);
   } else {
-    PrintTree(walk.entries, root, walk);
+    PrintTree(walk.entries, root, walk, args.brief);
   }
   return kExitTrue;
 }

@@ -9,6 +9,7 @@ namespace dtesk::cli {
 struct ScanArguments {
   std::string dir = ".";
   int maxDepth = 64;
+  bool brief = false;  // one line for each project and sub-project
 };
 
 // Walks the tree below args.dir once and reports every project and sub-project of every layout.
