@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build git pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14)
+          libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14 man-db)
 
 # Runs a command with its output appended to the log $LOG; on failure shows the log's end.
 logged() {
