@@ -37,6 +37,10 @@ std::string Roff(const std::string& text) {
   return out;
 }
 
+std::vector<const CLI::App*> Commands(const CLI::App& app) {
+  return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
 bool TakesValue(const CLI::Option* option) { return option->get_items_expected_max() > 0; }
 
 std::vector<const CLI::Option*> Named(const CLI::App& app) {
@@ -86,7 +90,7 @@ std::string OptionItems(const CLI::App& app) {
 // Each command under a heading of its own: its synopsis, what it does, its arguments and options.
 std::string CommandSections(const CLI::App& app) {
   std::ostringstream out;
-  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+  for (const CLI::App* command : Commands(app)) {
     out << ".SS " << Roff(command->get_name()) << "\n";
     out << ".B dtesk\n.RI [ options ]\n.B " << Roff(command->get_name()) << "\n";
     for (const CLI::Option* positional : Positionals(*command)) {
@@ -117,7 +121,7 @@ std::string Join(const std::vector<std::string>& words, const std::string& separ
 // The completion's case arms: each command's options (-h, --help is among the program's).
 std::string CompletionCommandOptions(const CLI::App& app) {
   std::ostringstream out;
-  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+  for (const CLI::App* command : Commands(app)) {
     std::vector<std::string> names;
     for (const CLI::Option* option : Named(*command)) {
       if (IsHelp(option)) continue;
@@ -141,8 +145,7 @@ std::string ValueOptions(const CLI::App& app, bool numbers) {
     }
   };
   collect(app);
-  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
-    collect(*command);
+  for (const CLI::App* command : Commands(app)) collect(*command);
   return Join(names);
 }
 
@@ -182,8 +185,7 @@ int main(int argc, char** argv) {
   try {
     CommandLine line;
     std::vector<std::string> commands;
-    for (const CLI::App* command : line.app.get_subcommands([](const CLI::App*) { return true; }))
-      commands.push_back(command->get_name());
+    for (const CLI::App* command : Commands(line.app)) commands.push_back(command->get_name());
     std::vector<std::string> globals;
     for (const CLI::Option* option : Named(line.app)) {
       for (const std::string& name : Spellings(option)) globals.push_back(name);
