@@ -80,6 +80,10 @@ TEST_F(Completion, ValuesArgumentsAndTheWordsBeforeThem) {
       // an option's value is not taken for the command
       {{"dtesk", "--drive", "T:=/srv", "--codepage", "932", "-f", "zaqr", "header"},
        {"header", "header-info"}},
+      // bash's pieces of L:=DIR and --format=NAME
+      {{"dtesk", "--drive", "T", ":=", "/srv", "--format", "=", "zaqr", "header-"},
+       {"header-info"}},
+      {{"dtesk", "--format", "=", "zaqk"}, {"zaqkyn", "zaqkym"}},
       {{"dtesk", "-f", "zaqr", "attr", "--le"}, {"--lenient"}},
       {{"dtesk", "scan", "--max-depth", ""}, {}},  // a number
       {{"dtesk", "-f", "zaqr", "ls", "PL"}, {"PLANT1", "PLANT2"}},
