@@ -49,6 +49,7 @@ class Completion : public ::testing::Test {
     ASSERT_TRUE(fs::exists(BuildShare() / "bash-completion/completions/dtesk"));
     work_.Write("PLANT1/ZAQR.DAT");
     work_.Write("PLANT2/ZAQR.DAT");
+    work_.Write("PLANT 3/ZAQR.DAT");
   }
   Replies Run(const std::vector<std::string>& words) const { return Complete(words, work_.path()); }
 
@@ -86,7 +87,7 @@ TEST_F(Completion, ValuesArgumentsAndTheWordsBeforeThem) {
       {{"dtesk", "--format", "=", "zaqk"}, {"zaqkyn", "zaqkym"}},
       {{"dtesk", "-f", "zaqr", "attr", "--le"}, {"--lenient"}},
       {{"dtesk", "scan", "--max-depth", ""}, {}},  // a number
-      {{"dtesk", "-f", "zaqr", "ls", "PL"}, {"PLANT1", "PLANT2"}},
+      {{"dtesk", "-f", "zaqr", "ls", "PL"}, {"PLANT1", "PLANT2", "PLANT 3"}},
       {{"dtesk", "-f", "zaqr", "unpack", "-o", "PLANT1/"}, {"PLANT1/ZAQR.DAT"}},
   };
   for (const Case& c : cases) {
