@@ -94,6 +94,17 @@ std::size_t FileCount(const InventoryEntry& entry) {
   return total;
 }
 
+// The names a kind's files have ("*.cuv", "param.syf"), "" where its row names none.
+std::string NamesOfKind(const FormatDescriptor& format, int kind) {
+  if (kind < 0 || static_cast<std::size_t>(kind) >= format.kindCount) return {};
+  const S_RawFileInf& row = format.kinds[kind];
+  const std::string name = row.lpszName != nullptr ? row.lpszName : "";
+  const std::string extension = row.lpszExt != nullptr ? row.lpszExt : "";
+  if (name.empty() && extension.empty()) return {};
+  return Utf8(row.lpszDir != nullptr ? row.lpszDir : "") + (name.empty() ? "*" : Utf8(name)) +
+         extension;
+}
+
 // "5:3 6:1" as the text output shows it, and the same with each kind's extension for the tooltip.
 void AppendFilesCell(std::string& page, const InventoryEntry& entry) {
   std::string text;
@@ -105,10 +116,8 @@ void AppendFilesCell(std::string& page, const InventoryEntry& entry) {
     }
     text += std::to_string(kind) + ":" + std::to_string(count);
     explained += "kind " + std::to_string(kind);
-    const bool inTable = kind >= 0 && static_cast<std::size_t>(kind) < entry.format->kindCount;
-    const char* extension = inTable ? entry.format->kinds[kind].lpszExt : nullptr;
-    if (extension != nullptr && *extension != '\0')
-      explained += " (" + std::string(extension) + ")";
+    const std::string names = NamesOfKind(*entry.format, kind);
+    if (!names.empty()) explained += " (" + names + ")";
     explained += ": " + std::to_string(count) + (count == 1 ? " file" : " files");
   }
   AppendElement(page, "td", text.empty() ? "none" : text,
