@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build git pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14)
+          libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14
+          chromium chromium-driver)
 
 install_missing() {
   local missing=()
