@@ -148,7 +148,9 @@ class Browser {
 
   void Open(const fs::path& file) { Command("POST", "/url", {{"url", "file://" + file.string()}}); }
 
-  void Click(const std::string& selector) { Command("POST", Element(selector) + "/click", json::object()); }
+  void Click(const std::string& selector) {
+    Command("POST", Element(selector) + "/click", json::object());
+  }
 
   void Type(const std::string& selector, const std::string& text) {
     Command("POST", Element(selector) + "/value", {{"text", text}});

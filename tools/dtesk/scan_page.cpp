@@ -1,6 +1,7 @@
 #include "scan_page.h"
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,12 @@ std::string Utf8(const std::string& codePageText) {
   return ToUtf8(codePageText.data(), codePageText.size());
 }
 
-// An element with escaped text and optional attributes, each given as name and unescaped value.
 struct Attribute {
   std::string_view name;
-  std::string value;
+  std::string value;  // as it is meant, before escaping
 };
 
+// Appends an element with `text` and `attributes`, both escaped.
 void AppendElement(std::string& page, std::string_view tag, std::string_view text,
                    const std::vector<Attribute>& attributes = {}) {
   page += '<';
@@ -101,11 +102,11 @@ std::string NamesOfKind(const FormatDescriptor& format, int kind) {
   const std::string name = row.lpszName != nullptr ? row.lpszName : "";
   const std::string extension = row.lpszExt != nullptr ? row.lpszExt : "";
   if (name.empty() && extension.empty()) return {};
-  return Utf8(row.lpszDir != nullptr ? row.lpszDir : "") + (name.empty() ? "*" : Utf8(name)) +
-         extension;
+  return Utf8((row.lpszDir != nullptr ? row.lpszDir : "") + (name.empty() ? "*" : name) +
+              extension);
 }
 
-// "5:3 6:1" as the text output shows it, and the same with each kind's extension for the tooltip.
+// "5:3 6:1" as the text output shows it, and for the tooltip the same with each kind's file names.
 void AppendFilesCell(std::string& page, const InventoryEntry& entry) {
   std::string text;
   std::string explained;
@@ -208,13 +209,12 @@ struct FormatTotals {
   }
 };
 
-void AppendTotalsRow(std::string& page, std::string_view cellTag, std::string_view label,
-                     const FormatTotals& totals) {
+void AppendTotalsRow(std::string& page, std::string_view label, const FormatTotals& totals) {
   page += totals.errors > 0 ? "<tr class=\"error\">" : "<tr>";
   AppendElement(page, "th", label, {{"scope", "row"}});
   for (std::size_t value :
        {totals.entries, totals.projects, totals.subProjects, totals.errors, totals.files}) {
-    AppendElement(page, cellTag, std::to_string(value));
+    AppendElement(page, "td", std::to_string(value));
   }
   page += "</tr>\n";
 }
@@ -226,17 +226,16 @@ void AppendTotals(std::string& page, const InventoryResult& walk) {
     AppendElement(page, "th", heading, {{"scope", "col"}});
   }
   page += "</tr></thead>\n<tbody>\n";
+  std::map<const FormatDescriptor*, FormatTotals> byFormat;
   FormatTotals all;
-  for (const FormatDescriptor* format : AllFormats()) {
-    FormatTotals totals;
-    for (const InventoryEntry& entry : walk.entries) {
-      if (entry.format == format) totals.Add(entry);
-    }
-    AppendTotalsRow(page, "td", format->label, totals);
+  for (const InventoryEntry& entry : walk.entries) {
+    byFormat[entry.format].Add(entry);
+    all.Add(entry);
   }
-  for (const InventoryEntry& entry : walk.entries) all.Add(entry);
+  for (const FormatDescriptor* format : AllFormats())
+    AppendTotalsRow(page, format->label, byFormat[format]);
   page += "</tbody>\n<tfoot>\n";
-  AppendTotalsRow(page, "td", "All formats", all);
+  AppendTotalsRow(page, "All formats", all);
   page += "</tfoot>\n</table>\n</section>\n";
 }
 
