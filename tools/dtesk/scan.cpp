@@ -225,7 +225,8 @@ class PageFile {
  public:
   explicit PageFile(const std::string& argument) : path_(ToHandlerPath(argument)) {}
 
-  // False, with error() telling why, when the file cannot be created or written.
+  // False, with error() telling why, when the file cannot be created there (a directory on the way
+  // is missing, a directory or read-only file has its name, ...).
   bool Open() {
     CFileException exception;
     if (file_.Open(path_, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive,
@@ -235,6 +236,8 @@ class PageFile {
     Fail(exception);
     return false;
   }
+  // Writes `page` as the file's content and puts it in place; false, with error() telling why, when
+  // that fails, leaving the old file as it was (or none).
   bool WriteWhole(std::string_view page) {
     try {
       constexpr std::size_t kChunk = std::size_t{1} << 30;
