@@ -192,7 +192,7 @@ TEST_F(ScanPageCommand, JsonIsTheSameObjectNamingThePage) {
   EXPECT_TRUE(fs::is_regular_file(page));
 }
 
-TEST_F(ScanPageCommand, APageThatCannotBeWrittenIsReportedBeforeTheWalk) {
+TEST_F(ScanPageCommand, APageThatCannotBeCreatedFailsTheRunAndLeavesNothing) {
   const struct {
     fs::path file;
     int status;
