@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include "cli/dtesk_runner.h"
