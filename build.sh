@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build git pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14 man-db)
+          libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14 man-db
+          chromium chromium-driver)
 
 # Runs a command with its output appended to the log $LOG; on failure shows the log's end.
 logged() {
