@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of BUILD_DIR/debs into a clean Debian 12 root with
+# `apt-get install ./*.deb` and uses them there as a user would: the libraries are in the
+# multiarch directory, `dtesk scan` of the installed sample tree reports what it reports for
+# examples/ of the source tree, a consumer built against the installed headers links and runs with
+# find_package (shared and static library) and with pkg-config, and a purge leaves none of the
+# packages' files behind.
+#
+#   tests/package/install_test.sh BUILD_DIR SOURCE_DIR
+#
+# The root is made once by debootstrap (variant minbase, from the mirror of this machine's own apt
+# sources) with the compiler, CMake and pkg-config downloaded into its apt cache, and kept in
+# BUILD_DIR/debian-root/base. Each run works on an overlay of it, so every run starts from the
+# same clean root and a run after the first needs no network. Exits 77 (skipped) where the root
+# cannot be made: not root, no debootstrap or chroot, no mirror in the apt sources, the mirror out
+# of reach.
+set -euo pipefail
+build_dir=$(realpath "$1")
+source_dir=$(realpath "$2")
+suite=bookworm
+cache=$build_dir/debian-root
+base=$cache/base
+run=$cache/run
+root=$run/root
+tools=(g++ cmake make pkg-config)
+apt_options=(-o Acquire::http::Timeout=30 -o Acquire::Retries=2)
+
+skip() {
+  echo "SKIPPED: $*" >&2
+  exit 77
+}
+step() { printf '[%4ds] %s\n' "$SECONDS" "$*"; }
+
+# The first deb822 stanza or one-line entry of this machine's apt sources that serves the suite.
+find_mirror() {
+  shopt -s nullglob
+  local sources=(/etc/apt/sources.list.d/*.sources) lists=(/etc/apt/sources.list.d/*.list)
+  [ -f /etc/apt/sources.list ] && lists+=(/etc/apt/sources.list)
+  {
+    [ ${#sources[@]} -eq 0 ] || awk -v suite="$suite" '
+      function flush() {
+        if (!found && enabled != "no" && (" " types " ") ~ / deb / && (" " suites " ") ~ (" " suite " ")) {
+          split(uris, u, " "); if (u[1] != "") { print u[1]; found = 1 }
+        }
+        types = uris = suites = enabled = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      { key = tolower($1); $1 = "" }
+      key == "types:" { types = $0 }
+      key == "uris:" { uris = $0 }
+      key == "suites:" { suites = $0 }
+      key == "enabled:" { enabled = tolower($2) }
+      END { flush() }' "${sources[@]}"
+    [ ${#lists[@]} -eq 0 ] || awk -v suite="$suite" '
+      $1 == "deb" { i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ } if ($(i + 1) == suite) print $i }' \
+      "${lists[@]}"
+  } | head -n 1
+}
+
+in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive sh -euc "$1"
+}
+
+mounts=()
+mount_in() {  # mount_in MOUNTPOINT MOUNT-ARGUMENTS...
+  mount "${@:2}" "$1"
+  mounts+=("$1")
+}
+unmount_all() {
+  local i
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[i]}"; done
+  mounts=()
+}
+trap 'unmount_all; rm -rf --one-file-system "$run"' EXIT
+
+# The cached root: minbase, its package lists, and the build tools' packages in its apt cache.
+make_base() {
+  local mirror
+  mirror=$(find_mirror)
+  [ -n "$mirror" ] || skip "no apt source of this machine serves $suite"
+  wget -q -T 20 -t 2 -O /dev/null "${mirror%/}/dists/$suite/Release" ||
+    skip "the mirror $mirror is out of reach"
+  step "debootstrap $suite from $mirror (once; kept in $base)"
+  rm -rf --one-file-system "$base" "$base.new"
+  mkdir -p "$cache"
+  debootstrap --variant=minbase "$suite" "$base.new" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
+    { tail -n 20 "$cache/debootstrap.log" >&2; skip "debootstrap failed (log: $cache/debootstrap.log)"; }
+  cp /etc/resolv.conf "$base.new/etc/resolv.conf"
+  root=$base.new
+  mount_in "$root/proc" -t proc proc
+  mount_in "$root/dev" --bind /dev
+  step "downloading ${tools[*]} into the root's apt cache"
+  in_root "apt-get ${apt_options[*]} update -qq
+           apt-get ${apt_options[*]} install -y -qq --download-only --no-install-recommends ${tools[*]}" \
+    >"$cache/download.log" 2>&1 ||
+    { tail -n 20 "$cache/download.log" >&2; skip "the build tools could not be downloaded"; }
+  unmount_all
+  root=$run/root
+  mv "$base.new" "$base"
+}
+
+[ "$(id -u)" -eq 0 ] || skip "making a Debian root needs root"
+command -v debootstrap >/dev/null || skip "debootstrap is not installed (./build.sh package-test installs it)"
+shopt -s nullglob
+debs=("$build_dir"/debs/*.deb)
+shopt -u nullglob
+[ ${#debs[@]} -gt 0 ] || { echo "no packages in $build_dir/debs: run scripts/debian-packages" >&2; exit 1; }
+
+[ -d "$base" ] || make_base
+rm -rf --one-file-system "$run"
+mkdir -p "$run"/{upper,work,root}
+if ! mount_in "$root" -t overlay overlay -o "lowerdir=$base,upperdir=$run/upper,workdir=$run/work" 2>/dev/null; then
+  step "no overlay file system here: copying the root"
+  cp -a "$base/." "$root/"
+fi
+mount_in "$root/proc" -t proc proc
+mount_in "$root/dev" --bind /dev
+mkdir -p "$root/tmp/debs"
+cp "${debs[@]}" "$root/tmp/debs/"
+cp -r "$source_dir/tests/consumer" "$root/tmp/consumer"
+
+step "apt-get install ./*.deb: $(cd "$build_dir/debs" && echo *.deb)"
+in_root "cd /tmp/debs && apt-get ${apt_options[*]} install -y -qq --no-install-recommends ./*.deb" \
+  >"$run/install.log" 2>&1 || { cat "$run/install.log" >&2; exit 1; }
+packages=$(for deb in "${debs[@]}"; do dpkg-deb --field "$deb" Package; done | tr '\n' ' ')
+
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for library in libDTeskRawFile.so.0 libDTeskRawFile.so libDTeskRawFile.a; do
+  [ -e "$root/usr/lib/$multiarch/$library" ] || { echo "/usr/lib/$multiarch/$library is missing" >&2; exit 1; }
+done
+
+step "dtesk scan of the installed sample tree"
+(cd "$source_dir" && "$build_dir/bin/dtesk" scan examples) >"$run/scan.expected"
+in_root "cd /usr/share/doc/dtesk && dtesk scan examples" >"$run/scan.installed"
+diff -u "$run/scan.expected" "$run/scan.installed" ||
+  { echo "the installed sample tree scans differently from examples/" >&2; exit 1; }
+
+step "building the consumer against the installed packages"
+in_root "apt-get ${apt_options[*]} install -y -qq --no-download --no-install-recommends ${tools[*]}" \
+  >"$run/tools.log" 2>&1 || { cat "$run/tools.log" >&2; exit 1; }
+in_root '
+  cmake -S /tmp/consumer -B /tmp/consumer-build >/dev/null
+  cmake --build /tmp/consumer-build >/dev/null
+  /tmp/consumer-build/consumer_shared
+  /tmp/consumer-build/consumer_static
+  g++ -std=c++20 /tmp/consumer/consumer.cpp -o /tmp/consumer_pkgconfig \
+      $(pkg-config --cflags --libs dtesk-rawfile)
+  /tmp/consumer_pkgconfig
+  dtesk --version'
+
+step "purging $packages"
+in_root "dpkg -L $packages | sort -u" >"$run/files"
+in_root "apt-get purge -y -qq $packages" >"$run/purge.log" 2>&1 || { cat "$run/purge.log" >&2; exit 1; }
+left=$(while read -r path; do [ -f "$root$path" ] && echo "$path"; done <"$run/files" || true)
+[ -z "$left" ] || { printf 'left after purge:\n%s\n' "$left" >&2; exit 1; }
+step "done"
