@@ -71,7 +71,7 @@ case "${1:-}" in
   package)
     install_missing "${PACKAGE_TOOLS[@]}"
     build_package
-    scripts/debian-packages build/package
+    scripts/debian-packages "build/${DTESK_BUILD_TAG:-}package"
     ;;
   package-test)
     install_missing "${PACKAGE_TOOLS[@]}"

@@ -65,7 +65,7 @@ in_root() {
 
 mounts=()
 mount_in() {  # mount_in MOUNTPOINT MOUNT-ARGUMENTS...
-  mount "${@:2}" "$1"
+  mount "${@:2}" "$1" || return
   mounts+=("$1")
 }
 unmount_all() {
@@ -132,8 +132,8 @@ for library in libDTeskRawFile.so.0 libDTeskRawFile.so libDTeskRawFile.a; do
 done
 
 step "dtesk scan of the installed sample tree"
-(cd "$source_dir" && "$build_dir/bin/dtesk" scan examples) >"$run/scan.expected"
-in_root "cd /usr/share/doc/dtesk && dtesk scan examples" >"$run/scan.installed"
+(cd "$source_dir" && "$build_dir/bin/dtesk" --drive S:="$source_dir" scan examples) >"$run/scan.expected"
+in_root "cd /usr/share/doc/dtesk && dtesk --drive S:=/usr/share/doc/dtesk scan examples" >"$run/scan.installed"
 diff -u "$run/scan.expected" "$run/scan.installed" ||
   { echo "the installed sample tree scans differently from examples/" >&2; exit 1; }
 
