@@ -83,6 +83,7 @@ make_base() {
   wget -q -T 20 -t 2 -O /dev/null "${mirror%/}/dists/$suite/Release" ||
     skip "the mirror $mirror is out of reach"
   step "debootstrap $suite from $mirror (once; kept in $base)"
+  umount -R "$base.new/proc" "$base.new/dev" 2>/dev/null || true
   rm -rf --one-file-system "$base" "$base.new"
   mkdir -p "$cache"
   debootstrap --variant=minbase "$suite" "$base.new" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
@@ -108,6 +109,13 @@ debs=("$build_dir"/debs/*.deb)
 shopt -u nullglob
 [ ${#debs[@]} -gt 0 ] || { echo "no packages in $build_dir/debs: run scripts/debian-packages" >&2; exit 1; }
 
+# A run that was killed can have left its mounts behind.
+umount -R "$root" 2>/dev/null || true
+if mountpoint -q "$root"; then
+  echo "$root is still mounted and busy (a killed run's processes?): unmount it first" >&2
+  trap - EXIT
+  exit 1
+fi
 [ -d "$base" ] || make_base
 rm -rf --one-file-system "$run"
 mkdir -p "$run"/{upper,work,root}
