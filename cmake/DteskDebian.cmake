@@ -1,7 +1,7 @@
 # Debian packages of the install components, made by cpack (scripts/debian-packages, or
 # `./build.sh package`) from a tree configured with the package preset:
 #   libdteskrawfile<SOVERSION>  component runtime: the shared library
-#   libdteskrawfile-dev         component dev: headers, static archive, CMake package, pkg-config file
+#   libdteskrawfile-dev         component dev: headers, static archive, CMake package, .pc file
 #   dtesk                       component tool: the command-line tool and the sample tree
 # The prefix is /usr, so GNUInstallDirs puts the libraries in the multiarch directory
 # lib/<triplet>. Each package carries the copyright file and changelog.Debian.gz of cmake/debian/

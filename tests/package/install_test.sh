@@ -12,8 +12,7 @@
 # sources) with the compiler, CMake and pkg-config downloaded into its apt cache, and kept in
 # BUILD_DIR/debian-root/base. Each run works on an overlay of it, so every run starts from the
 # same clean root and a run after the first needs no network. Exits 77 (skipped) where the root
-# cannot be made: not root, no debootstrap or chroot, no mirror in the apt sources, the mirror out
-# of reach.
+# cannot be made: not root, no debootstrap, no mirror in the apt sources, the mirror out of reach.
 set -euo pipefail
 build_dir=$(realpath "$1")
 source_dir=$(realpath "$2")
@@ -39,11 +38,13 @@ find_mirror() {
   {
     [ ${#sources[@]} -eq 0 ] || awk -v suite="$suite" '
       function flush() {
-        if (!found && enabled != "no" && (" " types " ") ~ / deb / && (" " suites " ") ~ (" " suite " ")) {
+        serves = (" " types " ") ~ / deb / && (" " suites " ") ~ (" " suite " ")
+        if (!found && enabled != "no" && serves) {
           split(uris, u, " "); if (u[1] != "") { print u[1]; found = 1 }
         }
         types = uris = suites = enabled = ""
       }
+      FNR == 1 { flush() }
       /^[ \t]*#/ { next }
       /^[ \t]*$/ { flush(); next }
       { key = tolower($1); $1 = "" }
@@ -53,7 +54,11 @@ find_mirror() {
       key == "enabled:" { enabled = tolower($2) }
       END { flush() }' "${sources[@]}"
     [ ${#lists[@]} -eq 0 ] || awk -v suite="$suite" '
-      $1 == "deb" { i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ } if ($(i + 1) == suite) print $i }' \
+      $1 == "deb" {
+        i = 2
+        if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+        if ($(i + 1) == suite) print $i
+      }' \
       "${lists[@]}"
   } | head -n 1
 }
@@ -87,14 +92,15 @@ make_base() {
   rm -rf --one-file-system "$base" "$base.new"
   mkdir -p "$cache"
   debootstrap --variant=minbase "$suite" "$base.new" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$cache/debootstrap.log" >&2; skip "debootstrap failed (log: $cache/debootstrap.log)"; }
+    { tail -n 20 "$cache/debootstrap.log" >&2; skip "debootstrap failed ($cache/debootstrap.log)"; }
   cp /etc/resolv.conf "$base.new/etc/resolv.conf"
   root=$base.new
   mount_in "$root/proc" -t proc proc
   mount_in "$root/dev" --bind /dev
   step "downloading ${tools[*]} into the root's apt cache"
   in_root "apt-get ${apt_options[*]} update -qq
-           apt-get ${apt_options[*]} install -y -qq --download-only --no-install-recommends ${tools[*]}" \
+           apt-get ${apt_options[*]} install -y -qq --no-install-recommends --download-only \
+             ${tools[*]}" \
     >"$cache/download.log" 2>&1 ||
     { tail -n 20 "$cache/download.log" >&2; skip "the build tools could not be downloaded"; }
   unmount_all
@@ -103,11 +109,13 @@ make_base() {
 }
 
 [ "$(id -u)" -eq 0 ] || skip "making a Debian root needs root"
-command -v debootstrap >/dev/null || skip "debootstrap is not installed (./build.sh package-test installs it)"
+command -v debootstrap >/dev/null ||
+  skip "debootstrap is not installed (./build.sh package-test installs it)"
 shopt -s nullglob
 debs=("$build_dir"/debs/*.deb)
 shopt -u nullglob
-[ ${#debs[@]} -gt 0 ] || { echo "no packages in $build_dir/debs: run scripts/debian-packages" >&2; exit 1; }
+[ ${#debs[@]} -gt 0 ] ||
+  { echo "no packages in $build_dir/debs: run scripts/debian-packages" >&2; exit 1; }
 
 # A run that was killed can have left its mounts behind.
 umount -R "$root" 2>/dev/null || true
@@ -119,7 +127,8 @@ fi
 [ -d "$base" ] || make_base
 rm -rf --one-file-system "$run"
 mkdir -p "$run"/{upper,work,root}
-if ! mount_in "$root" -t overlay overlay -o "lowerdir=$base,upperdir=$run/upper,workdir=$run/work" 2>/dev/null; then
+overlay="lowerdir=$base,upperdir=$run/upper,workdir=$run/work"
+if ! mount_in "$root" -t overlay overlay -o "$overlay" 2>/dev/null; then
   step "no overlay file system here: copying the root"
   cp -a "$base/." "$root/"
 fi
@@ -136,17 +145,22 @@ packages=$(for deb in "${debs[@]}"; do dpkg-deb --field "$deb" Package; done | t
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for library in libDTeskRawFile.so.0 libDTeskRawFile.so libDTeskRawFile.a; do
-  [ -e "$root/usr/lib/$multiarch/$library" ] || { echo "/usr/lib/$multiarch/$library is missing" >&2; exit 1; }
+  [ -e "$root/usr/lib/$multiarch/$library" ] ||
+    { echo "/usr/lib/$multiarch/$library is missing" >&2; exit 1; }
 done
 
 step "dtesk scan of the installed sample tree"
-(cd "$source_dir" && "$build_dir/bin/dtesk" --drive S:="$source_dir" scan examples) >"$run/scan.expected"
-in_root "cd /usr/share/doc/dtesk && dtesk --drive S:=/usr/share/doc/dtesk scan examples" >"$run/scan.installed"
+# Both trees on drive S:, so that the reports name the same paths.
+(cd "$source_dir" && "$build_dir/bin/dtesk" --drive S:="$source_dir" scan examples) \
+  >"$run/scan.expected"
+in_root "cd /usr/share/doc/dtesk && dtesk --drive S:=/usr/share/doc/dtesk scan examples" \
+  >"$run/scan.installed"
 diff -u "$run/scan.expected" "$run/scan.installed" ||
   { echo "the installed sample tree scans differently from examples/" >&2; exit 1; }
 
 step "building the consumer against the installed packages"
-in_root "apt-get ${apt_options[*]} install -y -qq --no-download --no-install-recommends ${tools[*]}" \
+in_root "apt-get ${apt_options[*]} install -y -qq --no-install-recommends --no-download \
+           ${tools[*]}" \
   >"$run/tools.log" 2>&1 || { cat "$run/tools.log" >&2; exit 1; }
 in_root '
   cmake -S /tmp/consumer -B /tmp/consumer-build >/dev/null
@@ -160,7 +174,8 @@ in_root '
 
 step "purging $packages"
 in_root "dpkg -L $packages | sort -u" >"$run/files"
-in_root "apt-get purge -y -qq $packages" >"$run/purge.log" 2>&1 || { cat "$run/purge.log" >&2; exit 1; }
+in_root "apt-get purge -y -qq $packages" >"$run/purge.log" 2>&1 ||
+  { cat "$run/purge.log" >&2; exit 1; }
 left=$(while read -r path; do [ -f "$root$path" ] && echo "$path"; done <"$run/files" || true)
 [ -z "$left" ] || { printf 'left after purge:\n%s\n' "$left" >&2; exit 1; }
 step "done"
