@@ -40,9 +40,11 @@ run_suite() {
   ctest --preset "$1" -j "$(jobs)"
 }
 
-# The package tree, built with Debian's hardening flags.
+# The package tree, built with Debian's hardening flags and dated by the packages' changelog.
 build_package() {
   local cxxflags ldflags
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l cmake/debian/changelog -STimestamp)
+  export SOURCE_DATE_EPOCH
   cxxflags="$(DEB_CXXFLAGS_MAINT_STRIP='-g -O2' dpkg-buildflags --get CXXFLAGS)"
   cxxflags+=" $(dpkg-buildflags --get CPPFLAGS)"
   ldflags=$(dpkg-buildflags --get LDFLAGS)
