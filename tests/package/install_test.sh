@@ -91,7 +91,10 @@ make_base() {
   umount -R "$base.new/proc" "$base.new/dev" 2>/dev/null || true
   rm -rf --one-file-system "$base" "$base.new"
   mkdir -p "$cache"
-  debootstrap --variant=minbase "$suite" "$base.new" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
+  # debootstrap fetches with wget: a stalled mirror fails after a few short tries, not 20 long ones.
+  printf 'timeout = 30\ntries = 3\n' >"$cache/wgetrc"
+  WGETRC=$cache/wgetrc debootstrap --variant=minbase "$suite" "$base.new" "$mirror" \
+    >"$cache/debootstrap.log" 2>&1 ||
     { tail -n 20 "$cache/debootstrap.log" >&2; skip "debootstrap failed ($cache/debootstrap.log)"; }
   cp /etc/resolv.conf "$base.new/etc/resolv.conf"
   root=$base.new
