@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of BUILD_DIR/debs into a clean Debian 12 root with
 # `apt-get install ./*.deb` and uses them there as a user would: the libraries are in the
-# multiarch directory, `dtesk scan` of the installed sample tree reports what it reports for
+# multiarch directory, man finds and renders their manual pages, bash takes their completions,
+# `dtesk scan` of the installed sample tree reports what it reports for
 # examples/ of the source tree, a consumer built against the installed headers links and runs with
 # find_package (shared and static library) and with pkg-config, and a purge leaves none of the
 # packages' files behind.
@@ -9,7 +10,7 @@
 #   tests/package/install_test.sh BUILD_DIR SOURCE_DIR
 #
 # The root is made once by debootstrap (variant minbase, from the mirror of this machine's own apt
-# sources) with the compiler, CMake and pkg-config downloaded into its apt cache, and kept in
+# sources) with the compiler, CMake, pkg-config and man downloaded into its apt cache, and kept in
 # BUILD_DIR/debian-root/base. Each run works on an overlay of it, so every run starts from the
 # same clean root and a run after the first needs no network. Exits 77 (skipped) where the root
 # cannot be made: not root, no debootstrap, no mirror in the apt sources, the mirror out of reach.
@@ -21,7 +22,8 @@ cache=$build_dir/debian-root
 base=$cache/base
 run=$cache/run
 root=$run/root
-tools=(g++ cmake make pkg-config)
+# What the checks use that minbase lacks: the consumer's build tools and man.
+tools=(g++ cmake make pkg-config man-db)
 apt_options=(-o Acquire::http::Timeout=30 -o Acquire::Retries=2)
 
 skip() {
@@ -80,7 +82,7 @@ unmount_all() {
 }
 trap 'unmount_all; rm -rf --one-file-system "$run"' EXIT
 
-# The cached root: minbase, its package lists, and the build tools' packages in its apt cache.
+# The cached root: minbase, its package lists, and the tools' packages in its apt cache.
 make_base() {
   local mirror
   mirror=$(find_mirror)
@@ -109,6 +111,7 @@ make_base() {
   unmount_all
   root=$run/root
   mv "$base.new" "$base"
+  echo "${tools[*]}" >"$cache/base.tools"
 }
 
 [ "$(id -u)" -eq 0 ] || skip "making a Debian root needs root"
@@ -127,7 +130,7 @@ if mountpoint -q "$root"; then
   trap - EXIT
   exit 1
 fi
-[ -d "$base" ] || make_base
+[ -d "$base" ] && [ "$(cat "$cache/base.tools" 2>/dev/null)" = "${tools[*]}" ] || make_base
 rm -rf --one-file-system "$run"
 mkdir -p "$run"/{upper,work,root}
 overlay="lowerdir=$base,upperdir=$run/upper,workdir=$run/work"
@@ -144,13 +147,34 @@ cp -r "$source_dir/tests/consumer" "$root/tmp/consumer"
 step "apt-get install ./*.deb: $(cd "$build_dir/debs" && echo *.deb)"
 in_root "cd /tmp/debs && apt-get ${apt_options[*]} install -y -qq --no-install-recommends ./*.deb" \
   >"$run/install.log" 2>&1 || { cat "$run/install.log" >&2; exit 1; }
-packages=$(for deb in "${debs[@]}"; do dpkg-deb --field "$deb" Package; done | tr '\n' ' ')
-
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for library in libDTeskRawFile.so.0 libDTeskRawFile.so libDTeskRawFile.a; do
   [ -e "$root/usr/lib/$multiarch/$library" ] ||
     { echo "/usr/lib/$multiarch/$library is missing" >&2; exit 1; }
 done
+
+step "installing ${tools[*]} from the root's apt cache"
+in_root "apt-get ${apt_options[*]} install -y -qq --no-install-recommends --no-download \
+           ${tools[*]}" \
+  >"$run/tools.log" 2>&1 || { cat "$run/tools.log" >&2; exit 1; }
+packages=$(for deb in "${debs[@]}"; do dpkg-deb --field "$deb" Package; done | tr '\n' ' ')
+
+step "manual pages and bash completions of the packages"
+# man finds each page by its name and renders it without a warning; each completion file, sourced
+# by bash, registers a completion for the command it is named after.
+in_root "dpkg -L $packages" >"$run/files"
+in_root '
+  for page in $(grep "^/usr/share/man/man[1-9]/.*\.gz$" /dev/stdin); do
+    name=$(basename "$page" .gz)
+    [ "$(man -w "${name%.*}")" = "$page" ] || { echo "man does not find $page"; exit 1; }
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
+  done' <"$run/files"
+in_root '
+  for file in $(grep "^/usr/share/bash-completion/completions/." /dev/stdin); do
+    bash -c ". \"\$1\" && complete -p \"\${1##*/}\"" completion "$file" >/dev/null ||
+      { echo "$file registers no completion for ${file##*/}"; exit 1; }
+  done' <"$run/files"
 
 step "dtesk scan of the installed sample tree"
 # Both trees on drive S:, so that the reports name the same paths.
@@ -162,9 +186,6 @@ diff -u "$run/scan.expected" "$run/scan.installed" ||
   { echo "the installed sample tree scans differently from examples/" >&2; exit 1; }
 
 step "building the consumer against the installed packages"
-in_root "apt-get ${apt_options[*]} install -y -qq --no-install-recommends --no-download \
-           ${tools[*]}" \
-  >"$run/tools.log" 2>&1 || { cat "$run/tools.log" >&2; exit 1; }
 in_root '
   cmake -S /tmp/consumer -B /tmp/consumer-build >/dev/null
   cmake --build /tmp/consumer-build >/dev/null
@@ -176,7 +197,6 @@ in_root '
   dtesk --version'
 
 step "purging $packages"
-in_root "dpkg -L $packages | sort -u" >"$run/files"
 in_root "apt-get purge -y -qq $packages" >"$run/purge.log" 2>&1 ||
   { cat "$run/purge.log" >&2; exit 1; }
 left=$(while read -r path; do [ -f "$root$path" ] && echo "$path"; done <"$run/files" || true)
