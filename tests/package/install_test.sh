@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of BUILD_DIR/debs into a clean Debian 12 root with
-# `apt-get install ./*.deb` and uses them there as a user would: the libraries are in the
-# multiarch directory, man finds and renders their manual pages, bash takes their completions,
-# `dtesk scan` of the installed sample tree reports what it reports for
-# examples/ of the source tree, a consumer built against the installed headers links and runs with
-# find_package (shared and static library) and with pkg-config, and a purge leaves none of the
-# packages' files behind.
+# Installs the Debian packages of BUILD_DIR/debs into a clean Debian 12 root with `apt-get install
+# ./*.deb` and uses them there as a user would: the libraries are in the multiarch directory, man
+# finds and renders their manual pages, bash takes their completions, `dtesk scan` of the
+# installed sample tree reports what it reports for examples/ of the source tree, a consumer built
+# against the installed headers links and runs with find_package (shared and static library) and
+# with pkg-config, and a purge leaves none of the packages' files behind.
 #
 #   tests/package/install_test.sh BUILD_DIR SOURCE_DIR
 #
