@@ -2,7 +2,7 @@
 # `./build.sh package`) from a tree configured with the package preset:
 #   libdteskrawfile<SOVERSION>  component runtime: the shared library
 #   libdteskrawfile-dev         component dev: headers, static archive, CMake package, .pc file
-#   dtesk                       component tool: the command-line tool and the sample tree
+#   dtesk                       component tool: the tool, the sample tree, all that names no component
 # The prefix is /usr, so GNUInstallDirs puts the libraries in the multiarch directory
 # lib/<triplet>. Each package carries the copyright file and changelog.Debian.gz of cmake/debian/
 # in /usr/share/doc/<package>/. What a package needs of the system comes from dpkg-shlibdeps; the
