@@ -6,12 +6,16 @@
 #                     in release and under asan
 #   ./build.sh deps   only install what is missing
 #   ./build.sh soak   build release, run many processes on one tree (SOAK_SECONDS, 180) and check it
+#   ./build.sh package         build the Debian packages into build/package/debs and lintian them
+#   ./build.sh package-test    the packages, then install and use them in a clean Debian 12 root
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build git pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14 man-db
           chromium chromium-driver)
+# What the Debian packages are made and tried with, besides the above.
+PACKAGE_TOOLS=(dpkg-dev fakeroot file lintian debootstrap)
 
 # Runs a command with its output appended to the log $LOG; on failure shows the log's end.
 logged() {
@@ -22,10 +26,11 @@ logged() {
   fi
 }
 
-# Installs the packages that are missing, on one line; the package manager's output goes to $LOG.
-install_missing() {
+# Installs the packages that are missing (PACKAGES and the ones named), on one line; the package
+# manager's output goes to $LOG.
+install_missing() {  # install_missing [EXTRA-PACKAGE...]
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -61,6 +66,19 @@ demo() {
   ./build/release/bin/dtesk scan examples --brief
 }
 
+# The package tree, built with Debian's hardening flags and dated by the packages' changelog.
+build_package() {
+  local cxxflags ldflags
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l cmake/debian/changelog -STimestamp)
+  export SOURCE_DATE_EPOCH
+  cxxflags="$(DEB_CXXFLAGS_MAINT_STRIP='-g -O2' dpkg-buildflags --get CXXFLAGS)"
+  cxxflags+=" $(dpkg-buildflags --get CPPFLAGS)"
+  ldflags=$(dpkg-buildflags --get LDFLAGS)
+  cmake --preset package -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
+  cmake --build --preset package -j "$(jobs)"
+}
+
 mkdir -p build
 case "${1:-}" in
   deps) LOG=build/deps.log install_missing ;;
@@ -80,8 +98,18 @@ case "${1:-}" in
     build release
     ./build/release/bin/dtesk_soak --seconds "${SOAK_SECONDS:-180}" "${@:2}"
     ;;
+  package)
+    LOG=build/deps.log install_missing "${PACKAGE_TOOLS[@]}"
+    build_package
+    scripts/debian-packages "build/${DTESK_BUILD_TAG:-}package"
+    ;;
+  package-test)
+    LOG=build/deps.log install_missing "${PACKAGE_TOOLS[@]}"
+    build_package
+    ctest --preset package
+    ;;
   *)
-    sed -n '2,8p' "$0" >&2
+    sed -n '2,10p' "$0" >&2
     exit 2
     ;;
 esac
