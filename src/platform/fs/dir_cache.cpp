@@ -338,6 +338,11 @@ class RecentListings {
   std::size_t next_ = 0;
 };
 
+// The BeginDrainOnce spans open on this thread, and whether a drain has been made since the
+// outermost began.
+thread_local int t_drainScopes = 0;
+thread_local bool t_drainedInScope = false;
+
 class DirectoryCache {
  public:
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
@@ -431,6 +436,7 @@ class DirectoryCache {
 
   void ForgetUnwatchedOnWayTo(const std::string& path) {
     std::lock_guard lock(mutex_);
+    t_drainedInScope = false;  // the listings met something the queue may tell about
     for (std::size_t end = path.rfind('/'); end != std::string::npos && end > 0;
          end = path.rfind('/', end - 1)) {
       // A directory's listing is kept under its path with or without a final '/'.
@@ -748,6 +754,10 @@ class DirectoryCache {
 
   void Drain() {
     if (inotify_ < 0) return;
+    if (t_drainScopes > 0) {
+      if (t_drainedInScope) return;
+      t_drainedInScope = true;
+    }
     for (;;) {
       const ssize_t length = sys::InotifyRead(inotify_, events_, sizeof events_);
       if (length <= 0) return;
@@ -860,5 +870,13 @@ void ForgetUnwatchedListingsOnWayTo(const std::string& path) {
 }
 
 void DropDirectoryCache() { Cache().DropAll(); }
+
+void DrainAgainInScope() { t_drainedInScope = false; }
+
+void BeginDrainOnce() {
+  if (t_drainScopes++ == 0) t_drainedInScope = false;
+}
+
+void EndDrainOnce() { --t_drainScopes; }
 
 }  // namespace dtesk::platform::detail
