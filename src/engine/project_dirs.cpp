@@ -135,6 +135,8 @@ int VEZTeskRawFileHandler::ClearDir_File(CString* directory, LONG scope, const c
   return Reporting(*this, kNoKind, [&] {
     if (IsLinkEntry(*directory)) return TRUE;
     const CString search = Join(*directory, scope == kScopeTable ? pattern : kEveryEntry);
+    // The directory is read for this search alone: what it lists is about to go.
+    const dtesk::platform::ListingsNotKept notKept;
     CFileFind finder;
     if (!finder.FindFile(search)) {
       const DWORD error = GetLastError();

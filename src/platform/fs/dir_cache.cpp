@@ -349,6 +349,8 @@ class RecentListings {
 // outermost began.
 thread_local int t_drainScopes = 0;
 thread_local bool t_drainedInScope = false;
+// The BeginListingsNotKept spans open on this thread.
+thread_local int t_listingsNotKept = 0;
 
 class DirectoryCache {
  public:
@@ -524,10 +526,26 @@ class DirectoryCache {
     Drain();
     *openFailed = false;
     Listing* listing = reread ? nullptr : WatchedListing(directory, verify);
+    if (!listing && !reread && t_listingsNotKept > 0)
+      return VisitUnkept(directory, visit, openFailed);
     if (!listing) {
       if (const int error = Scan(directory, listing, openFailed)) return error;
     }
     VisitListing(*listing, visit);
+    return 0;
+  }
+
+  // Reads the directory at `directory` and hands its entries to `visit` without keeping them.
+  static int VisitUnkept(const std::string& directory, const EntryVisitor& visit,
+                         bool* openFailed) {
+    const int fd = sys::OpenAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+      *openFailed = true;
+      return errno;
+    }
+    Listing listing;
+    if (const int error = ReadEntries(fd, listing)) return error;
+    VisitListing(listing, visit);
     return 0;
   }
 
@@ -877,6 +895,10 @@ void ForgetUnwatchedListingsOnWayTo(const std::string& path) {
 }
 
 void DropDirectoryCache() { Cache().DropAll(); }
+
+void BeginListingsNotKept() { ++t_listingsNotKept; }
+
+void EndListingsNotKept() { --t_listingsNotKept; }
 
 void DrainAgainInScope() { t_drainedInScope = false; }
 

@@ -31,6 +31,10 @@ void ChangesTakenOnce::End() {
   if (live_) detail::EndDrainOnce();
   live_ = false;
 }
+
+ListingsNotKept::ListingsNotKept() { detail::BeginListingsNotKept(); }
+
+ListingsNotKept::~ListingsNotKept() { detail::EndListingsNotKept(); }
 namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;

@@ -70,6 +70,17 @@ class DTESK_API ChangesTakenOnce {
   bool live_ = true;
 };
 
+// While it lives, the searches (CFileFind) of this thread read a directory whose listing is not
+// kept in step already without keeping what they read: for walks that empty the directories they
+// search, where a kept listing would only take in each removal before it is dropped.
+class DTESK_API ListingsNotKept {
+ public:
+  ListingsNotKept();
+  ~ListingsNotKept();
+  ListingsNotKept(const ListingsNotKept&) = delete;
+  ListingsNotKept& operator=(const ListingsNotKept&) = delete;
+};
+
 enum class EntryType { file, directory, directoryLink, fileLink, other };
 
 struct WalkEntry {
