@@ -49,8 +49,8 @@ def opening_rows(results):
             last = count == counts[-1]
             rows.append(("CFile::Open by upper-cased name, " + mode, "%d entries" % count,
                          "%.2f us" % (run["ours_ns"] / 1e3), "%.2f us (open)" % (run["exact_ns"] / 1e3),
-                         run["ratio"], "<= 2.0x" + (", linear" if last else ""),
-                         verdict(run["ratio"], 2.0, linear if last else None),
+                         run["ratio"], "<= 1.5x" + (", linear" if last else ""),
+                         verdict(run["ratio"], 1.5, linear if last else None),
                          "per open x%.2f from %dk" % (linear, counts[0] // 1000) if last else ""))
     return rows
 
@@ -58,6 +58,13 @@ def opening_rows(results):
 def command_medians(results, name):
     ours, baseline = load(results, name + ".json")["results"]
     return ours["median"], baseline["median"]
+
+
+def cpu_note(results, name):
+    """CPU time (user and system, all threads) of ours and the baseline, for threaded rows."""
+    ours, baseline = load(results, name + ".json")["results"]
+    return "CPU %s against %s, %.2fx" % (seconds(ours["cpu_median"]), seconds(baseline["cpu_median"]),
+                                         ours["cpu_median"] / baseline["cpu_median"])
 
 
 def sizes(results):
@@ -71,6 +78,11 @@ def sizes(results):
 
 def seconds(value):
     return "%.1f ms" % (value * 1e3) if value < 1 else "%.2f s" % value
+
+
+def factor(value):
+    """A target ratio with one decimal, two where it has them (1.0, 1.05)."""
+    return "%.1f" % value if round(value * 10) == value * 10 else "%.2f" % value
 
 
 def verdict(ratio, target, linear=None):
@@ -106,30 +118,31 @@ def main(results):
     with open(os.path.join(results, "scan-projects")) as f:
         projects = int(f.read())
     _, scan_files = size["scan"]
+    small = "%d files of 100 bytes in 200 dirs" % remove_files
     for label, name, tree, baseline, target, note in [
         ("dtesk cp --scope 1", "copy", "%d files, %d MiB" % (copy_files, copy_bytes // MIB),
-         "cp -a", 1.2, ""),
-        ("dtesk rmdir --scope 1, ext4", "remove-disk", "%d files in 200 dirs" % remove_files,
-         "rm -rf", 1.3, ""),
-        ("dtesk rmdir --scope 1, tmpfs", "remove-tmpfs", "%d files in 200 dirs" % remove_files,
-         "rm -rf", None, "reported only"),
+         "cp -a", 1.0, ""),
+        ("dtesk cp --scope 1, ext4", "copy-small-disk", small, "cp -a", 1.0, ""),
+        ("dtesk cp --scope 1, tmpfs", "copy-small-tmpfs", small, "cp -a", 1.0, ""),
+        ("dtesk rmdir --scope 1, ext4", "remove-disk", small, "rm -rf", 1.05, ""),
+        ("dtesk rmdir --scope 1, tmpfs", "remove-tmpfs", small, "rm -rf", 1.6, ""),
         ("dtesk -f zaqm cp --scope 3", "zaqm", "%d files, %.0f MiB" % (zaqm_files, zaqm_bytes / MIB),
-         "cp -a", 1.5, ""),
+         "cp -a", 1.0, ""),
         ("dtesk unpack", "unpack", "%d MiB" % (program_bytes // MIB), "cp", 2.0, ""),
         ("dtesk pack", "pack", "%d MiB" % (program_bytes // MIB), "cp", 2.0, "to a new file"),
         ("dtesk scan", "scan", "%d projects, %d files" % (projects, scan_files),
-         "find -type f", 3.0, ""),
+         "find -type f", 3.0, cpu_note(results, "scan")),
     ]:
         mine, theirs = command_medians(results, name)
         rows.append((label, tree, seconds(mine), seconds(theirs) + " (" + baseline + ")",
-                     mine / theirs, "<= %.1fx" % target if target else "-",
+                     mine / theirs, "<= %sx" % factor(target) if target else "-",
                      verdict(mine / theirs, target) if target else "-", note))
 
     with open(os.path.join(results, "memory")) as f:
         peak = max(int(line) for line in f if line.strip()) / 1024
     ls_entries, _ = size["ls"]
     rows.append(("peak memory of dtesk ls", "%d entries" % ls_entries, "%.1f MiB" % peak, "-",
-                 None, "<= 64 MiB", "yes" if peak <= 64 else "NO", "GNU time, maximum resident"))
+                 None, "<= 32 MiB", "yes" if peak <= 32 else "NO", "GNU time, maximum resident"))
 
     print("| work | tree | ours | baseline | ratio | target | held | note |")
     print("|---|---|---|---|---|---|---|---|")

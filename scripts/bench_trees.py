@@ -2,7 +2,7 @@
 """Generates the trees that bench/run times the dtesk commands on.
 
     bench_trees.py copy DIR        2,000 files, 256 MiB, in 20 directories of 100 files
-    bench_trees.py remove DIR      20,000 files of 100 bytes in 200 directories
+    bench_trees.py remove DIR      20,000 files of 100 bytes in 200 directories (copied and removed)
     bench_trees.py zaqm DIR        a ZAQM project of 5,000 files, every one listed in its table
     bench_trees.py program FILE    a packed ZAQR program file (kind 5) of 64 MiB
     bench_trees.py listing DIR N   N empty files pNNNNNNN.cuv in one directory

@@ -135,6 +135,8 @@ int VEZTeskRawFileHandler::ClearDir_File(CString* directory, LONG scope, const c
   return Reporting(*this, kNoKind, [&] {
     if (IsLinkEntry(*directory)) return TRUE;
     const CString search = Join(*directory, scope == kScopeTable ? pattern : kEveryEntry);
+    // The directory is read for this search alone: what it lists is about to go.
+    const dtesk::platform::ListingsNotKept notKept;
     CFileFind finder;
     if (!finder.FindFile(search)) {
       const DWORD error = GetLastError();
@@ -231,8 +233,10 @@ int VEZTeskRawFileHandler::DeleteProjectDir(CString* path, LONG scope, LONG dept
 int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirectory) {
   return Reporting(*this, kNoKind, [&] {
     // The target is looked at before the source is opened: the look changes nothing, and it takes
-    // in the directory changes the copy of the previous file made, which the source's open then
-    // need not meet.
+    // in the directory changes the copy of the previous file made. The source's open and the
+    // target's answer as of that look; the new content's last look before it takes its name reads
+    // the changes again.
+    dtesk::platform::ChangesTakenOnce changes;
     const CString target = Join(*targetDirectory, LastPathComponent(*sourceFile));
     const CopyTarget found = ExamineCopyTarget(*sourceFile, target);
     CFile source;
@@ -243,6 +247,7 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
     }
     switch (found) {
       case CopyTarget::link:
+        changes.End();  // the target's open must see the link gone
         if (!RemoveLink(*this, target)) return FALSE;
         break;
       case CopyTarget::source:
@@ -260,6 +265,7 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       dtesk::reporting::RecordFileFailure(*this, error, kNoKind);
       return FALSE;
     }
+    changes.End();
     const int copied = Reporting(*this, kNoKind, [&] {
       dtesk::platform::CopyFileData(source, copy);
       return TRUE;

@@ -64,7 +64,7 @@ void Fill(const detail::SearchSnapshot& snapshot, std::size_t index, _finddata_t
   data->time_write = UnixFromFileTime(details.write).tv_sec;
   data->size = static_cast<ULONG>(details.size & 0xFFFFFFFFu);
   std::memset(data->name, 0, sizeof data->name);
-  std::strncpy(data->name, entry.name.c_str(), sizeof data->name - 1);
+  std::strncpy(data->name, entry.Name().c_str(), sizeof data->name - 1);
 }
 
 std::atomic<unsigned> g_tempCounter{0};

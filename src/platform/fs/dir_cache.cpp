@@ -103,10 +103,7 @@ class HashIndex {
 
   void Insert(std::uint64_t hash, std::uint32_t item) {
     if ((count_ + 1) * 2 > tags_.size()) Grow();
-    std::size_t i = hash & mask_;
-    while (tags_[i] != kEmpty) i = (i + 1) & mask_;
-    Put(i, hash, item);
-    ++count_;
+    Place(static_cast<std::uint32_t>(hash), TagOf(hash), item);
   }
 
   // Removes `item` stored under `hash`, moving later slots of its run back so that no probe stops
@@ -120,12 +117,12 @@ class HashIndex {
     }
     --count_;
     for (std::size_t next = (hole + 1) & mask_; tags_[next] != kEmpty; next = (next + 1) & mask_) {
-      const std::size_t home = hashes_[next] & mask_;
+      const std::size_t home = homes_[next] & mask_;
       // The slot may move into the hole unless its home lies after the hole, up to it.
       const bool homeBetween =
           hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
       if (homeBetween) continue;
-      Put(hole, hashes_[next], items_[next]);
+      Put(hole, homes_[next], tags_[next], items_[next]);
       hole = next;
     }
     tags_[hole] = kEmpty;
@@ -139,31 +136,41 @@ class HashIndex {
     return static_cast<std::uint8_t>((hash >> 57) | 0x80);
   }
 
-  void Put(std::size_t slot, std::uint64_t hash, std::uint32_t item) {
-    tags_[slot] = TagOf(hash);
+  void Put(std::size_t slot, std::uint32_t home, std::uint8_t tag, std::uint32_t item) {
+    tags_[slot] = tag;
     items_[slot] = item;
-    hashes_[slot] = hash;
+    homes_[slot] = home;
+  }
+
+  // Stores an item in the first free slot from its home (the low bits of its hash).
+  void Place(std::uint32_t home, std::uint8_t tag, std::uint32_t item) {
+    std::size_t i = home & mask_;
+    while (tags_[i] != kEmpty) i = (i + 1) & mask_;
+    Put(i, home, tag, item);
+    ++count_;
   }
 
   void Grow() {
     const std::vector<std::uint8_t> tags = std::move(tags_);
     const std::vector<std::uint32_t> items = std::move(items_);
-    const std::vector<std::uint64_t> hashes = std::move(hashes_);
+    const std::vector<std::uint32_t> homes = std::move(homes_);
     const std::size_t size = tags.empty() ? 16 : tags.size() * 2;
     tags_.assign(size, kEmpty);
     items_.assign(size, 0);
-    hashes_.assign(size, 0);
+    homes_.assign(size, 0);
     mask_ = size - 1;
     count_ = 0;
     for (std::size_t i = 0; i < tags.size(); ++i) {
-      if (tags[i] != kEmpty) Insert(hashes[i], items[i]);
+      if (tags[i] != kEmpty) Place(homes[i], tags[i], items[i]);
     }
   }
 
   // One slot is the same index in the three arrays; only the tags are read by every probe.
   std::vector<std::uint8_t> tags_;
   std::vector<std::uint32_t> items_;
-  std::vector<std::uint64_t> hashes_;  // the whole hash: where a slot belongs when others move
+  // The low half of each hash: where a slot belongs when others move (an index never has 2^32
+  // slots).
+  std::vector<std::uint32_t> homes_;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
 };
@@ -338,6 +345,13 @@ class RecentListings {
   std::size_t next_ = 0;
 };
 
+// The BeginDrainOnce spans open on this thread, and whether a drain has been made since the
+// outermost began.
+thread_local int t_drainScopes = 0;
+thread_local bool t_drainedInScope = false;
+// The BeginListingsNotKept spans open on this thread.
+thread_local int t_listingsNotKept = 0;
+
 class DirectoryCache {
  public:
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
@@ -431,6 +445,7 @@ class DirectoryCache {
 
   void ForgetUnwatchedOnWayTo(const std::string& path) {
     std::lock_guard lock(mutex_);
+    t_drainedInScope = false;  // the listings met something the queue may tell about
     for (std::size_t end = path.rfind('/'); end != std::string::npos && end > 0;
          end = path.rfind('/', end - 1)) {
       // A directory's listing is kept under its path with or without a final '/'.
@@ -511,10 +526,26 @@ class DirectoryCache {
     Drain();
     *openFailed = false;
     Listing* listing = reread ? nullptr : WatchedListing(directory, verify);
+    if (!listing && !reread && t_listingsNotKept > 0)
+      return VisitUnkept(directory, visit, openFailed);
     if (!listing) {
       if (const int error = Scan(directory, listing, openFailed)) return error;
     }
     VisitListing(*listing, visit);
+    return 0;
+  }
+
+  // Reads the directory at `directory` and hands its entries to `visit` without keeping them.
+  static int VisitUnkept(const std::string& directory, const EntryVisitor& visit,
+                         bool* openFailed) {
+    const int fd = sys::OpenAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+      *openFailed = true;
+      return errno;
+    }
+    Listing listing;
+    if (const int error = ReadEntries(fd, listing)) return error;
+    VisitListing(listing, visit);
     return 0;
   }
 
@@ -748,6 +779,10 @@ class DirectoryCache {
 
   void Drain() {
     if (inotify_ < 0) return;
+    if (t_drainScopes > 0) {
+      if (t_drainedInScope) return;
+      t_drainedInScope = true;
+    }
     for (;;) {
       const ssize_t length = sys::InotifyRead(inotify_, events_, sizeof events_);
       if (length <= 0) return;
@@ -860,5 +895,17 @@ void ForgetUnwatchedListingsOnWayTo(const std::string& path) {
 }
 
 void DropDirectoryCache() { Cache().DropAll(); }
+
+void BeginListingsNotKept() { ++t_listingsNotKept; }
+
+void EndListingsNotKept() { --t_listingsNotKept; }
+
+void DrainAgainInScope() { t_drainedInScope = false; }
+
+void BeginDrainOnce() {
+  if (t_drainScopes++ == 0) t_drainedInScope = false;
+}
+
+void EndDrainOnce() { --t_drainScopes; }
 
 }  // namespace dtesk::platform::detail

@@ -89,4 +89,23 @@ void ForgetUnwatchedListingsOnWayTo(const std::string& path);
 // Forgets everything cached (tests; a changed code page).
 void DropDirectoryCache();
 
+// Between BeginListingsNotKept and its EndListingsNotKept, VisitDirectory (without `reread`) reads
+// a directory that has no watched listing without keeping what it read: no listing, no watch, so a
+// walk that empties the directories it reads does not have each removal queued and applied to a
+// listing that is about to go. The spans nest.
+void BeginListingsNotKept();
+void EndListingsNotKept();
+
+// Between BeginDrainOnce and its EndDrainOnce, the lookups of this thread apply the queued changes
+// once, at the first lookup that asks for it: every later answer is as of then, as the steps of one
+// operation on one file (its look at the target, its opens) see the directories as they were when
+// it began. A listed entry found missing on the disk (ForgetUnwatchedListingsOnWayTo) and
+// DrainAgainInScope let the next lookup drain again. The spans nest; the outermost one decides.
+void BeginDrainOnce();
+void EndDrainOnce();
+
+// Lets the next lookup of this thread drain again inside a BeginDrainOnce span: a caller resolves
+// again because what the listings answered was not so on the disk.
+void DrainAgainInScope();
+
 }  // namespace dtesk::platform::detail

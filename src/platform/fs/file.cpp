@@ -203,12 +203,15 @@ ULONGLONG CopyFileData(CFile& source, CFile& target) {
   // A copy that fails part-way leaves the target incomplete: an all-or-nothing target then keeps
   // its old content.
   try {
-    // Nothing left: no write, so no archive bit, as when the first Read returns 0.
-    const off_t position = sys::Seek(source.fd_, 0, SEEK_CUR);
-    struct stat st {};
-    if (position < 0 || sys::Fstat(source.fd_, &st) != 0) ThrowErrno(source.m_strFileName);
-    if (S_ISREG(st.st_mode) && position >= st.st_size) return 0;
-    target.MarkWritten();
+    // Nothing left: no write, so no archive bit, as when the first Read returns 0. A target
+    // whose archive bit is set already needs no look: an empty copy then writes nothing either.
+    if (!target.archiveSet_) {
+      const off_t position = sys::Seek(source.fd_, 0, SEEK_CUR);
+      struct stat st {};
+      if (position < 0 || sys::Fstat(source.fd_, &st) != 0) ThrowErrno(source.m_strFileName);
+      if (S_ISREG(st.st_mode) && position >= st.st_size) return 0;
+      target.MarkWritten();
+    }
     ULONGLONG copied = 0;
     for (;;) {
       const ssize_t n = sys::CopyFileRange(source.fd_, target.fd_, kKernelCopyChunk);

@@ -74,7 +74,7 @@ ULONGLONG CFileFind::GetLength() const {
 
 CString CFileFind::GetFileName() const {
   if (!search_ || current_ < 0) return CString();
-  return CString(search_->At(static_cast<std::size_t>(current_)).name);
+  return CString(search_->At(static_cast<std::size_t>(current_)).Name());
 }
 
 CString CFileFind::GetFilePath() const {
@@ -124,5 +124,5 @@ BOOL CFileFind::MatchesMask(DWORD mask) const {
 BOOL CFileFind::IsDots() const {
   if (!search_ || current_ < 0) return FALSE;
   const auto& entry = search_->At(static_cast<std::size_t>(current_));
-  return entry.isDirectory && (entry.name == "." || entry.name == "..") ? TRUE : FALSE;
+  return entry.isDirectory && (entry.Name() == "." || entry.Name() == "..") ? TRUE : FALSE;
 }

@@ -74,6 +74,7 @@ DWORD OpenFile(std::string_view path, UINT flags, OpenedFile& out, bool needStat
   const bool truncate = create && !(flags & kModeNoTruncate);
   const bool whole = truncate && SharesNothing(flags);
   for (int attempt = 0; attempt < kRaceAttempts; ++attempt) {
+    if (attempt > 0) DrainAgainInScope();  // what was found is no longer so
     out.fd = -1;
     out.created = false;
     out.replaceWhole = false;

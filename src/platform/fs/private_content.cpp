@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -67,8 +68,26 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
 // The path through which an unnamed file's descriptor is linked into a directory.
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Whether unnamed files can be given a name here: linking one needs /proc (AT_EMPTY_PATH would
-// need a privilege a user does not have).
+// Gives the unnamed file open as `fd` the name `target`, never replacing an entry: through the
+// descriptor itself where the system lets the file's opener do so (AT_EMPTY_PATH, which older
+// systems grant only to a privileged caller, refusing others with ENOENT), else through /proc,
+// which spares a walk through /proc for every file where the first way works. 0 or an errno.
+int LinkUnnamed(int fd, const std::string& target) {
+  static std::atomic<bool> throughDescriptorRefused{false};
+  const bool tried = !throughDescriptorRefused.load(std::memory_order_relaxed);
+  if (tried) {
+    if (sys::LinkAt(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+  }
+  if (sys::LinkAt(AT_FDCWD, DescriptorPath(fd).c_str(), AT_FDCWD, target.c_str(),
+                  AT_SYMLINK_FOLLOW) != 0) {
+    return errno;
+  }
+  if (tried) throughDescriptorRefused.store(true, std::memory_order_relaxed);
+  return 0;
+}
+
+// Whether unnamed files can be given a name here: linking one may need /proc (see LinkUnnamed).
 bool CanLinkUnnamedFiles() {
   static const bool available = ::access("/proc/self/fd", X_OK) == 0;
   return available;
@@ -157,9 +176,8 @@ int PrivateContent::Commit(Placement placement, bool flush) {
 int PrivateContent::CommitUnnamed(bool flush) {
   int error = flush && sys::Fsync(fd_) != 0 ? errno : 0;
   // The link never replaces anything: EEXIST when an entry of that name appeared meanwhile.
-  const bool linked = !error && sys::LinkAt(AT_FDCWD, DescriptorPath(fd_).c_str(), AT_FDCWD,
-                                            target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  if (!error && !linked) error = errno;
+  if (!error) error = LinkUnnamed(fd_, target_);
+  const bool linked = !error;
   const int fd = fd_;
   fd_ = -1;
   // A close that reports lost data fails the commit: the name just given goes again.

@@ -76,8 +76,8 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   if (!wildcards) {
     if (!resolved.exists) return ERROR_FILE_NOT_FOUND;
     Entry entry;
-    entry.name = resolved.WindowsName();
     entry.diskName = resolved.diskName;
+    entry.SetName(std::string(resolved.WindowsName()));
     ClassifyEntry(resolved.posix, DT_UNKNOWN, entry);
     entries_.push_back(std::move(entry));
   } else {
@@ -88,8 +88,6 @@ DWORD SearchSnapshot::Start(const char* pattern) {
     }
   }
   if (entries_.empty()) return ERROR_FILE_NOT_FOUND;
-  details_.assign(entries_.size(), Details{});
-  loaded_.assign(entries_.size(), false);
   return ERROR_SUCCESS;
 }
 
@@ -98,8 +96,12 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
   WildcardMatcher matcher(namePattern);
   std::vector<Entry> found;
   std::vector<unsigned char> types;  // as listed, by the index of `found`
-  std::vector<std::string> keys;     // folded names, by the index of `found`
-  std::string folded;
+  std::string folded, previous;
+  // The search's order is by folded name, then by spelling on disk, with "." and ".." first. A
+  // listing hands its entries out in that order unless it changed since it was read: the entries
+  // are then kept as they come, without a sort and the memory of its keys.
+  bool inOrder = true;
+  bool named = false;  // an entry other than "." and ".." was kept
   auto keep = [&](std::string_view diskName, unsigned char type, std::string_view listedFolded) {
     if (IsDots(diskName) && isRoot) return;
     // Most names need no conversion: they are matched as they are, and copied only when kept.
@@ -112,12 +114,19 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
     else
       FoldNameInto(windowsName, folded);
     if (!matcher.MatchesFolded(folded)) return;
+    if (IsDots(diskName)) {
+      if (named || (diskName == "." && !found.empty())) inOrder = false;
+    } else {
+      if (named && (folded < previous || (folded == previous && diskName < found.back().diskName)))
+        inOrder = false;
+      named = true;
+      previous.swap(folded);
+    }
     Entry entry;
-    entry.name = plain ? std::string(diskName) : std::move(converted);
     entry.diskName = diskName;
+    if (!plain) entry.SetName(std::move(converted));
     found.push_back(std::move(entry));
     types.push_back(IsDots(diskName) ? static_cast<unsigned char>(DT_DIR) : type);
-    keys.push_back(folded);
   };
   // The directory cache's listing serves while inotify keeps it in step; otherwise the directory is
   // read now. Under fault injection it is always read, so that the faults of reading reach it.
@@ -136,27 +145,41 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
       ClassifyEntry(JoinPosix(posixDirectory, found[i].diskName), types[i], found[i]);
     }
   }
-  // By upper-cased name; "." and ".." first (their folded forms already sort first among names that
-  // begin with a dot, but not before names such as "!x"). An index is sorted, not the entries.
+  if (!inOrder) SortForSearch(found);
+  if (entries_.empty()) {
+    entries_ = std::move(found);
+  } else {
+    entries_.insert(entries_.end(), std::make_move_iterator(found.begin()),
+                    std::make_move_iterator(found.end()));
+  }
+  return ERROR_SUCCESS;
+}
+
+void SearchSnapshot::SortForSearch(std::vector<Entry>& found) {
+  // An index is sorted, not the entries, by the folded form of each Windows name (the key the
+  // listing files it under).
+  std::vector<std::string> keys(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) FoldNameInto(found[i].Name(), keys[i]);
   std::vector<std::size_t> order;
   order.reserve(found.size());
   for (const char* dots : {".", ".."}) {
     for (std::size_t i = 0; i < found.size(); ++i) {
-      if (keys[i] == dots) order.push_back(i);
+      if (found[i].diskName == dots) order.push_back(i);
     }
   }
   const std::size_t named = order.size();
   for (std::size_t i = 0; i < found.size(); ++i) {
-    if (keys[i] != "." && keys[i] != "..") order.push_back(i);
+    if (!IsDots(found[i].diskName)) order.push_back(i);
   }
   std::sort(order.begin() + static_cast<std::ptrdiff_t>(named), order.end(),
             [&](std::size_t a, std::size_t b) {
               const int compared = keys[a].compare(keys[b]);
               return compared != 0 ? compared < 0 : found[a].diskName < found[b].diskName;
             });
-  entries_.reserve(entries_.size() + order.size());
-  for (std::size_t index : order) entries_.push_back(std::move(found[index]));
-  return ERROR_SUCCESS;
+  std::vector<Entry> sorted;
+  sorted.reserve(found.size());
+  for (std::size_t index : order) sorted.push_back(std::move(found[index]));
+  found = std::move(sorted);
 }
 
 std::string SearchSnapshot::PosixOf(std::size_t index) const {
@@ -164,6 +187,11 @@ std::string SearchSnapshot::PosixOf(std::size_t index) const {
 }
 
 const SearchSnapshot::Details& SearchSnapshot::DetailsOf(std::size_t index) const {
+  if (details_.empty()) {
+    // Made when first asked for: a search whose caller needs only names never holds them.
+    details_.assign(entries_.size(), Details{});
+    loaded_.assign(entries_.size(), false);
+  }
   if (loaded_[index]) return details_[index];
   loaded_[index] = true;
   const Entry& entry = entries_[index];

@@ -2,6 +2,7 @@
 
 // One directory search: the snapshot CFileFind and _findfirst iterate over.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,17 @@ namespace dtesk::platform::detail {
 class SearchSnapshot {
  public:
   struct Entry {
-    std::string name;  // code page ('?' for what cannot be expressed)
     std::string diskName;
+    // The name in the code page ('?' for what cannot be expressed) where it is not spelt as on
+    // disk (most names are: they cost no second string).
+    std::unique_ptr<std::string> converted;
     bool isDirectory = false;
     bool isLink = false;
+
+    const std::string& Name() const { return converted ? *converted : diskName; }
+    void SetName(std::string name) {
+      if (name != diskName) converted = std::make_unique<std::string>(std::move(name));
+    }
   };
   struct Details {
     DWORD attributes = 0;  // without "normal"
@@ -39,6 +47,8 @@ class SearchSnapshot {
  private:
   DWORD ListDirectory(const std::string& posixDirectory, std::string_view namePattern, bool isRoot,
                       bool throughLink);
+  // Puts `found` in the search's order.
+  static void SortForSearch(std::vector<Entry>& found);
   std::string PosixOf(std::size_t index) const;
 
   std::string root_;

@@ -22,6 +22,19 @@
 #include "platform/fs/sys.h"
 
 namespace dtesk::platform {
+
+ChangesTakenOnce::ChangesTakenOnce() { detail::BeginDrainOnce(); }
+
+ChangesTakenOnce::~ChangesTakenOnce() { End(); }
+
+void ChangesTakenOnce::End() {
+  if (live_) detail::EndDrainOnce();
+  live_ = false;
+}
+
+ListingsNotKept::ListingsNotKept() { detail::BeginListingsNotKept(); }
+
+ListingsNotKept::~ListingsNotKept() { detail::EndListingsNotKept(); }
 namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;

@@ -51,6 +51,36 @@ DTESK_API int ListPosixDirectory(
     const std::string& posixDirectory, bool throughLink,
     const std::function<void(std::string_view diskName, unsigned char type)>& visit);
 
+// While it lives (until End), the lookups of this thread take in the directory changes queued by
+// then once, at its first lookup: the steps of one operation on one file (the look at its target,
+// the opens of source and target) answer as of the moment it began, with one read of the change
+// queue instead of one per step. A lookup that finds a listed entry gone reads the queue again.
+// Only for steps that change no name themselves: a removal or a new name made in it is not seen by
+// the lookups after it until End.
+class DTESK_API ChangesTakenOnce {
+ public:
+  ChangesTakenOnce();
+  ~ChangesTakenOnce();
+  ChangesTakenOnce(const ChangesTakenOnce&) = delete;
+  ChangesTakenOnce& operator=(const ChangesTakenOnce&) = delete;
+  // Later lookups take in the changes as each one begins again.
+  void End();
+
+ private:
+  bool live_ = true;
+};
+
+// While it lives, the searches (CFileFind) of this thread read a directory whose listing is not
+// kept in step already without keeping what they read: for walks that empty the directories they
+// search, where a kept listing would only take in each removal before it is dropped.
+class DTESK_API ListingsNotKept {
+ public:
+  ListingsNotKept();
+  ~ListingsNotKept();
+  ListingsNotKept(const ListingsNotKept&) = delete;
+  ListingsNotKept& operator=(const ListingsNotKept&) = delete;
+};
+
 enum class EntryType { file, directory, directoryLink, fileLink, other };
 
 struct WalkEntry {

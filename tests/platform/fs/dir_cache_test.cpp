@@ -100,6 +100,27 @@ TEST(DirectoryCacheTest, AnOpenSeesTheChangeMadeJustBeforeIt) {
 
 // Directories read by two walks at once while a third thread keeps changing them: once the
 // changes stop, every listing kept answers as the disk stands.
+// Inside one operation's single look at the changes, an entry removed or replaced behind the
+// cache's back still answers as the disk stands once an open finds it gone: missing (2), or the
+// file of another case that took its place; a name created meanwhile is seen once the span ends.
+TEST(DirectoryCacheTest, AnOperationThatTakesTheChangesOnceStillFindsWhatIsGone) {
+  TempTree tree;
+  tree.WriteFile("d/gone", "x");
+  tree.WriteFile("d/a.txt", "lower");
+  ASSERT_EQ(OpenForReading(tree.Win("d/GONE")).first, 0u);
+  dtesk::platform::ChangesTakenOnce changes;
+  ASSERT_EQ(OpenForReading(tree.Win("d/A.TXT")).first, 0u);
+  ASSERT_EQ(::unlink(tree.Posix("d/gone").c_str()), 0);
+  ASSERT_EQ(::rename(tree.Posix("d/a.txt").c_str(), tree.Posix("d/A.TXT").c_str()), 0);
+  tree.WriteFile("d/new", "x");
+  EXPECT_EQ(OpenForReading(tree.Win("d/GONE")).first, 2u);
+  const auto [error, path] = OpenForReading(tree.Win("d/a.txt"));
+  EXPECT_EQ(error, 0u);
+  EXPECT_EQ(path, tree.Win("d\\A.TXT"));
+  changes.End();
+  EXPECT_EQ(OpenForReading(tree.Win("d/NEW")).first, 0u);
+}
+
 TEST(DirectoryCacheTest, ListingsReadWhileTheDirectoriesChangeEndInStep) {
   TempTree tree;
   constexpr int kDirectories = 8;

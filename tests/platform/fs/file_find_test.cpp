@@ -94,6 +94,22 @@ TEST(FileFindTest, OrderByUpperCasedNameAndNoDotsAtADriveRoot) {
   EXPECT_EQ(Found(tree.Win("c\\*")), (std::vector<std::string>{".", "..", "z"}));
 }
 
+// A directory's listing kept from an earlier search, then changed behind it (an entry removed, its
+// place reused by a later name, names of one folded form added): a search still hands the entries
+// out by upper-cased name, then by spelling, with the dots first.
+TEST(FileFindTest, OrderHoldsAfterTheKeptListingChanged) {
+  TempTree tree;
+  for (const char* name : {"d/m.txt", "d/b.txt", "d/y.txt"}) tree.WriteFile(name);
+  EXPECT_EQ(Found(tree.Win("d\\*")),
+            (std::vector<std::string>{".", "..", "b.txt", "m.txt", "y.txt"}));
+  ASSERT_EQ(::unlink(tree.Posix("d/b.txt").c_str()), 0);
+  for (const char* name : {"d/z.txt", "d/a.txt", "d/A.TXT"}) tree.WriteFile(name);
+  EXPECT_EQ(Found(tree.Win("d\\*")),
+            (std::vector<std::string>{".", "..", "A.TXT", "a.txt", "m.txt", "y.txt", "z.txt"}));
+  EXPECT_EQ(Found(tree.Win("d\\?.TXT")),
+            (std::vector<std::string>{"A.TXT", "a.txt", "m.txt", "y.txt", "z.txt"}));
+}
+
 TEST(FileFindTest, EntryProperties) {
   TempTree tree;
   tree.WriteFile("Dir/file.name.txt", "12345");
