@@ -53,7 +53,8 @@ function(dtesk_layer name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${root} ${PROJECT_SOURCE_DIR}/include)
-  target_compile_definitions(${name} PRIVATE DTESK_BUILDING_LIBRARY)
+  # Inside a layer DTESK_API exports; what links a layer (a layer above, a test) links it statically.
+  target_compile_definitions(${name} PRIVATE DTESK_BUILDING_LIBRARY INTERFACE DTESK_STATIC)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   dtesk_warnings(${name})
 endfunction()
@@ -79,10 +80,14 @@ function(dtesk_check_wall)
   endif()
 endfunction()
 
-# dtesk_test_dir(DIR [LIBS target...]): one GoogleTest program per test folder, from its *_test.cpp
-# (a test of a Linux mechanism is NAME_posix_test.cpp and builds for Linux only).
+# dtesk_test_dir(DIR [LIBS target...] [SUPPORT target]): one GoogleTest program per test folder,
+# from its *_test.cpp (a test of a Linux mechanism is NAME_posix_test.cpp and builds for Linux
+# only), linked with the shared test support (SUPPORT, dtesk_test_support unless given).
 function(dtesk_test_dir dir)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SUPPORT" "LIBS" ${ARGN})
+  if(NOT T_SUPPORT)
+    set(T_SUPPORT dtesk_test_support)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp)
   dtesk_target_system_sources(sources)
   if(NOT sources)
@@ -91,7 +96,7 @@ function(dtesk_test_dir dir)
   string(REPLACE "/" "_" target "test_${dir}")
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE ${T_LIBS} dtesk_test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${T_LIBS} ${T_SUPPORT} GTest::gtest_main GTest::gmock)
   dtesk_warnings(${target})
   # A cross build lists its tests when ctest runs (through the emulator), so building needs no Wine.
   if(CMAKE_CROSSCOMPILING)
