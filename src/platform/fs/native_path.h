@@ -22,6 +22,9 @@ struct NativePath {
 // last component), 206 for a full path of 260 bytes or more, or the error of making it full.
 DWORD PrepareNative(std::string_view path, NativePath& out, bool pattern = false);
 
+// The full path of `native` with its last component in its spelling on disk, where it exists.
+std::string DiskSpelledPath(const NativePath& native);
+
 // The last component of a full path ("" for a root).
 std::string_view LastComponent(std::string_view fullPath);
 

@@ -1,5 +1,7 @@
 #include "platform/fs/native_path.h"
 
+#include <vector>
+
 #include "dtesk/last_error.h"
 #include "dtesk/separators.h"
 #include "platform/fs/names.h"
@@ -38,6 +40,17 @@ DWORD PrepareNative(std::string_view path, NativePath& out, bool pattern) {
   out.full = FromWide(out.wide);
   if (out.full.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   return CheckComponents(out.full, pattern);
+}
+
+std::string DiskSpelledPath(const NativePath& native) {
+  std::vector<win32::FoundEntry> found;
+  const std::string_view last = LastComponent(native.full);
+  if (last.empty() || win32::FindAll(native.wide, found) != 0 || found.size() != 1) {
+    return native.full;
+  }
+  std::string spelled(native.full.substr(0, native.full.size() - last.size()));
+  spelled += FromWide(found[0].name);
+  return spelled;
 }
 
 std::string_view LastComponent(std::string_view fullPath) {
