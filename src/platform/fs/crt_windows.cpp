@@ -38,14 +38,14 @@ std::atomic<unsigned> g_tempCounter{0};
 int _mkdir(const char* path) {
   detail::NativePath native;
   DWORD error = Prepare(path, native);
-  if (!error) error = win32::CreateDirectory(native.wide);
+  if (!error) error = win32::MakeDirectory(native.wide);
   return Result(error);
 }
 
 int _rmdir(const char* path) {
   detail::NativePath native;
   DWORD error = Prepare(path, native);
-  if (!error) error = win32::RemoveDirectory(native.wide);
+  if (!error) error = win32::RemoveEmptyDirectory(native.wide);
   return Result(error);
 }
 
@@ -98,8 +98,8 @@ char* _tempnam(const char*, const char* prefix) {
     if (windows.size() >= MAX_PATH) break;
     win32::Handle handle = win32::kInvalidHandle;
     // Reserved by creating it: a name that exists (a file, a directory, a link) is never taken.
-    const DWORD error = win32::CreateFile(path, win32::kGenericWrite, 0, win32::kCreateNew,
-                                          FILE_ATTRIBUTE_NORMAL, handle);
+    const DWORD error = win32::Open(path, win32::kGenericWrite, 0, win32::kCreateNew,
+                                    FILE_ATTRIBUTE_NORMAL, handle);
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
         error == ERROR_ACCESS_DENIED) {
       continue;
@@ -111,7 +111,7 @@ char* _tempnam(const char*, const char* prefix) {
     win32::CloseHandle(handle);
     char* result = static_cast<char*>(std::malloc(windows.size() + 1));
     if (!result) {
-      win32::DeleteFile(path);
+      win32::DeleteEntry(path);
       FailCrt(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
@@ -128,6 +128,6 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
   using namespace dtesk::platform;
   detail::NativePath native;
   DWORD error = path ? detail::PrepareNative(path, native) : ERROR_INVALID_PARAMETER;
-  if (!error) error = win32::SetCurrentDirectory(native.wide);
+  if (!error) error = win32::ChangeDirectory(native.wide);
   return error ? detail::FailWin32(error) : TRUE;
 }

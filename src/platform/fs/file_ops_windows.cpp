@@ -17,14 +17,14 @@ namespace dtesk::platform::detail {
 DWORD RemoveFile(std::string_view path) {
   NativePath native;
   if (const DWORD error = PrepareNative(path, native)) return error;
-  return win32::DeleteFile(native.wide);
+  return win32::DeleteEntry(native.wide);
 }
 
 DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
   NativePath from, to;
   if (const DWORD error = PrepareNative(oldPath, from)) return error;
   if (const DWORD error = PrepareNative(newPath, to)) return error;
-  return win32::MoveFile(from.wide, to.wide, 0);
+  return win32::Move(from.wide, to.wide, 0);
 }
 
 DWORD SetReadOnly(std::string_view path, bool readOnly) {

@@ -119,8 +119,8 @@ void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
     return win32::SetAttributes(native.wide, word);
   };
   const auto openForTimes = [&] {
-    return win32::CreateFile(native.wide, win32::kGenericWrite, win32::kShareRead,
-                             win32::kOpenExisting, FILE_ATTRIBUTE_NORMAL, handle);
+    return win32::Open(native.wide, win32::kGenericWrite, win32::kShareRead, win32::kOpenExisting,
+                       FILE_ATTRIBUTE_NORMAL, handle);
   };
   const auto setTimes = [&](const std::uint64_t* creation, const std::uint64_t* access,
                             const std::uint64_t* write) {

@@ -59,8 +59,7 @@ win32::Handle HandleOf(int descriptor) { return win32::FromDescriptor(descriptor
 // Opens `path` and refuses anything but a disk file (5). 0 or the error.
 DWORD OpenDiskFile(const std::wstring& path, std::uint32_t access, std::uint32_t share,
                    std::uint32_t disposition, win32::Handle& out) {
-  if (const DWORD error =
-          win32::CreateFile(path, access, share, disposition, kNormalAttributes, out))
+  if (const DWORD error = win32::Open(path, access, share, disposition, kNormalAttributes, out))
     return error;
   if (win32::IsDiskFile(out)) return ERROR_SUCCESS;
   win32::CloseHandle(out);
@@ -104,8 +103,8 @@ struct CFile::Replacement {
       std::wstring name;
       ToWide(detail::NewPrivateName(), name);
       privatePath = target.substr(0, cut + 1) + name;
-      error = win32::CreateFile(privatePath, win32::kGenericRead | win32::kGenericWrite, 0,
-                                win32::kCreateNew, kNormalAttributes, content);
+      error = win32::Open(privatePath, win32::kGenericRead | win32::kGenericWrite, 0,
+                          win32::kCreateNew, kNormalAttributes, content);
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }
     if (error) privatePath.clear();
@@ -122,9 +121,9 @@ struct CFile::Replacement {
       // The hold ends just before the replacement: Windows cannot rename over an open file.
       win32::CloseHandle(entry);
       entry = win32::kInvalidHandle;
-      error = win32::ReplaceFile(target, privatePath);
+      error = win32::Replace(target, privatePath);
     } else if (!error) {
-      error = win32::MoveFile(privatePath, target, 0);
+      error = win32::Move(privatePath, target, 0);
       if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
     }
     if (error) {
@@ -139,7 +138,7 @@ struct CFile::Replacement {
   void Discard() {
     if (content != win32::kInvalidHandle) win32::CloseHandle(content);
     content = win32::kInvalidHandle;
-    if (!privatePath.empty()) win32::DeleteFile(privatePath);
+    if (!privatePath.empty()) win32::DeleteEntry(privatePath);
     privatePath.clear();
     Finish(ERROR_SUCCESS);
   }

@@ -14,9 +14,9 @@ namespace dtesk::platform {
 
 SavedCurrentDirectory::SavedCurrentDirectory() {
   win32::Handle handle = win32::kInvalidHandle;
-  error_ = win32::CreateFile(L".", win32::kReadAttributes,
-                             win32::kShareRead | win32::kShareWrite | win32::kShareDelete,
-                             win32::kOpenExisting, win32::kBackupSemantics, handle);
+  error_ = win32::Open(L".", win32::kReadAttributes,
+                       win32::kShareRead | win32::kShareWrite | win32::kShareDelete,
+                       win32::kOpenExisting, win32::kBackupSemantics, handle);
   if (error_) {
     SetLastError(error_);
     return;
@@ -34,7 +34,7 @@ bool SavedCurrentDirectory::Restore() {
   if (fd_ < 0) return detail::FailWin32(error_ ? error_ : ERROR_INVALID_HANDLE);
   std::wstring path;
   DWORD error = win32::HandlePath(win32::FromDescriptor(fd_), path);
-  if (!error) error = win32::SetCurrentDirectory(path);
+  if (!error) error = win32::ChangeDirectory(path);
   if (error) return detail::FailWin32(error);
   return true;
 }

@@ -69,7 +69,13 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   std::wstring wide;
   if (!ToWide(full, wide)) return ERROR_INVALID_NAME;
   std::vector<win32::FoundEntry> found;
-  if (const DWORD error = win32::FindAll(wide, found)) return error;
+  if (const DWORD error = win32::FindAll(wide, found)) {
+    // A directory part that is a file: 267, whatever the file system answers for it.
+    win32::EntryInfo info;
+    const bool isFile =
+        win32::PathInfo(directory.wide, info) == 0 && !(info.attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return isFile ? ERROR_DIRECTORY : error;
+  }
 
   const bool isDriveRoot = root_.size() == 3;
   std::vector<std::pair<SortKey, std::size_t>> order;

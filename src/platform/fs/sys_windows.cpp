@@ -52,7 +52,7 @@ std::uint32_t CurrentDirectory(std::wstring& out) {
       out, [](DWORD size, wchar_t* buffer) { return ::GetCurrentDirectoryW(size, buffer); });
 }
 
-std::uint32_t SetCurrentDirectory(const std::wstring& path) {
+std::uint32_t ChangeDirectory(const std::wstring& path) {
   return Result(::SetCurrentDirectoryW(path.c_str()));
 }
 
@@ -60,8 +60,8 @@ std::uint32_t TempPath(std::wstring& out) {
   return FillString(out, [](DWORD size, wchar_t* buffer) { return ::GetTempPathW(size, buffer); });
 }
 
-std::uint32_t CreateFile(const std::wstring& path, std::uint32_t access, std::uint32_t share,
-                         std::uint32_t disposition, std::uint32_t flagsAndAttributes, Handle& out) {
+std::uint32_t Open(const std::wstring& path, std::uint32_t access, std::uint32_t share,
+                   std::uint32_t disposition, std::uint32_t flagsAndAttributes, Handle& out) {
   out =
       ::CreateFileW(path.c_str(), access, share, nullptr, disposition, flagsAndAttributes, nullptr);
   return out == INVALID_HANDLE_VALUE ? static_cast<std::uint32_t>(::GetLastError()) : 0;
@@ -167,21 +167,21 @@ std::uint32_t SetAttributes(const std::wstring& path, std::uint32_t attributes) 
   return Result(::SetFileAttributesW(path.c_str(), attributes));
 }
 
-std::uint32_t CreateDirectory(const std::wstring& path) {
+std::uint32_t MakeDirectory(const std::wstring& path) {
   return Result(::CreateDirectoryW(path.c_str(), nullptr));
 }
 
-std::uint32_t RemoveDirectory(const std::wstring& path) {
+std::uint32_t RemoveEmptyDirectory(const std::wstring& path) {
   return Result(::RemoveDirectoryW(path.c_str()));
 }
 
-std::uint32_t DeleteFile(const std::wstring& path) { return Result(::DeleteFileW(path.c_str())); }
+std::uint32_t DeleteEntry(const std::wstring& path) { return Result(::DeleteFileW(path.c_str())); }
 
-std::uint32_t MoveFile(const std::wstring& from, const std::wstring& to, std::uint32_t flags) {
+std::uint32_t Move(const std::wstring& from, const std::wstring& to, std::uint32_t flags) {
   return Result(::MoveFileExW(from.c_str(), to.c_str(), flags));
 }
 
-std::uint32_t ReplaceFile(const std::wstring& replaced, const std::wstring& replacement) {
+std::uint32_t Replace(const std::wstring& replaced, const std::wstring& replacement) {
   return Result(
       ::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr));
 }

@@ -70,9 +70,9 @@ DWORD FindChild(const std::wstring& directory, const char* name, win32::FoundEnt
 
 DWORD OpenDirectory(const std::wstring& path, int& fd) {
   win32::Handle handle = win32::kInvalidHandle;
-  const DWORD error = win32::CreateFile(
-      path, win32::kReadAttributes, win32::kShareRead | win32::kShareWrite, win32::kOpenExisting,
-      win32::kBackupSemantics | win32::kOpenReparsePoint, handle);
+  const DWORD error =
+      win32::Open(path, win32::kReadAttributes, win32::kShareRead | win32::kShareWrite,
+                  win32::kOpenExisting, win32::kBackupSemantics | win32::kOpenReparsePoint, handle);
   if (!error) fd = win32::ToDescriptor(handle);
   return error;
 }
@@ -204,9 +204,9 @@ DWORD DirectoryHandle::RemoveFile(const char* name) const {
                                                           : FindChild(directory, name, entry, path);
   if (!error && IsDirectory(entry.info)) {
     // A directory link goes as a link; a directory is not a file.
-    error = IsReparse(entry.info) ? win32::RemoveDirectory(path) : ERROR_ACCESS_DENIED;
+    error = IsReparse(entry.info) ? win32::RemoveEmptyDirectory(path) : ERROR_ACCESS_DENIED;
   } else if (!error) {
-    error = win32::DeleteFile(path);
+    error = win32::DeleteEntry(path);
   }
   return Report(error);
 }
@@ -217,7 +217,7 @@ DWORD DirectoryHandle::RemoveDirectory(const char* name) const {
   DWORD error = fd_ < 0 || !ToWide(posixPath_, directory) ? ERROR_INVALID_HANDLE
                                                           : FindChild(directory, name, entry, path);
   if (!error && !IsDirectory(entry.info)) error = ERROR_DIRECTORY;
-  if (!error) error = win32::RemoveDirectory(path);
+  if (!error) error = win32::RemoveEmptyDirectory(path);
   return Report(error);
 }
 

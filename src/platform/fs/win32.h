@@ -58,11 +58,11 @@ struct FoundEntry {
 
 std::uint32_t FullPathName(const std::wstring& path, std::wstring& out);
 std::uint32_t CurrentDirectory(std::wstring& out);
-std::uint32_t SetCurrentDirectory(const std::wstring& path);
+std::uint32_t ChangeDirectory(const std::wstring& path);
 std::uint32_t TempPath(std::wstring& out);
 
-std::uint32_t CreateFile(const std::wstring& path, std::uint32_t access, std::uint32_t share,
-                         std::uint32_t disposition, std::uint32_t flagsAndAttributes, Handle& out);
+std::uint32_t Open(const std::wstring& path, std::uint32_t access, std::uint32_t share,
+                   std::uint32_t disposition, std::uint32_t flagsAndAttributes, Handle& out);
 std::uint32_t CloseHandle(Handle handle);
 std::uint32_t ReadFile(Handle handle, void* buffer, std::uint32_t count, std::uint32_t& got);
 std::uint32_t WriteFile(Handle handle, const void* buffer, std::uint32_t count,
@@ -86,13 +86,13 @@ std::uint32_t HandlePath(Handle handle, std::wstring& out);
 
 std::uint32_t PathInfo(const std::wstring& path, EntryInfo& out);  // GetFileAttributesExW
 std::uint32_t SetAttributes(const std::wstring& path, std::uint32_t attributes);
-std::uint32_t CreateDirectory(const std::wstring& path);
-std::uint32_t RemoveDirectory(const std::wstring& path);
-std::uint32_t DeleteFile(const std::wstring& path);
-std::uint32_t MoveFile(const std::wstring& from, const std::wstring& to, std::uint32_t flags);
+std::uint32_t MakeDirectory(const std::wstring& path);
+std::uint32_t RemoveEmptyDirectory(const std::wstring& path);
+std::uint32_t DeleteEntry(const std::wstring& path);
+std::uint32_t Move(const std::wstring& from, const std::wstring& to, std::uint32_t flags);
 // ReplaceFileW: `replacement` takes the place of `replaced`, which keeps its name, attributes,
 // creation time and security.
-std::uint32_t ReplaceFile(const std::wstring& replaced, const std::wstring& replacement);
+std::uint32_t Replace(const std::wstring& replaced, const std::wstring& replacement);
 
 // Every entry FindFirstFileExW and FindNextFileW give for `pattern` (FindExInfoBasic: no short
 // names), in the order the file system gives them. 0 with at least one entry, else the error of
