@@ -31,7 +31,9 @@ std::optional<EntryType> EntryTypeNoFollow(std::string_view windowsPath) {
 }
 
 bool IsFileSystemRoot(std::string_view windowsPath) {
-  const std::optional<std::string> posixPath = WindowsToPosixPath(windowsPath);
+  // Resolved first, so that a link is found by a name in any case.
+  std::optional<std::string> posixPath = ResolvePosixPath(windowsPath);
+  if (!posixPath) posixPath = WindowsToPosixPath(windowsPath);
   if (!posixPath) return false;
   char real[PATH_MAX];
   return *posixPath == "/" ||
