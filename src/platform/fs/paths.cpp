@@ -23,21 +23,34 @@ namespace {
 
 // Each letter points at the POSIX directory it stands for, or is null. Every path that was ever
 // mapped is kept (once) until the process ends, so a reader needs no lock: it takes the pointer and
-// reads a string that never changes.
-std::mutex g_mapMutex;
-std::list<std::string> g_mappedRoots;  // guarded by g_mapMutex
-const std::string g_systemRoot = "/";
-std::atomic<const std::string*> g_drives[26] = {nullptr, nullptr, &g_systemRoot};
+// reads a string that never changes. The table is made on first use and never destroyed, so drives
+// can be mapped and paths resolved from any static initialiser or destructor.
+struct DriveTable {
+  DriveTable() { drives[2].store(&systemRoot, std::memory_order_relaxed); }
 
-const std::string* Drive(int index) { return g_drives[index].load(std::memory_order_acquire); }
+  std::mutex mutex;
+  std::list<std::string> mappedRoots;  // guarded by mutex
+  const std::string systemRoot = "/";
+  std::atomic<const std::string*> drives[26] = {};
+};
+
+DriveTable& Drives() {
+  static DriveTable* const table = new DriveTable;
+  return *table;
+}
+
+const std::string* Drive(int index) {
+  return Drives().drives[index].load(std::memory_order_acquire);
+}
 
 const std::string* Interned(std::string root) {
-  std::lock_guard lock(g_mapMutex);
-  if (root == g_systemRoot) return &g_systemRoot;
-  for (const std::string& known : g_mappedRoots) {
+  DriveTable& table = Drives();
+  std::lock_guard lock(table.mutex);
+  if (root == table.systemRoot) return &table.systemRoot;
+  for (const std::string& known : table.mappedRoots) {
     if (known == root) return &known;
   }
-  return &g_mappedRoots.emplace_back(std::move(root));
+  return &table.mappedRoots.emplace_back(std::move(root));
 }
 
 // Drive letters are ASCII letters of either case.
@@ -138,14 +151,14 @@ bool MapDrive(char letter, std::string_view posixDirectory) {
   if (index < 0 || posixDirectory.empty() || posixDirectory[0] != '/') return false;
   std::string root(posixDirectory);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  g_drives[index].store(Interned(std::move(root)), std::memory_order_release);
+  Drives().drives[index].store(Interned(std::move(root)), std::memory_order_release);
   return true;
 }
 
 bool UnmapDrive(char letter) {
   const int index = DriveIndex(letter);
   if (index < 0) return false;
-  return g_drives[index].exchange(nullptr, std::memory_order_acq_rel) != nullptr;
+  return Drives().drives[index].exchange(nullptr, std::memory_order_acq_rel) != nullptr;
 }
 
 std::optional<std::string> MappedDrive(char letter) {
@@ -241,9 +254,12 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
   std::vector<std::string_view> parts = SplitComponents(rest);
   std::vector<std::string_view> components = std::move(base);
   components.reserve(components.size() + parts.size());
+  // Only a last component that no separator follows loses its trailing dots and spaces ("C:\a \"
+  // keeps "a "); when nothing of it remains, the separator before it stays ("C:\a\..." is "C:\a\").
+  bool trailingSeparator = EndsWithPathSeparator(path);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::string_view part = parts[i];
-    const bool last = i + 1 == parts.size();
+    const bool last = i + 1 == parts.size() && !trailingSeparator;
     if (part == ".") continue;
     if (part == "..") {
       if (components.size() > fixed) components.pop_back();
@@ -251,7 +267,10 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
     }
     if (last) {
       TrimLastComponent(part);
-      if (part.empty()) continue;
+      if (part.empty()) {
+        trailingSeparator = true;
+        continue;
+      }
     } else if (part.back() == '.' && (part.size() < 2 || part[part.size() - 2] != '.')) {
       part.remove_suffix(1);
     }
@@ -263,7 +282,7 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
     if (i) result += '\\';
     result += components[i];
   }
-  if (!components.empty() && EndsWithPathSeparator(path)) result += '\\';
+  if (!components.empty() && trailingSeparator) result += '\\';
   return result;
 }
 
