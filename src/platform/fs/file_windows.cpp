@@ -80,9 +80,10 @@ struct CFile::Replacement {
   bool hadData = false;      // the entry held content, which a crash must not cost
   bool failed = false;       // a change of the new content failed (and was thrown)
 
-  // Holds the entry (if any) and makes the private file. 0 or the Windows error.
-  DWORD Begin(const detail::NativePath& native, UINT flags) {
-    target = native.wide;
+  // Holds the entry (if any) and makes the private file; `spelled` is the entry's full path in
+  // its spelling on disk, which the content takes. 0 or the Windows error.
+  DWORD Begin(const detail::NativePath& native, const std::string& spelled, UINT flags) {
+    if (!ToWide(spelled, target)) target = native.wide;
     DWORD error = OpenDiskFile(target, DesiredAccess(flags) | win32::kGenericRead, 0,
                                win32::kOpenExisting, entry);
     if (error == ERROR_FILE_NOT_FOUND) {
@@ -183,15 +184,18 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
   std::unique_ptr<Replacement> replacement;
   win32::Handle handle = win32::kInvalidHandle;
   std::uint64_t size = 0;
+  std::string spelled;
   if (result == ERROR_SUCCESS && allOrNothing) {
     replacement = std::make_unique<Replacement>();
-    result = replacement->Begin(native, openFlags);
+    spelled = detail::DiskSpelledPath(native);
+    result = replacement->Begin(native, spelled, openFlags);
     handle = replacement->content;
   } else if (result == ERROR_SUCCESS) {
     result = OpenDiskFile(native.wide, DesiredAccess(openFlags), ShareMode(openFlags),
                           Disposition(openFlags), handle);
     if (result == ERROR_SUCCESS && length) result = win32::FileSize(handle, size);
     if (result != ERROR_SUCCESS && handle != win32::kInvalidHandle) win32::CloseHandle(handle);
+    if (result == ERROR_SUCCESS) spelled = detail::DiskSpelledPath(native);
   }
   if (result != ERROR_SUCCESS) {
     SetLastError(result);
@@ -207,7 +211,7 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
   uncaughtAtOpen_ = std::uncaught_exceptions();
   access_ = openFlags & 3;
   archiveSet_ = true;  // Windows marks a written file itself
-  m_strFileName = CString(detail::DiskSpelledPath(native));
+  m_strFileName = CString(std::move(spelled));
   if (length) *length = size;
   return TRUE;
 }
