@@ -67,6 +67,19 @@ DWORD OpenDiskFile(const std::wstring& path, std::uint32_t access, std::uint32_t
   return ERROR_ACCESS_DENIED;
 }
 
+// Windows' create refuses to truncate a hidden or system file (5); some file systems under
+// emulation do not, so the layer checks the attributes itself. 0 or 5.
+DWORD RefuseProtected(std::uint32_t attributes) {
+  return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) ? ERROR_ACCESS_DENIED
+                                                                        : ERROR_SUCCESS;
+}
+
+// RefuseProtected for the entry at `path`, where there is one.
+DWORD CheckReplaceable(const std::wstring& path) {
+  win32::EntryInfo info;
+  return win32::PathInfo(path, info) == 0 ? RefuseProtected(info.attributes) : ERROR_SUCCESS;
+}
+
 }  // namespace
 
 // The new content of an all-or-nothing open: a private file in the entry's directory, put in
@@ -93,9 +106,7 @@ struct CFile::Replacement {
     } else {
       win32::EntryInfo info;
       error = win32::HandleInfo(entry, info);
-      // Windows' own create refuses to replace a hidden or system file.
-      if (!error && (info.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-        error = ERROR_ACCESS_DENIED;
+      if (!error) error = RefuseProtected(info.attributes);
       hadData = info.size > 0;
       if (error) return Finish(error);
     }
@@ -191,8 +202,10 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
     result = replacement->Begin(native, spelled, openFlags);
     handle = replacement->content;
   } else if (result == ERROR_SUCCESS) {
-    result = OpenDiskFile(native.wide, DesiredAccess(openFlags), ShareMode(openFlags),
-                          Disposition(openFlags), handle);
+    if (Disposition(openFlags) == win32::kCreateAlways) result = CheckReplaceable(native.wide);
+    if (result == ERROR_SUCCESS)
+      result = OpenDiskFile(native.wide, DesiredAccess(openFlags), ShareMode(openFlags),
+                            Disposition(openFlags), handle);
     if (result == ERROR_SUCCESS && length) result = win32::FileSize(handle, size);
     if (result != ERROR_SUCCESS && handle != win32::kInvalidHandle) win32::CloseHandle(handle);
     if (result == ERROR_SUCCESS) spelled = detail::DiskSpelledPath(native);
