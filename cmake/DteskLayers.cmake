@@ -10,6 +10,19 @@ function(dtesk_warnings target)
   target_compile_options(${target} PRIVATE ${DTESK_WARNINGS})
 endfunction()
 
+# dtesk_system_sources(VAR): keeps in the list VAR the sources of the target system. Where the two
+# systems differ, a concern has one file per system, NAME_posix.cpp and NAME_windows.cpp; the
+# build compiles the one of the target system.
+function(dtesk_system_sources var)
+  set(sources ${${var}})
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
 # dtesk_layer(NAME DIRS dir... [FILES header...] [DEPS target...])
 #
 # A layer's private headers are reachable only through its own target: its include root
@@ -26,13 +39,7 @@ function(dtesk_layer name)
          ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
-  # Where the two systems differ, a concern has one file per system: NAME_posix.cpp and
-  # NAME_windows.cpp; the build compiles the one of the target system.
-  if(WIN32)
-    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
-  else()
-    list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
-  endif()
+  dtesk_system_sources(sources)
   foreach(entry IN LISTS L_DIRS L_FILES)
     get_filename_component(parent ${root}/${entry} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
