@@ -24,6 +24,31 @@
 #include "dtesk/export.h"
 #include "dtesk/types.h"
 
+// The Windows C run-time's own headers define several of the names below as macros (_findfirst as
+// _findfirst64i32, _finddata_t, _A_RDONLY, _S_IWRITE, _MAX_PATH). They are read here first and
+// their macros dropped, so that in every file including this one the names mean the declarations
+// below (their include guards keep the macros from coming back).
+#include <sys/stat.h>
+#include <cstdlib>
+#if __has_include(<io.h>)
+#include <io.h>
+#endif
+#if __has_include(<dos.h>)
+#include <dos.h>
+#endif
+#undef _MAX_PATH
+#undef _A_NORMAL
+#undef _A_RDONLY
+#undef _A_HIDDEN
+#undef _A_SYSTEM
+#undef _A_SUBDIR
+#undef _A_ARCH
+#undef _S_IREAD
+#undef _S_IWRITE
+#undef _finddata_t
+#undef _findfirst
+#undef _findnext
+
 namespace crt {
 
 inline constexpr int _MAX_PATH = 260;

@@ -16,17 +16,12 @@
 
 #include "dtesk/export.h"
 #include "dtesk/types.h"
+#include "platform/fs/entry_query.h"
 
 class CFile;
 struct CFileStatus;
-struct stat;
 
 namespace dtesk::platform {
-
-// The status of the entry a Windows path names, not following a link at its last component (lstat).
-// False when there is none: a path that does not resolve, or an entry the resolution finds missing
-// (then without asking the disk again).
-DTESK_API bool EntryStatusNoFollow(std::string_view windowsPath, struct stat& out);
 
 // Gives the file open in `file` the times and attributes of `status`, through its own descriptor,
 // exactly as CFile::SetStatus(fileName, status) would give them to it once closed, and throws as
@@ -50,8 +45,6 @@ DTESK_API DWORD RemoveFileMadeWritable(std::string_view path);
 DTESK_API int ListPosixDirectory(
     const std::string& posixDirectory, bool throughLink,
     const std::function<void(std::string_view diskName, unsigned char type)>& visit);
-
-enum class EntryType { file, directory, directoryLink, fileLink, other };
 
 struct WalkEntry {
   std::string name;  // in the code page

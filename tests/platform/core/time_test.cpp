@@ -133,11 +133,11 @@ TEST(FileTimeTest, UnixConversionKeepsHundredsOfNanoseconds) {
   const FILETIME epoch = FileTimeFromUnix(0);
   EXPECT_EQ(FileTimeToUInt64(epoch), 116444736000000000ull);
   const FILETIME ft = FileTimeFromUnix(1'700'000'000, 123'456'789);
-  const std::timespec back = UnixFromFileTime(ft);
+  const timespec back = UnixFromFileTime(ft);
   EXPECT_EQ(back.tv_sec, 1'700'000'000);
   EXPECT_EQ(back.tv_nsec, 123'456'700);
   EXPECT_EQ(FileTimeToUInt64(FileTimeFromUnix(-11'644'473'601)), 0u);  // before 1601
-  const std::timespec old = UnixFromFileTime(FILETIME{0, 0});
+  const timespec old = UnixFromFileTime(FILETIME{0, 0});
   EXPECT_EQ(old.tv_sec, -11'644'473'600);
 }
 

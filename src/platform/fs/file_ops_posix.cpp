@@ -13,6 +13,7 @@
 #include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/dir_cache.h"
+#include "platform/fs/entry_query.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/names.h"
 #include "platform/fs/sharing.h"
@@ -349,21 +350,12 @@ DWORD RemoveMadeWritable(std::string_view path) {
     if (removal.kind == WritableRemoval::link) return RemoveFile(path);  // removed as itself
   }
   // Anything else as the two calls do it: a link keeps its target's attributes.
-  struct stat own {};
-  if (!EntryStatusNoFollow(path, own) || !S_ISLNK(own.st_mode)) SetReadOnly(path, false);
+  const std::optional<EntryType> own = EntryTypeNoFollow(path);
+  if (!own || !IsLink(*own)) SetReadOnly(path, false);
   return RemoveFile(path);
 }
 
 }  // namespace
-
-bool EntryStatusNoFollow(std::string_view windowsPath, struct stat& out) {
-  detail::Resolved r;
-  if (detail::Resolve(windowsPath, r) != ERROR_SUCCESS) return false;
-  if (!r.exists && !r.isRoot) return false;
-  // Not through the fault seam: the walks ask this to keep off links, and an injected failure
-  // would have them take a link for what it leads to.
-  return ::lstat(r.posix.c_str(), &out) == 0;
-}
 
 DWORD RemoveFileMadeWritable(std::string_view path) {
   const DWORD error = RemoveMadeWritable(path);
