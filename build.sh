@@ -2,7 +2,7 @@
 # One entry point for people and CI.
 #   ./build.sh demo   install what is missing, build the release configuration, scan the sample tree
 #   ./build.sh test   install what is missing, check the formatting, build and run the whole suite
-#                     in release and under asan
+#                     in release and under asan, then the Windows build's suite under wine64
 #   ./build.sh deps   only install what is missing
 #   ./build.sh soak   build release, run many processes on one tree (SOAK_SECONDS, 180) and check it
 set -euo pipefail
@@ -10,10 +10,13 @@ cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build git pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14)
+# The windows preset: mingw-w64 with POSIX threads, GoogleTest's sources to build with it, and
+# wine64 to run its programs (console programs need none of wine64's recommended packages).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -21,7 +24,8 @@ install_missing() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "installing: ${missing[*]}" >&2
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
@@ -37,17 +41,18 @@ run_suite() {
 }
 
 case "${1:-}" in
-  deps) install_missing ;;
+  deps) install_missing "${WINDOWS_PACKAGES[@]}" ;;
   demo)
     install_missing
     build release
     ./build/release/bin/dtesk scan examples
     ;;
   test)
-    install_missing
+    install_missing "${WINDOWS_PACKAGES[@]}"
     scripts/format --check
     run_suite release
     run_suite asan
+    run_suite windows
     ;;
   soak)
     install_missing

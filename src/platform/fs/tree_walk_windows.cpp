@@ -1,7 +1,5 @@
 #include "platform/fs/tree_walk.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "dtesk/last_error.h"
@@ -83,21 +81,6 @@ DWORD Report(DWORD error) {
 }
 
 }  // namespace
-
-bool EntryStatusNoFollow(std::string_view windowsPath, struct stat& out) {
-  detail::NativePath native;
-  std::vector<win32::FoundEntry> found;
-  if (detail::PrepareNative(windowsPath, native) != ERROR_SUCCESS ||
-      win32::FindAll(native.wide, found) != ERROR_SUCCESS) {
-    return false;
-  }
-  const win32::EntryInfo& info = found.front().info;
-  out = {};
-  out.st_mode = static_cast<decltype(out.st_mode)>(IsDirectory(info) ? S_IFDIR : S_IFREG);
-  out.st_size = static_cast<decltype(out.st_size)>(info.size);
-  out.st_mtime = UnixFromFileTime(FileTimeFromUInt64(info.write)).tv_sec;
-  return true;
-}
 
 int ListPosixDirectory(
     const std::string& posixDirectory, bool,

@@ -49,6 +49,11 @@ bool Unconvertible(OnFailure onFailure, char replacement, const char* src, std::
 
 unsigned ActivePageNumber() { return GetCodePage(); }
 
+bool IsPageText(unsigned page, std::string_view bytes) {
+  const CodePageInfo* cp = FindCodePage(page);
+  return cp != nullptr && IsWellFormed(bytes, *cp);
+}
+
 }  // namespace detail
 
 namespace {

@@ -29,6 +29,9 @@ bool Unconvertible(OnFailure onFailure, char replacement, const char* src, std::
 // The number of the active code page (GetCodePage, for the files that cannot see its types).
 unsigned ActivePageNumber();
 
+// Whether `bytes` is well-formed text of code page `page` by the layer's own tables (IsWellFormed).
+bool IsPageText(unsigned page, std::string_view bytes);
+
 // Converts `in` with the system's converter of code page `page`: code page -> UTF-8 when toUtf8,
 // else UTF-8 -> code page, appending to out. Returns false when kStop met something it cannot
 // convert, and whatever the policy when the converter cannot tell where the failure lies (the
