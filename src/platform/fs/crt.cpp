@@ -23,9 +23,16 @@ struct Search {
   detail::SearchSnapshot snapshot;
   std::size_t next = 1;
 };
-std::mutex g_searchMutex;
-std::map<std::intptr_t, std::unique_ptr<Search>> g_searches;
-std::intptr_t g_nextHandle = 1;
+// Made on first use and never destroyed (usable from static initialisers and destructors).
+struct Searches {
+  std::mutex mutex;
+  std::map<std::intptr_t, std::unique_ptr<Search>> open;  // guarded by mutex
+  std::intptr_t nextHandle = 1;
+};
+Searches& OpenSearches() {
+  static Searches* const searches = new Searches;
+  return *searches;
+}
 
 void Fill(const detail::SearchSnapshot& snapshot, std::size_t index, _finddata_t* data) {
   const auto& entry = snapshot.At(index);
@@ -77,16 +84,18 @@ std::intptr_t _findfirst(const char* pattern, _finddata_t* data) {
     return -1;
   }
   if (data) Fill(search->snapshot, 0, data);
-  std::lock_guard lock(g_searchMutex);
-  const std::intptr_t handle = g_nextHandle++;
-  g_searches.emplace(handle, std::move(search));
+  Searches& searches = OpenSearches();
+  std::lock_guard lock(searches.mutex);
+  const std::intptr_t handle = searches.nextHandle++;
+  searches.open.emplace(handle, std::move(search));
   return handle;
 }
 
 int _findnext(std::intptr_t handle, _finddata_t* data) {
-  std::lock_guard lock(g_searchMutex);
-  auto it = g_searches.find(handle);
-  if (it == g_searches.end()) {
+  Searches& searches = OpenSearches();
+  std::lock_guard lock(searches.mutex);
+  auto it = searches.open.find(handle);
+  if (it == searches.open.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
     errno = EINVAL;
     return -1;
@@ -103,8 +112,9 @@ int _findnext(std::intptr_t handle, _finddata_t* data) {
 }
 
 int _findclose(std::intptr_t handle) {
-  std::lock_guard lock(g_searchMutex);
-  if (g_searches.erase(handle) == 0) {
+  Searches& searches = OpenSearches();
+  std::lock_guard lock(searches.mutex);
+  if (searches.open.erase(handle) == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     errno = EINVAL;
     return -1;

@@ -46,7 +46,7 @@ bool IsCurrentDirectory(const std::string& posix) {
          here.st_ino == there.st_ino;
 }
 
-std::atomic<unsigned> g_tempCounter{0};
+constinit std::atomic<unsigned> g_tempCounter{0};
 
 }  // namespace
 
@@ -102,7 +102,10 @@ int _access(const char* path, int mode) {
   if (!path) return FailCrt(ERROR_INVALID_PARAMETER);
   detail::EntryStatus status;
   if (const DWORD error = detail::Status(path, status)) return FailCrt(error);
-  if ((mode & 2) && (status.attributes & detail::kReadOnly)) return FailCrt(ERROR_ACCESS_DENIED);
+  // Every directory counts as writable here, read-only or not (entries can still be made in it).
+  const bool readOnlyFile =
+      (status.attributes & detail::kReadOnly) && !(status.attributes & detail::kDirectory);
+  if ((mode & 2) && readOnlyFile) return FailCrt(ERROR_ACCESS_DENIED);
   return 0;
 }
 

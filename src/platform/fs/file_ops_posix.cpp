@@ -33,13 +33,17 @@ void CloseQuietly(int fd) {
 
 FILETIME ToFileTime(const timespec& t) { return FileTimeFromUnix(t.tv_sec, t.tv_nsec); }
 
-// Devices where renameat2(RENAME_NOREPLACE) is refused (EINVAL from NFS or FUSE).
-std::mutex g_noReplaceMutex;
-std::unordered_set<dev_t> g_noReplaceUnsupported;
+// Devices where renameat2(RENAME_NOREPLACE) is refused (EINVAL from NFS or FUSE); made on first
+// use and never destroyed (usable from static initialisers and destructors).
+constinit std::mutex g_noReplaceMutex;
+std::unordered_set<dev_t>& NoReplaceRefusingDevices() {
+  static auto* const devices = new std::unordered_set<dev_t>;
+  return *devices;
+}
 
 bool NoReplaceUnsupported(dev_t device) {
   std::lock_guard lock(g_noReplaceMutex);
-  return g_noReplaceUnsupported.count(device) != 0;
+  return NoReplaceRefusingDevices().count(device) != 0;
 }
 
 // Renames without replacing: renameat2 where the file system takes the flag, else link + unlink
@@ -56,7 +60,7 @@ int RenameNoReplace(const std::string& from, const std::string& to, const struct
       return EINVAL;
     }
     std::lock_guard lock(g_noReplaceMutex);
-    g_noReplaceUnsupported.insert(st.st_dev);
+    NoReplaceRefusingDevices().insert(st.st_dev);
   }
   if (S_ISDIR(st.st_mode)) {
     struct stat target {};
@@ -84,7 +88,7 @@ DWORD ErrorFromErrno(int error) { return WindowsErrorFromErrno(error); }
 
 void ForgetRenameFallbacks() {
   std::lock_guard lock(g_noReplaceMutex);
-  g_noReplaceUnsupported.clear();
+  NoReplaceRefusingDevices().clear();
 }
 
 DWORD RemoveFile(std::string_view path) {

@@ -55,9 +55,12 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
   std::vector<std::string_view> parts = SplitComponents(rest);
   std::vector<std::string_view> components = std::move(base);
   components.reserve(components.size() + parts.size());
+  // Only a last component that no separator follows loses its trailing dots and spaces ("C:\a \"
+  // keeps "a "); when nothing of it remains, the separator before it stays ("C:\a\..." is "C:\a\").
+  bool trailingSeparator = EndsWithPathSeparator(path);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::string_view part = parts[i];
-    const bool last = i + 1 == parts.size();
+    const bool last = i + 1 == parts.size() && !trailingSeparator;
     if (part == ".") continue;
     if (part == "..") {
       if (components.size() > fixed) components.pop_back();
@@ -65,7 +68,10 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
     }
     if (last) {
       TrimLastComponent(part);
-      if (part.empty()) continue;
+      if (part.empty()) {
+        trailingSeparator = true;
+        continue;
+      }
     } else if (part.back() == '.' && (part.size() < 2 || part[part.size() - 2] != '.')) {
       part.remove_suffix(1);
     }
@@ -77,7 +83,7 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
     if (i) result += '\\';
     result += components[i];
   }
-  if (!components.empty() && EndsWithPathSeparator(path)) result += '\\';
+  if (!components.empty() && trailingSeparator) result += '\\';
   return result;
 }
 

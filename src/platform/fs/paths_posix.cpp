@@ -23,24 +23,37 @@ namespace {
 
 // Each letter points at the POSIX directory it stands for, or is null. Every path that was ever
 // mapped is kept (once) until the process ends, so a reader needs no lock: it takes the pointer and
-// reads a string that never changes.
-std::mutex g_mapMutex;
-std::list<std::string> g_mappedRoots;  // guarded by g_mapMutex
-const std::string g_systemRoot = "/";
-std::atomic<const std::string*> g_drives[26] = {nullptr, nullptr, &g_systemRoot};
+// reads a string that never changes. The table is made on first use and never destroyed, so drives
+// can be mapped and paths resolved from any static initialiser or destructor.
+struct DriveTable {
+  DriveTable() { drives[2].store(&systemRoot, std::memory_order_relaxed); }
+
+  std::mutex mutex;
+  std::list<std::string> mappedRoots;  // guarded by mutex
+  const std::string systemRoot = "/";
+  std::atomic<const std::string*> drives[26] = {};
+};
+
+DriveTable& Drives() {
+  static DriveTable* const table = new DriveTable;
+  return *table;
+}
 
 using detail::DriveIndex;
 using detail::HasDrive;
 
-const std::string* Drive(int index) { return g_drives[index].load(std::memory_order_acquire); }
+const std::string* Drive(int index) {
+  return Drives().drives[index].load(std::memory_order_acquire);
+}
 
 const std::string* Interned(std::string root) {
-  std::lock_guard lock(g_mapMutex);
-  if (root == g_systemRoot) return &g_systemRoot;
-  for (const std::string& known : g_mappedRoots) {
+  DriveTable& table = Drives();
+  std::lock_guard lock(table.mutex);
+  if (root == table.systemRoot) return &table.systemRoot;
+  for (const std::string& known : table.mappedRoots) {
     if (known == root) return &known;
   }
-  return &g_mappedRoots.emplace_back(std::move(root));
+  return &table.mappedRoots.emplace_back(std::move(root));
 }
 
 // SplitInto and CheckComponent for ASCII text, in one pass: 123 for a forbidden character, or for
@@ -99,14 +112,14 @@ bool MapDrive(char letter, std::string_view posixDirectory) {
   if (index < 0 || posixDirectory.empty() || posixDirectory[0] != '/') return false;
   std::string root(posixDirectory);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  g_drives[index].store(Interned(std::move(root)), std::memory_order_release);
+  Drives().drives[index].store(Interned(std::move(root)), std::memory_order_release);
   return true;
 }
 
 bool UnmapDrive(char letter) {
   const int index = DriveIndex(letter);
   if (index < 0) return false;
-  return g_drives[index].exchange(nullptr, std::memory_order_acq_rel) != nullptr;
+  return Drives().drives[index].exchange(nullptr, std::memory_order_acq_rel) != nullptr;
 }
 
 std::optional<std::string> MappedDrive(char letter) {

@@ -13,6 +13,7 @@
 #include "platform/fs/attributes.h"
 #include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
+#include "platform/fs/name_order.h"
 #include "platform/fs/names.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/resolve.h"
@@ -23,6 +24,18 @@ namespace dtesk::platform::detail {
 namespace {
 
 bool IsDots(std::string_view name) { return name == "." || name == ".."; }
+
+// The NTFS order key of a name that is not ASCII: from its UTF-8 form on disk, or, for a name kept
+// as raw code-page bytes, from the code-page name converted; failing both, a unit per byte.
+std::u16string OrderKeyOf(std::string_view diskName, std::string_view windowsName) {
+  if (auto key = NtfsOrderKey(diskName)) return std::move(*key);
+  if (auto utf8 = TryToUtf8(windowsName)) {
+    if (auto key = NtfsOrderKey(*utf8)) return std::move(*key);
+  }
+  std::u16string key;
+  for (char c : windowsName) key += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return key;
+}
 
 // The type of a listed entry: from the listing, or from the disk where it does not say.
 void ClassifyEntry(const std::string& posix, unsigned char type, SearchSnapshot::Entry& entry) {
@@ -97,8 +110,9 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
                                     bool isRoot, bool throughLink) {
   WildcardMatcher matcher(namePattern);
   std::vector<Entry> found;
-  std::vector<unsigned char> types;  // as listed, by the index of `found`
-  std::vector<std::string> keys;     // folded names, by the index of `found`
+  std::vector<unsigned char> types;       // as listed, by the index of `found`
+  std::vector<std::string> keys;          // folded names, by the index of `found`
+  std::vector<std::u16string> orderKeys;  // of the names that are not ASCII, by the same index
   std::string folded;
   auto keep = [&](std::string_view diskName, unsigned char type, std::string_view listedFolded) {
     if (IsDots(diskName) && isRoot) return;
@@ -112,6 +126,7 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
     else
       FoldNameInto(windowsName, folded);
     if (!matcher.MatchesFolded(folded)) return;
+    orderKeys.push_back(IsAscii(diskName) ? std::u16string() : OrderKeyOf(diskName, windowsName));
     Entry entry;
     entry.name = plain ? std::string(diskName) : std::move(converted);
     entry.diskName = diskName;
@@ -136,8 +151,8 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
       ClassifyEntry(JoinPosix(posixDirectory, found[i].diskName), types[i], found[i]);
     }
   }
-  // By upper-cased name; "." and ".." first (their folded forms already sort first among names that
-  // begin with a dot, but not before names such as "!x"). An index is sorted, not the entries.
+  // In NTFS order (upper-cased UTF-16); "." and ".." first (they already sort first among names
+  // that begin with a dot, but not before names such as "!x"). An index is sorted, not the entries.
   std::vector<std::size_t> order;
   order.reserve(found.size());
   for (const char* dots : {".", ".."}) {
@@ -151,7 +166,7 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
   }
   std::sort(order.begin() + static_cast<std::ptrdiff_t>(named), order.end(),
             [&](std::size_t a, std::size_t b) {
-              const int compared = keys[a].compare(keys[b]);
+              const int compared = CompareInNtfsOrder(keys[a], orderKeys[a], keys[b], orderKeys[b]);
               return compared != 0 ? compared < 0 : found[a].diskName < found[b].diskName;
             });
   entries_.reserve(entries_.size() + order.size());

@@ -98,6 +98,7 @@ TEST(CrtTest, DirectoriesAndTheirErrors) {
       {"mkdir bad name", [&] { return crt::_mkdir(tree.Win("a<b").c_str()); }, EINVAL, 123},
       {"rmdir not empty", [&] { return crt::_rmdir(tree.Win("full").c_str()); }, ENOTEMPTY, 145},
       {"rmdir a file", [&] { return crt::_rmdir(tree.Win("full\\file").c_str()); }, EINVAL, 267},
+      {"chdir to a file", [&] { return crt::_chdir(tree.Win("full\\file").c_str()); }, EINVAL, 267},
       {"remove a directory", [&] { return crt::remove(tree.Win("NewDir").c_str()); }, EACCES, 5},
       {"access bad mode", [&] { return crt::_access(tree.Win("Full").c_str(), 1); }, EINVAL, 87},
   };
@@ -124,6 +125,8 @@ TEST(CrtTest, ReadOnlyIsEnforcedForEveryone) {
 
   EXPECT_EQ(Call([&] { return crt::_access(tree.Win("ro.txt").c_str(), 2); }).error, EACCES);
   EXPECT_EQ(crt::_access(tree.Win("ro.txt").c_str(), 4), 0);
+  EXPECT_EQ(crt::_access(tree.Win("rodir").c_str(), 2), 0);  // every directory counts as writable
+  EXPECT_EQ(crt::_access(tree.Win("rodir").c_str(), 6), 0);
   EXPECT_EQ(Call([&] { return crt::remove(tree.Win("ro.txt").c_str()); }).lastError, 5u);
   EXPECT_EQ(Call([&] { return crt::_rmdir(tree.Win("rodir").c_str()); }).lastError, 5u);
   CFile file;

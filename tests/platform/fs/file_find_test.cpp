@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dtesk/codepage.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
 #include "support/temp_tree.h"
@@ -92,6 +93,18 @@ TEST(FileFindTest, OrderByUpperCasedNameAndNoDotsAtADriveRoot) {
   EXPECT_EQ(Found(tree.Win("*.*")), (std::vector<std::string>{"A.txt", "b.txt", "C", "_x.txt"}));
   tree.WriteFile("C/z");
   EXPECT_EQ(Found(tree.Win("c\\*")), (std::vector<std::string>{".", "..", "z"}));
+}
+
+// NTFS keeps a directory in the order of the names' upper-cased UTF-16 code units, which for names
+// outside ASCII is neither the order of their code-page bytes nor that of their UTF-8 bytes.
+TEST(FileFindTest, NamesOutsideAsciiComeInNtfsOrder) {
+  TempTree tree;
+  const std::vector<std::string> ntfsOrder = {"z",  "Α",  "β",  "あ", "ア", "予",
+                                              "亜", "能", "表", "Ａ", "ｂ", "ｱ"};
+  for (auto it = ntfsOrder.rbegin(); it != ntfsOrder.rend(); ++it) tree.WriteFile(*it);
+  std::vector<std::string> expected;
+  for (const std::string& name : ntfsOrder) expected.push_back(dtesk::platform::FromUtf8(name));
+  EXPECT_EQ(Found(tree.Win("*")), expected);
 }
 
 TEST(FileFindTest, EntryProperties) {
