@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for people and CI.
-#   ./build.sh demo   install what is missing, build the release configuration, scan the sample tree
+#   ./build.sh demo   install what is missing, build the release configuration, scan the sample tree;
+#                     one line per step, the full logs in build/demo.log
 #   ./build.sh test   install what is missing, check the formatting, build and run the whole suite
 #                     in release and under asan, then the Windows build's suite under wine64
 #   ./build.sh deps   only install what is missing
@@ -9,11 +10,22 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build git pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14)
+          libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14 man-db
+          chromium chromium-driver)
 # The windows preset: mingw-w64 with POSIX threads, GoogleTest's sources to build with it, and
 # wine64 to run its programs (console programs need none of wine64's recommended packages).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 
+# Runs a command with its output appended to the log $LOG; on failure shows the log's end.
+logged() {
+  if ! "$@" >>"$LOG" 2>&1; then
+    echo "failed: $*; the last lines of $LOG:" >&2
+    tail -n 25 "$LOG" >&2
+    exit 1
+  fi
+}
+
+# Installs the packages that are missing, on one line; the package manager's output goes to $LOG.
 install_missing() {
   local missing=()
   for p in "${PACKAGES[@]}" "$@"; do
@@ -22,10 +34,10 @@ install_missing() {
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  echo "installing: ${missing[*]}" >&2
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+  echo "installing ${#missing[@]} packages: ${missing[*]}" >&2
+  logged "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  logged "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+    --no-install-recommends "${missing[@]}"
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
@@ -38,6 +50,18 @@ build() {
 run_suite() {
   build "$1"
   ctest --preset "$1" -j "$(jobs)"
+}
+
+# The first run: each step on a line of its own, what the tools print in the log.
+demo() {
+  echo "dtesk demo; the full logs are in $LOG" >&2
+  install_missing
+  echo "configuring the release build" >&2
+  logged cmake --preset release
+  echo "building the library, dtesk and the tests with $(jobs) jobs (a few minutes)" >&2
+  logged cmake --build --preset release -j "$(jobs)"
+  echo "the projects of the sample tree in examples/ (dtesk scan examples --brief):" >&2
+  ./build/release/bin/dtesk scan examples --brief
 }
 
 # The Windows build's inventory of the sample tree is the Linux build's, but for the drive: the
@@ -54,15 +78,16 @@ compare_scan() {
   fi
 }
 
+mkdir -p build
 case "${1:-}" in
-  deps) install_missing "${WINDOWS_PACKAGES[@]}" ;;
+  deps) LOG=build/deps.log install_missing "${WINDOWS_PACKAGES[@]}" ;;
   demo)
-    install_missing
-    build release
-    ./build/release/bin/dtesk scan examples
+    LOG=build/demo.log
+    : >"$LOG"
+    demo
     ;;
   test)
-    install_missing "${WINDOWS_PACKAGES[@]}"
+    LOG=build/deps.log install_missing "${WINDOWS_PACKAGES[@]}"
     scripts/format --check
     run_suite release
     run_suite asan
@@ -70,12 +95,12 @@ case "${1:-}" in
     compare_scan
     ;;
   soak)
-    install_missing
+    LOG=build/deps.log install_missing
     build release
     ./build/release/bin/dtesk_soak --seconds "${SOAK_SECONDS:-180}" "${@:2}"
     ;;
   *)
-    sed -n '2,7p' "$0" >&2
+    sed -n '2,8p' "$0" >&2
     exit 2
     ;;
 esac

@@ -48,7 +48,7 @@ class FuzzTree {
     std::size_t start = 0;
     while (start <= relative.size()) {
       const std::size_t end = std::min(relative.find('/', start), relative.size());
-      path += "/" + std::string(relative.substr(start, end - start));
+      path.append("/").append(relative.substr(start, end - start));
       mkdir(path.c_str(), 0755);
       start = end + 1;
     }

@@ -1,5 +1,5 @@
 // A command whose writing fails leaves every file it would have written as it was: an -o file, a
-// file written with put, a copy's files, a new project's information file.
+// file written with put, a copy's files, a new project's information file, a scan's page.
 
 #include <sys/mount.h>
 
@@ -110,6 +110,24 @@ TEST_F(FullDisk, ANewProjectOnAFullDiskGetsNoInformationFile) {
   for (const std::string& name : Names(disk() / "work")) {
     EXPECT_TRUE(fs::is_directory(disk() / "work" / name)) << name;
   }
+}
+
+TEST_F(FullDisk, AScanPageThatDoesNotFitKeepsTheOldPage) {
+  tree_.Write("plc/zaqm/PUMP/ProjectDB.mdb", "db");
+  const fs::path page = disk() / "inventory.html";
+  std::ofstream(page) << "the page of yesterday";
+  {
+    std::ofstream fill(disk() / "fill");
+    const std::string block(64 * 1024, 'f');
+    while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  const RunResult run =
+      RunDtesk({"--json", "scan", (tree_.path() / "plc").string(), "--html", page.string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.Json()["error"]["osError"], 112) << run.out;
+  EXPECT_EQ(ReadFile(page), "the page of yesterday");
+  EXPECT_EQ(Names(disk()), (std::vector<std::string>{"fill", "inventory.html"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "cli/dtesk_runner.h"
@@ -28,7 +29,7 @@ std::map<std::string, std::string> Fingerprint(const fs::path& root) {
                         std::to_string(st.st_mtim.tv_nsec) + " " +
                         std::to_string(st.st_ctim.tv_sec) + "." +
                         std::to_string(st.st_ctim.tv_nsec);
-    if (S_ISREG(st.st_mode)) facts += " " + ReadFile(path);
+    if (S_ISREG(st.st_mode)) facts.append(" ").append(ReadFile(path));
     entries[path.string()] = facts;
   };
   add(root);
@@ -301,6 +302,47 @@ std::set<std::string> Keys(const std::map<std::string, nlohmann::json>& entries)
 
 bool IsAtProjectLevel(const nlohmann::json& path_kind) {
   return path_kind == 2 || path_kind == 3 || path_kind == 8 || path_kind == 9;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// --brief: each entry's heading and facts on one line, in the tree's order and indentation, and a
+// recorded failure on the line of its entry.
+TEST(ScanBrief, OneLineForEachEntryWithItsFactsAndFailure) {
+  TempDir tree;
+  const std::string root = tree.path().string();
+  MakeClassifiedProjects(root);
+  Dtesk({"-f", "zaqe", "new", root, "TANK"});
+  fs::remove(tree.path() / "ZAQ/USR/TANK/ZAQE.CNF");
+  fs::create_directory(tree.path() / "ZAQ/USR/TANK/ZAQE.CNF");
+  const RunResult full = RunDtesk({"scan", root});
+  const RunResult brief = RunDtesk({"scan", root, "--brief"});
+  ASSERT_EQ(brief.status, 0) << brief.err;
+  const nlohmann::json scan = RunDtesk({"scan", root, "--json"}).Json();
+
+  std::vector<std::string> expected;  // heading ": " facts, from the full tree
+  for (const std::string& line : Lines(full.out)) {
+    const std::size_t depth = line.find_first_not_of(' ');
+    if (line.compare(depth, 8, "project ") == 0) {
+      expected.back() += ": " + line.substr(depth);
+    } else if (line.compare(depth, 9, "reported:") == 0) {
+      expected.back() += "; " + line.substr(depth, line.rfind(" ({") - depth);
+    } else if (line.compare(depth + 1, 2, ":\\") != 0 &&  // the Windows path
+               line.compare(depth, 15, "files per kind:") != 0 &&
+               line.compare(depth, 21, "exact classification:") != 0) {
+      expected.push_back(line);
+    }
+  }
+  EXPECT_EQ(Lines(brief.out), expected);
+  EXPECT_EQ(Lines(brief.out).size(), scan["projects"].size() + 1);
+  EXPECT_NE(brief.out.find("ZAQE invalid project ZAQ/USR/TANK: project TANK; reported: "),
+            std::string::npos)
+      << brief.out;
 }
 
 // Every length an information file can be cut to, from empty to whole: its directory stays in the

@@ -4,10 +4,8 @@
 #include <iostream>
 #include <new>
 
-#include "commands.h"
+#include "command_line.h"
 #include "dtesk/exceptions.h"
-#include "dtesk/version.h"
-#include "options.h"
 #include "output.h"
 #include "system.h"
 #include "usage_error.h"
@@ -53,32 +51,18 @@ int main(int argc, char** argv) {
   dtesk::cli::PrepareStandardStreams();
   const bool json = AsksForJson(argc, argv);
   try {
-    CLI::App app{"dtesk: list, read, write and inventory controller project files"};
-    app.set_version_flag("--version", DTeskRawFileVersion());
-    app.require_subcommand(1);
-    app.fallthrough();  // the global options may also follow the command
-
-    dtesk::cli::GlobalOptions options;
-    dtesk::cli::AddGlobalOptions(app, options);
-    dtesk::cli::CommandSet commands(app, options);
-    dtesk::cli::AddProjectCommands(commands);
-    dtesk::cli::AddFileCommands(commands);
-    dtesk::cli::AddHeaderCommands(commands);
-    dtesk::cli::AddDirectoryCommands(commands);
-    dtesk::cli::AddPackingCommands(commands);
-    dtesk::cli::AddFormatsCommand(commands);
-    dtesk::cli::AddScanCommand(commands);
+    dtesk::cli::CommandLine line;
 
     // A number that does not parse is raised as a UsageError from inside the parser as well.
     try {
-      app.parse(argc, argv);
-      return commands.RunChosen();
+      line.app.parse(argc, argv);
+      return line.commands.RunChosen();
     } catch (const CLI::CallForHelp& e) {
-      return app.exit(e);
+      return line.app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
-      return app.exit(e);
+      return line.app.exit(e);
     } catch (const CLI::CallForVersion& e) {
-      return app.exit(e);
+      return line.app.exit(e);
     } catch (const CLI::ParseError& e) {
       return EmitFailure(json, dtesk::cli::UsageErrorObject(e.what()), kExitUsage);
     }

@@ -46,12 +46,13 @@ std::string FormatNames() {
 }  // namespace
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
-  app.add_option("-f,--format", options.format, FormatNames() + " (any case)");
+  app.add_option("-f,--format", options.format, FormatNames() + " (any case)")->type_name("NAME");
   app.add_option("--drive", options.drives,
                  "map a drive letter to a POSIX directory, L:=DIR (C:=/ by default)")
       ->type_name("L:=DIR");
   AddNumberOption(&app, "--codepage", options.codepage, "the handlers' code page (932)");
-  app.add_option("--language", options.language, "the host language the manager reports (English)");
+  app.add_option("--language", options.language, "the host language the manager reports (English)")
+      ->type_name("NAME");
   app.add_flag("--json", options.json, "print one JSON object");
 }
 

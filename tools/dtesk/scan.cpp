@@ -1,19 +1,23 @@
 #include "scan.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "dtesk/drive_map.h"
 #include "dtesk/error_handler.h"
 #include "dtesk/exceptions.h"
+#include "dtesk/file.h"
 #include "dtesk/format_descriptor.h"
 #include "dtesk/inventory.h"
 #include "dtesk/manager.h"
 #include "dtesk/path_kinds.h"
 #include "output.h"
+#include "scan_page.h"
 #include "session.h"
 #include "system.h"
 #include "usage_error.h"
@@ -52,11 +56,15 @@ class Progress {
 
 std::string Utf8(const std::string& text) { return ToUtf8(text.data(), text.size()); }
 
+}  // namespace
+
 std::string FormatCpu(const InventoryEntry& entry) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%04X", entry.cpuType);
   return std::string(code) + (entry.cpuName.empty() ? "" : " " + Utf8(entry.cpuName));
 }
+
+namespace {
 
 Json EntryToJson(const InventoryEntry& entry) {
   Json files = Json::object();
@@ -95,15 +103,33 @@ CString WindowsPathOf(const UnreadableDirectory& directory) {
   return directory.path ? CString(*directory.path) : CString();
 }
 
+}  // namespace
+
+std::string UnreadableMessage(const UnreadableDirectory& directory) {
+  return FileErrorMessage(directory.osError, WindowsPathOf(directory));
+}
+
+std::string CountsLine(const InventoryResult& walk) {
+  std::string line = std::to_string(walk.entries.size()) + " projects and sub-projects in " +
+                     std::to_string(walk.directories) + " directories";
+  if (!walk.unreadable.empty())
+    line += " (" + std::to_string(walk.unreadable.size()) + " could not be read)";
+  return line;
+}
+
+namespace {
+
 Json UnreadableToJson(const UnreadableDirectory& directory) {
   Json item = Json::object();
   item["path"] = directory.path ? Json(Utf8(*directory.path)) : Json(nullptr);
   item["posixPath"] = directory.posixPath;
   item["osError"] = directory.osError;
   item["cause"] = CFileException::OsErrorToException(static_cast<LONG>(directory.osError));
-  item["message"] = FileErrorMessage(directory.osError, WindowsPathOf(directory));
+  item["message"] = UnreadableMessage(directory);
   return item;
 }
+
+}  // namespace
 
 std::string_view PathKindWord(LONG pathKind) {
   switch (pathKind) {
@@ -126,6 +152,8 @@ std::string_view PathKindWord(LONG pathKind) {
   }
 }
 
+namespace {
+
 // The system's separator in the paths of the walk ('/' on Linux, '\\' on Windows).
 constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
 
@@ -136,9 +164,10 @@ std::string Generic(std::string relative) {
 }
 
 // The readable tree: each entry below the entries whose paths contain it, one line of facts and
-// one of file counts. Paths below the root are shown with '/' on every system.
+// one of file counts; with brief, one line for each entry with its names and titles. Paths below
+// the root are shown with '/' on every system.
 void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
-               const InventoryResult& walk) {
+               const InventoryResult& walk, bool brief) {
   const std::string rootText = root.string();
   const std::string belowRoot = rootText.ends_with(kSeparator) ? rootText : rootText + kSeparator;
   const std::string dot{kSeparator, '.'};
@@ -160,8 +189,12 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
                             ? Generic(posix.substr(belowRoot.size()))
                             : fs::path(posix).lexically_relative(root).generic_string();
     std::cout << indent << entry.format->label << " " << PathKindWord(entry.pathKind) << " "
-              << (where.empty() || where == "." ? posix : where) << "\n";
-    std::cout << indent << "    " << Utf8(entry.path) << "\n";
+              << (where.empty() || where == "." ? posix : where);
+    if (brief) {
+      std::cout << ": ";
+    } else {
+      std::cout << "\n" << indent << "    " << Utf8(entry.path) << "\n" << indent << "    ";
+    }
     std::string facts = "project " + Utf8(entry.projectName);
     if (!entry.projectTitle.empty()) facts += " \"" + Utf8(entry.projectTitle) + "\"";
     if (!entry.subProjectName.empty()) facts += ", sub-project " + Utf8(entry.subProjectName);
@@ -169,7 +202,13 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
     if (!entry.extraText.empty()) facts += " / \"" + Utf8(entry.extraText) + "\"";
     if (entry.cpuType != 0 || !entry.cpuName.empty()) facts += ", CPU " + FormatCpu(entry);
     if (entry.byRule) facts += " (by layout rule)";
-    std::cout << indent << "    " << facts << "\n";
+    if (brief && entry.error)
+      facts += "; reported: " + ErrorToJson(entry.error).value("message", "");
+    std::cout << facts << "\n";
+    if (brief) {
+      open.push_back(posix);
+      continue;
+    }
     if (entry.exactPathKind && *entry.exactPathKind != entry.pathKind) {
       std::cout << indent << "    exact classification: " << PathKindWord(*entry.exactPathKind)
                 << " (pathKind " << *entry.exactPathKind << ")\n";
@@ -187,13 +226,9 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
   }
   for (const UnreadableDirectory& directory : walk.unreadable) {
     std::cout << "could not be read: " << directory.posixPath << "\n    "
-              << FileErrorMessage(directory.osError, WindowsPathOf(directory)) << "\n";
+              << UnreadableMessage(directory) << "\n";
   }
-  std::cout << entries.size() << " projects and sub-projects in " << walk.directories
-            << " directories";
-  if (!walk.unreadable.empty())
-    std::cout << " (" << walk.unreadable.size() << " could not be read)";
-  std::cout << "\n";
+  std::cout << CountsLine(walk) << "\n";
 }
 
 // DIR in POSIX form: a Windows form is taken through the drive map.
@@ -205,6 +240,62 @@ std::string PosixFormOfArgument(const std::string& dir) {
   return posix;
 }
 
+// The file --html names. It is opened before the walk, so that a page that cannot be written is
+// reported before a long walk is done for nothing, and written all or nothing: the content appears
+// whole when the file is closed, and a run that fails or is killed leaves the old file, or none.
+class PageFile {
+ public:
+  explicit PageFile(const std::string& argument) : path_(ToHandlerPath(argument)) {}
+
+  // False, with error() telling why, when the file cannot be created there (a directory on the way
+  // is missing, a directory or read-only file has its name, ...).
+  bool Open() {
+    CFileException exception;
+    if (file_.Open(path_, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive,
+                   &exception)) {
+      return true;
+    }
+    Fail(exception);
+    return false;
+  }
+  // Writes `page` as the file's content and puts it in place; false, with error() telling why, when
+  // that fails, leaving the old file as it was (or none).
+  bool WriteWhole(std::string_view page) {
+    try {
+      constexpr std::size_t kChunk = std::size_t{1} << 30;
+      for (std::size_t at = 0; at < page.size(); at += kChunk) {
+        const std::size_t size = std::min(kChunk, page.size() - at);
+        file_.Write(page.data() + at, static_cast<UINT>(size));
+      }
+      file_.Close();
+      return true;
+    } catch (CFileException* exception) {
+      file_.Abort();
+      Fail(*exception);
+      exception->Delete();
+      return false;
+    }
+  }
+  // The page's path as the output names it.
+  std::string Name() const {
+    const std::string posix = ToPosixPath(path_);
+    return posix.empty() ? ToUtf8(path_) : posix;
+  }
+  const Json& error() const { return error_; }
+
+ private:
+  // The failure as the "error" object of a file error the handlers record.
+  void Fail(CFileException& exception) {
+    VEZTeskErrorHandler state;
+    state.SetMfcFileException(&exception, 0, 0, 5);
+    error_ = ErrorToJson(RecordedErrorOf(state));
+  }
+
+  CString path_;
+  CFile file_;
+  Json error_;
+};
+
 }  // namespace
 
 int RunScan(const GlobalOptions& options, const ScanArguments& args) {
@@ -215,6 +306,12 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
   if (error || !fs::is_directory(root)) throw UsageError("'" + args.dir + "' is not a directory");
   if (!dtesk::platform::PosixToWindowsPath(root.string())) {
     throw UsageError("'" + args.dir + "' lies on no mapped drive");
+  }
+  if (args.html && args.html->empty()) throw UsageError("--html needs the name of a file");
+  std::optional<PageFile> page;
+  if (args.html) {
+    page.emplace(*args.html);
+    if (!page->Open()) return EmitFailure(options.json, page->error(), kExitFalse);
   }
 
   GCDataTeskerManager manager;
@@ -229,6 +326,9 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
   const InventoryResult walk = Inventory(root.string(), inventory);
   progress.Finish();
 
+  if (page && !page->WriteWhole(InventoryPage(walk, root.string())))
+    return EmitFailure(options.json, page->error(), kExitFalse);
+
   if (options.json) {
     Json projects = Json::array();
     for (const InventoryEntry& entry : walk.entries) projects.push_back(EntryToJson(entry));
@@ -241,9 +341,12 @@ int RunScan(const GlobalOptions& options, const ScanArguments& args) {
     object["directories"] = walk.directories;
     object["projects"] = projects;
     object["unreadable"] = unreadable;
+    if (page) object["html"] = page->Name();
     PrintJson(object);
+  } else if (page) {
+    std::cout << "inventory page written to " << page->Name() << ": " << CountsLine(walk) << "\n";
   } else {
-    PrintTree(walk.entries, root, walk);
+    PrintTree(walk.entries, root, walk, args.brief);
   }
   return kExitTrue;
 }

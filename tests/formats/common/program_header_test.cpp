@@ -25,8 +25,10 @@ Bytes Header(const Bytes& records) {
 }
 
 Bytes TitleRecord(const std::string& text) {
-  Bytes record = {static_cast<BYTE>(text.size() + 2), 1};
-  record.insert(record.end(), text.begin(), text.end());
+  Bytes record(text.size() + 2);
+  record[0] = static_cast<BYTE>(record.size());
+  record[1] = 1;
+  std::copy(text.begin(), text.end(), record.begin() + 2);
   return record;
 }
 

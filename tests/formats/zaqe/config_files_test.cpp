@@ -188,7 +188,7 @@ TEST_F(ZaqeConfigFiles, CpuCodesRoundTripThroughTheSubProjectFile) {
     const bool japanese = std::string(language) == "Japanese";
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(language) + " code " + std::to_string(c.written));
-      const std::string name = "S" + std::to_string(c.written);
+      const std::string name = std::string("S").append(std::to_string(c.written));
       CString path = tree.Win(kProject).c_str();
       ZaqePrjInf info{2, "Sub", "", "", c.written};
       ASSERT_TRUE(Create(&path, name.c_str(), 2, &info));

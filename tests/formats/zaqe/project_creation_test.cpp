@@ -68,7 +68,7 @@ TEST_F(ZaqeCreation, OnlyMotionCodesGetAMotionFile) {
     SCOPED_TRACE(c.code);
     ZaqePrjInf sub{2, "S", "", "", c.code};
     CString path = tree.Win("tools/zaq/usr/P1").c_str();
-    const std::string name = "C" + std::to_string(c.code);
+    const std::string name = std::string("C").append(std::to_string(c.code));
     ASSERT_TRUE(Create(&path, name.c_str(), 2, &sub));
     EXPECT_EQ(tree.Exists("tools/zaq/usr/P1/" + name + "/HOBT.CNF"), c.motion);
   }

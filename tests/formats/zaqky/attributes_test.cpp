@@ -106,7 +106,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
     Layout layout;
     Inputs in;
     LONG pathKind;
-    std::string path;  // lenient form
+    const char* path;  // lenient form, below the tree
     const char* projectName;
     const char* subProjectName;
     bool titlesKept;  // case D: projectTitle and subProjectTitle as given
@@ -116,7 +116,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/DIR/ABC.RZT")},
        2,
-       Win("WORK"),
+       "WORK",
        "DIR",
        "ABC.RZT",
        false},
@@ -124,7 +124,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/DIR/NEW.VAS")},
        2,
-       Win("WORK"),
+       "WORK",
        "DIR",
        "NEW.VAS",
        false},
@@ -132,7 +132,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkym,
        {Win("WORK/DIR/ABC.RZM")},
        2,
-       Win("WORK"),
+       "WORK",
        "DIR",
        "ABC.RZM",
        false},
@@ -140,7 +140,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/DIR")},
        3,
-       Win("WORK"),
+       "WORK",
        "DIR",
        "",
        false},
@@ -148,7 +148,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/") + kanji},
        3,
-       Win("WORK"),
+       "WORK",
        kanji.c_str(),
        "",
        false},
@@ -156,7 +156,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/") + kanji + "\\ABC.RZT"},
        2,
-       Win("WORK"),
+       "WORK",
        kanji.c_str(),
        "ABC.RZT",
        false},
@@ -164,7 +164,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/CLEARED")},
        3,
-       Win("WORK/CLEARED"),
+       "WORK/CLEARED",
        "",
        "",
        true},
@@ -172,7 +172,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkym,
        {Win("WORK/DIR/ABC.RZT")},
        3,
-       Win("WORK/DIR/ABC.RZT"),
+       "WORK/DIR/ABC.RZT",
        "",
        "",
        true},
@@ -180,7 +180,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/BASE"), "", "X"},
        2,
-       Win("WORK/"),
+       "WORK/",
        "BASE",
        "X",
        false},
@@ -188,7 +188,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/BASE"), "P", "X"},
        2,
-       Win("WORK/"),
+       "WORK/",
        "P",
        "X",
        false},
@@ -196,7 +196,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/BASE")},
        3,
-       Win("WORK/BASE"),
+       "WORK/BASE",
        "",
        "",
        true},
@@ -204,7 +204,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/DIR/SUB"), "", "", "kik"},
        2,
-       Win("WORK/DIR/"),
+       "WORK/DIR/",
        "DIR",
        "SUB",
        false},
@@ -212,7 +212,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/DIR/SYS"), "", "", "SYS"},
        3,
-       Win("WORK/DIR"),
+       "WORK/DIR",
        "DIR",
        "",
        false},
@@ -220,19 +220,12 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        Layout::zaqkyn,
        {Win("WORK/DIR/SYS")},
        3,
-       Win("WORK/DIR/SYS"),
+       "WORK/DIR/SYS",
        "",
        "",
        true},
-      {"D: the drive root", Layout::zaqkym, {Win("")}, 3, Win(""), "", "", true},
-      {"D: a blank path is the current drive's root",
-       Layout::zaqkym,
-       {"  "},
-       3,
-       Win(""),
-       "",
-       "",
-       true},
+      {"D: the drive root", Layout::zaqkym, {Win("")}, 3, "", "", "", true},
+      {"D: a blank path is the current drive's root", Layout::zaqkym, {"  "}, 3, "", "", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,7 +236,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
       const Outputs out = Classify(*handler, c.in, exact);
       EXPECT_TRUE(out.result);
       EXPECT_EQ(out.pathKind, c.pathKind);
-      EXPECT_EQ(out.path, exact ? c.in.path : c.path);
+      EXPECT_EQ(out.path, exact ? c.in.path : Win(c.path));
       EXPECT_EQ(out.projectName, c.projectName);
       EXPECT_EQ(out.subProjectName, c.subProjectName);
       EXPECT_EQ(out.projectTitle, c.titlesKept ? c.in.folderTag : "");

@@ -197,14 +197,14 @@ TEST(NamesTest, ManyCreatesInOneDirectoryStayDistinct) {
   TempTree tree;
   for (int i = 0; i < 500; ++i) {
     CFile file;
-    ASSERT_TRUE(
-        file.Open(tree.Win("F" + std::to_string(i)).c_str(), CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(file.Open(tree.Win(std::string("F").append(std::to_string(i))).c_str(),
+                          CFile::modeCreate | CFile::modeWrite));
   }
   // Creating again in another case finds each one instead of adding a twin.
   for (int i = 0; i < 500; i += 7) {
     CFile file;
-    ASSERT_TRUE(
-        file.Open(tree.Win("f" + std::to_string(i)).c_str(), CFile::modeCreate | CFile::modeWrite));
+    ASSERT_TRUE(file.Open(tree.Win(std::string("f").append(std::to_string(i))).c_str(),
+                          CFile::modeCreate | CFile::modeWrite));
   }
   EXPECT_EQ(tree.List().size(), 500u);
 }
