@@ -287,8 +287,6 @@ void CFile::FailChange(DWORD error) {
   Throw(error, m_strFileName);
 }
 
-void CFile::MarkWritten() {}
-
 namespace dtesk::platform {
 
 ULONGLONG CopyFileData(CFile& source, CFile& target) {
