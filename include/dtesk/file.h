@@ -42,8 +42,8 @@
 // opened through a symbolic link, is truncated and written in place instead: a failure there can
 // leave part of the new content. Every other create writes in place.
 // On Windows the old file is held open sharing nothing until Close, which ends the hold and puts
-// the new content in its place (ReplaceFileW: the old file's attributes, security and creation
-// time kept); an open that comes between the two makes Close fail and the old file stays.
+// the new content in its place (ReplaceFileW: the old file's security, creation time and named
+// streams kept); an open that comes between the two makes Close fail and the old file stays.
 
 #include <cstddef>
 #include <memory>
