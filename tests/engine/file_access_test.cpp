@@ -24,13 +24,14 @@ class FileAccess : public ::testing::Test {
  protected:
   // Temporary copies go to the tree's "tmp", where the tests can see them.
   FileAccess() : project(tree.Win("P") + "\\") {
-    const char* previous = std::getenv("TMPDIR");
+    const char* previous = std::getenv(TemporaryDirectoryVariable());
     if (previous) savedTmpDir = previous;
     tree.MakeDir("tmp");
-    SetEnvironment("TMPDIR", tree.Posix("tmp").c_str());
+    SetEnvironment(TemporaryDirectoryVariable(), tree.Posix("tmp").c_str());
   }
   ~FileAccess() override {
-    SetEnvironment("TMPDIR", savedTmpDir.empty() ? nullptr : savedTmpDir.c_str());
+    SetEnvironment(TemporaryDirectoryVariable(),
+                   savedTmpDir.empty() ? nullptr : savedTmpDir.c_str());
   }
 
   int OpenFile(VEZTeskCFile** file, LONG* length, SHORT mode, const char* name, SHORT kind) {
@@ -203,6 +204,8 @@ TEST_F(FileAccess, AFailedUnpackLeavesNoTemporaryCopy) {
 }
 
 TEST_F(FileAccess, ReadAndWriteFailuresNameTheTemporaryCopyOfAConvertedFile) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   tree.WriteFile("P/Prog/a.src", "plain");
   tree.WriteFile("P/Prog/a.prg", "PACKED:unpacked");
   struct Case {
@@ -232,6 +235,8 @@ TEST_F(FileAccess, ReadAndWriteFailuresNameTheTemporaryCopyOfAConvertedFile) {
 // A plain file opened for writing keeps its old content until the close puts the new one in place
 // whole; a handler destroyed with the file still open closes it as Close would.
 TEST_F(FileAccess, AWriteIsAllOrNothingAndTheHandlersDestructionCloses) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   tree.WriteFile("P/Prog/a.src", "old");
   {
     TestHandler owner;

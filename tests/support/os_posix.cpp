@@ -11,6 +11,8 @@ void SetEnvironment(const char* name, const char* value) {
     ::unsetenv(name);
 }
 
+const char* TemporaryDirectoryVariable() { return "TMPDIR"; }
+
 void ApplyTimeZone() { ::tzset(); }
 
 std::time_t UtcSeconds(std::tm fields) { return ::timegm(&fields); }
@@ -21,6 +23,8 @@ long UtcOffsetNow() {
   ::localtime_r(&now, &fields);
   return fields.tm_gmtoff;
 }
+
+bool HasFaultSeam() { return true; }
 
 bool RunningUnderWine() { return false; }
 

@@ -13,6 +13,8 @@ void SetEnvironment(const char* name, const char* value) {
   ::_putenv_s(name, value != nullptr ? value : "");
 }
 
+const char* TemporaryDirectoryVariable() { return "TMP"; }
+
 void ApplyTimeZone() { ::_tzset(); }
 
 std::time_t UtcSeconds(std::tm fields) { return ::_mkgmtime(&fields); }
@@ -24,6 +26,8 @@ long UtcOffsetNow() {
   ::localtime_s(&fields, &now);
   return static_cast<long>(::_mkgmtime(&fields) - now);
 }
+
+bool HasFaultSeam() { return false; }
 
 bool RunningUnderWine() {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");

@@ -213,6 +213,8 @@ class WorkingDirectoryGuard {
 // The walk changes the current directory; every way out of it puts back exactly the directory the
 // caller was in, also one whose path is longer than 260 bytes.
 TEST_F(UnivAllFileListTest, RestoresTheCurrentDirectoryOnEveryPath) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   using dtesk::platform::FaultKind;
   using dtesk::platform::ScopedFault;
   BuildCabinets();
@@ -254,6 +256,8 @@ TEST_F(UnivAllFileListTest, RestoresTheCurrentDirectoryOnEveryPath) {
 
 // Without a handle on the current directory the listing fails before it changes anything.
 TEST_F(UnivAllFileListTest, FailsWhenTheCurrentDirectoryCannotBeHeld) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   BuildCabinets();
   WorkingDirectoryGuard guard;
   const std::string before = CurrentPosixDirectory();

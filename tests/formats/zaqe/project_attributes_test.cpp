@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "support/os.h"
 #include "zaqe_fixture.h"
 
 namespace dtesk::test {
@@ -184,6 +185,8 @@ CString CurrentDirectory() {
 }
 
 TEST_F(ZaqeClassification, ExactFormKeepsThePathAndTheCurrentDirectory) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   ASSERT_TRUE(SetCurrentDirectoryA(tree.Win("work").c_str()));
   const CString before = CurrentDirectory();
 
