@@ -3,7 +3,7 @@
 #   ./build.sh demo   install what is missing, build the release configuration, scan the sample tree;
 #                     one line per step, the full logs in build/demo.log
 #   ./build.sh test   install what is missing, check the formatting, build and run the whole suite
-#                     in release and under asan
+#                     in release and under asan, then the Windows build's suite under wine64
 #   ./build.sh deps   only install what is missing
 #   ./build.sh soak   build release, run many processes on one tree (SOAK_SECONDS, 180) and check it
 #   ./build.sh package         build the Debian packages into build/package/debs and lintian them
@@ -16,6 +16,9 @@ PACKAGES=(g++ cmake ninja-build git pkg-config libgtest-dev libgmock-dev libbenc
           chromium chromium-driver)
 # What the Debian packages are made and tried with, besides the above.
 PACKAGE_TOOLS=(dpkg-dev fakeroot file lintian debootstrap)
+# The windows preset: mingw-w64 with POSIX threads, GoogleTest's sources to build with it, and
+# wine64 to run its programs (console programs need none of wine64's recommended packages).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 
 # Runs a command with its output appended to the log $LOG; on failure shows the log's end.
 logged() {
@@ -79,19 +82,35 @@ build_package() {
   cmake --build --preset package -j "$(jobs)"
 }
 
+# The Windows build's inventory of the sample tree is the Linux build's, but for the drive: the
+# Linux build shows / as C:, Wine shows it as Z:.
+compare_scan() {
+  local linux windows
+  linux=$(./build/release/bin/dtesk scan examples | sed 's/^\( *\)C:\\/\1Z:\\/')
+  windows=$(scripts/wine-run build/windows/wineprefix build/windows/bin/dtesk.exe scan examples |
+            tr -d '\r')
+  if [ "$linux" != "$windows" ]; then
+    echo "dtesk.exe scan examples differs from the Linux build's (< Linux, > Windows):" >&2
+    diff <(echo "$linux") <(echo "$windows") >&2
+    return 1
+  fi
+}
+
 mkdir -p build
 case "${1:-}" in
-  deps) LOG=build/deps.log install_missing ;;
+  deps) LOG=build/deps.log install_missing "${WINDOWS_PACKAGES[@]}" ;;
   demo)
     LOG=build/demo.log
     : >"$LOG"
     demo
     ;;
   test)
-    LOG=build/deps.log install_missing
+    LOG=build/deps.log install_missing "${WINDOWS_PACKAGES[@]}"
     scripts/format --check
     run_suite release
     run_suite asan
+    run_suite windows
+    compare_scan
     ;;
   soak)
     LOG=build/deps.log install_missing

@@ -10,6 +10,20 @@ function(dtesk_warnings target)
   target_compile_options(${target} PRIVATE ${DTESK_WARNINGS})
 endfunction()
 
+# Where the two systems differ, a concern has one file per system: NAME_posix.cpp and
+# NAME_windows.cpp (tests: NAME_posix_test.cpp, NAME_windows_test.cpp); the build compiles the one
+# of the target system. dtesk_target_system_sources(VAR) drops the other system's files from the
+# list VAR.
+function(dtesk_target_system_sources var)
+  set(kept ${${var}})
+  if(WIN32)
+    list(FILTER kept EXCLUDE REGEX "_posix(_test)?\\.cpp$")
+  else()
+    list(FILTER kept EXCLUDE REGEX "_windows(_test)?\\.cpp$")
+  endif()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # dtesk_layer(NAME DIRS dir... [FILES header...] [DEPS target...])
 #
 # A layer's private headers are reachable only through its own target: its include root
@@ -26,13 +40,7 @@ function(dtesk_layer name)
          ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
-  # Where the two systems differ, a concern has one file per system: NAME_posix.cpp and
-  # NAME_windows.cpp; the build compiles the one of the target system.
-  if(WIN32)
-    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
-  else()
-    list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
-  endif()
+  dtesk_target_system_sources(sources)
   foreach(entry IN LISTS L_DIRS L_FILES)
     get_filename_component(parent ${root}/${entry} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
@@ -45,7 +53,8 @@ function(dtesk_layer name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${root} ${PROJECT_SOURCE_DIR}/include)
-  target_compile_definitions(${name} PRIVATE DTESK_BUILDING_LIBRARY)
+  # Inside a layer DTESK_API exports; what links a layer (a layer above, a test) links it statically.
+  target_compile_definitions(${name} PRIVATE DTESK_BUILDING_LIBRARY INTERFACE DTESK_STATIC)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   dtesk_warnings(${name})
 endfunction()
@@ -71,18 +80,30 @@ function(dtesk_check_wall)
   endif()
 endfunction()
 
-# dtesk_test_dir(DIR [LIBS target...]): one GoogleTest program per test folder, from its *_test.cpp.
+# dtesk_test_dir(DIR [LIBS target...] [SUPPORT target]): one GoogleTest program per test folder,
+# from its *_test.cpp (a test of a Linux mechanism is NAME_posix_test.cpp and builds for Linux
+# only), linked with the shared test support (SUPPORT, dtesk_test_support unless given).
 function(dtesk_test_dir dir)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SUPPORT" "LIBS" ${ARGN})
+  if(NOT T_SUPPORT)
+    set(T_SUPPORT dtesk_test_support)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp)
+  dtesk_target_system_sources(sources)
   if(NOT sources)
     return()
   endif()
   string(REPLACE "/" "_" target "test_${dir}")
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE ${T_LIBS} dtesk_test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${T_LIBS} ${T_SUPPORT} GTest::gtest_main GTest::gmock)
   dtesk_warnings(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+  # A cross build lists its tests when ctest runs (through the emulator), so building needs no Wine.
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery PRE_TEST)
+  else()
+    set(discovery POST_BUILD)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${discovery}
                        PROPERTIES ENVIRONMENT "DTESK_TEST_BIN_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -41,7 +41,7 @@ DTESK_API std::optional<RecordedError> RecordedErrorOf(VEZTeskErrorHandler& hand
 struct InventoryEntry {
   const FormatDescriptor* format = nullptr;
   std::string path;       // Windows path of the directory, or of a project's base name (code page)
-  std::string posixPath;  // its POSIX path through the drive map ("" when it has none)
+  std::string posixPath;  // its POSIX path via the drive map ("" if none); Windows: its full path
   std::int32_t pathKind = 0;
   // What the exact classification answered. pathKind is the lenient classification's where the
   // exact one did not find a project or sub-project (a damaged, short or unreadable information
@@ -83,11 +83,12 @@ struct InventoryResult {
   std::vector<UnreadableDirectory> unreadable;  // in walk order
 };
 
-// Walks the tree at the POSIX directory `root` (absolute, on a mapped drive) and asks every format
-// about each directory: a directory first, then its subdirectories in byte order of their names,
-// down to options.maxDepth levels below the root. Symbolic links are not followed, so every
-// directory is visited once. The subtrees of the root are shared out among a few threads, each
-// with handlers of its own; the entries come back in the order a walk on one thread finds them.
+// Walks the tree at the POSIX directory `root` (absolute, on a mapped drive; on Windows a full
+// Windows path) and asks every format about each directory: a directory first, then its
+// subdirectories in byte order of their names, down to options.maxDepth levels below the root.
+// Symbolic links are not followed, so every directory is visited once. The subtrees of the root
+// are shared out among a few threads, each with handlers of its own; the entries come back in the
+// order a walk on one thread finds them.
 DTESK_API InventoryResult Inventory(const std::string& root, const InventoryOptions& options);
 
 }  // namespace dtesk

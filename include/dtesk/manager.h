@@ -18,7 +18,7 @@ class DTESK_API VEZTeskForeignInformation {
 
   CString GetLanguage() const;
   void SetLanguage(const char* language);
-  // TRUE when the language is "Japanese" (compared without regard to ASCII case).
+  // TRUE when the language is exactly "Japanese" ("japanese" and "JAPANESE" are other languages).
   BOOL IsJapanese() const;
 
  private:

@@ -42,14 +42,19 @@ DTESK_API const char* FindLastSeparator(const char* path);
 // platform::EndsWithBackslash).
 DTESK_API bool EndsWithBackslash(const char* path);
 
-// True when a name appended to a directory can only name an entry of that directory: not made of
-// dots and spaces alone ("." and ".." among them), and without '\', '/' or ':' (the empty name
-// passes: it adds nothing to the path).
+// True when a name appended to a directory can only name an entry of that directory: not "." or
+// "..", and without '\', '/' or ':' (the empty name passes: it adds nothing to the path). Names of
+// dots and spaces otherwise pass (" ", "..."): a listing can return " .haj", and what a listing
+// returns must be usable again.
 DTESK_API bool IsPlainName(const char* name);
 
 // True when an entry of that name (a file or a directory, names compared as the file layer
 // compares them) exists.
 DTESK_API bool PathExists(const char* path);
+
+// True when both paths name one existing entry, links followed (one file reached by two names:
+// another case, a link, a hard link).
+DTESK_API bool SameEntry(const char* first, const char* second);
 
 // Creates one directory; true on success. The directory above must exist.
 DTESK_API bool MakeDirectory(const char* path);

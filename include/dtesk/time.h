@@ -74,6 +74,6 @@ namespace dtesk::platform {
 DTESK_API ULONGLONG FileTimeToUInt64(const FILETIME& fileTime);
 DTESK_API FILETIME FileTimeFromUInt64(ULONGLONG value);
 DTESK_API FILETIME FileTimeFromUnix(std::time_t seconds, long nanoseconds = 0);
-DTESK_API std::timespec UnixFromFileTime(const FILETIME& fileTime);
+DTESK_API timespec UnixFromFileTime(const FILETIME& fileTime);
 
 }  // namespace dtesk::platform

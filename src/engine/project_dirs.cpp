@@ -1,9 +1,7 @@
-#include <sys/stat.h>
-
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dtesk/error_codes.h"
@@ -42,11 +40,7 @@ bool IsFileSystemRoot(const char* path) {
   if (!full) return false;
   const std::string text = full.get();
   if (text.size() == 3 && text[1] == ':' && text[2] == '\\') return true;
-  const auto posixPath = dtesk::platform::WindowsToPosixPath(text);
-  if (!posixPath) return false;
-  char real[PATH_MAX];
-  return *posixPath == "/" ||
-         (::realpath(posixPath->c_str(), real) != nullptr && std::strcmp(real, "/") == 0);
+  return dtesk::platform::IsFileSystemRoot(text);
 }
 
 // Refuses a root as the project of a directory operation; true when path may be worked on.
@@ -70,20 +64,24 @@ bool IsLevelClose(const S_PrjFileWild& record) {
 }
 bool IsTableEnd(const S_PrjFileWild& record) { return record.lpszName == nullptr; }
 
-// True when the entry named by path is itself a link (to a file or a directory), whatever the
+using dtesk::platform::EntryType;
+
+// The type of the entry named by path, not following a link at its last component, whatever the
 // path's earlier components are.
-bool IsLinkEntry(const char* path) {
-  struct stat status {};
-  return dtesk::platform::EntryStatusNoFollow(path, status) && S_ISLNK(status.st_mode);
+std::optional<EntryType> OwnType(const char* path) {
+  return dtesk::platform::EntryTypeNoFollow(path);
 }
 
-// Removes the link at path as itself, whatever it leads to. False, with the failure recorded,
-// when it cannot be removed.
-bool RemoveLink(VEZTeskErrorHandler& handler, const CString& path) {
-  const auto posixPath = dtesk::platform::ResolvePosixPath(path.GetString());
-  struct stat status {};
-  const bool toDirectory =
-      posixPath && ::stat(posixPath->c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+// True when the entry named by path is itself a link (to a file or a directory).
+bool IsLinkEntry(const char* path) {
+  const std::optional<EntryType> type = OwnType(path);
+  return type && dtesk::platform::IsLink(*type);
+}
+
+// Removes the link of type `type` at path as itself, whatever it leads to. False, with the
+// failure recorded, when it cannot be removed.
+bool RemoveLink(VEZTeskErrorHandler& handler, const CString& path, EntryType type) {
+  const bool toDirectory = type == EntryType::directoryLink;
   if ((toDirectory ? crt::_rmdir(path) : crt::remove(path)) == 0) return true;
   RecordOsFailure(handler, static_cast<LONG>(GetLastError()), path, kNoKind);
   return false;
@@ -92,22 +90,20 @@ bool RemoveLink(VEZTeskErrorHandler& handler, const CString& path) {
 // A copy never writes through a link that stands where it puts a file or a directory: the link
 // is removed as itself first.
 bool RemoveLinkInTheWay(VEZTeskErrorHandler& handler, const CString& path) {
-  return !IsLinkEntry(path) || RemoveLink(handler, path);
+  const std::optional<EntryType> type = OwnType(path);
+  return !type || !dtesk::platform::IsLink(*type) || RemoveLink(handler, path, *type);
 }
 
 // What stands at a copy's target before the copy.
 enum class CopyTarget { absent, link, source, other };
 
-CopyTarget ExamineCopyTarget(const char* source, const char* target) {
-  struct stat targetStatus {};
-  if (!dtesk::platform::EntryStatusNoFollow(target, targetStatus)) return CopyTarget::absent;
-  if (S_ISLNK(targetStatus.st_mode)) return CopyTarget::link;
-  const auto sourcePath = dtesk::platform::ResolvePosixPath(source);
-  struct stat sourceStatus {};
-  const bool same = sourcePath && ::stat(sourcePath->c_str(), &sourceStatus) == 0 &&
-                    sourceStatus.st_dev == targetStatus.st_dev &&
-                    sourceStatus.st_ino == targetStatus.st_ino;
-  return same ? CopyTarget::source : CopyTarget::other;
+// `*linkType`: the type of a link found there.
+CopyTarget ExamineCopyTarget(const char* source, const char* target, EntryType* linkType) {
+  const std::optional<EntryType> type = OwnType(target);
+  if (!type) return CopyTarget::absent;
+  *linkType = *type;
+  if (dtesk::platform::IsLink(*type)) return CopyTarget::link;
+  return dtesk::platform::SameEntry(source, target) ? CopyTarget::source : CopyTarget::other;
 }
 
 void MakeWritable(const char* path) { crt::_chmod(path, kWritable); }
@@ -238,7 +234,8 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
     // the changes again.
     dtesk::platform::ChangesTakenOnce changes;
     const CString target = Join(*targetDirectory, LastPathComponent(*sourceFile));
-    const CopyTarget found = ExamineCopyTarget(*sourceFile, target);
+    EntryType linkType = EntryType::fileLink;
+    const CopyTarget found = ExamineCopyTarget(*sourceFile, target, &linkType);
     CFile source;
     CFileException error;
     if (!source.Open(*sourceFile, CFile::modeRead, &error)) {
@@ -248,7 +245,7 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
     switch (found) {
       case CopyTarget::link:
         changes.End();  // the target's open must see the link gone
-        if (!RemoveLink(*this, target)) return FALSE;
+        if (!RemoveLink(*this, target, linkType)) return FALSE;
         break;
       case CopyTarget::source:
         // What an exclusive open of the source's own file answers; nothing is touched.

@@ -9,7 +9,7 @@ CString VEZTeskForeignInformation::GetLanguage() const { return language_; }
 void VEZTeskForeignInformation::SetLanguage(const char* language) { language_ = language; }
 
 BOOL VEZTeskForeignInformation::IsJapanese() const {
-  return language_.CompareNoCase("Japanese") == 0 ? TRUE : FALSE;
+  return language_ == "Japanese" ? TRUE : FALSE;
 }
 
 GCDataTesker::GCDataTesker(LONG groupId) : groupId_(groupId) {}

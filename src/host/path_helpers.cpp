@@ -23,13 +23,12 @@ bool EndsWithBackslash(const char* path) { return platform::EndsWithBackslash(pa
 
 bool PathExists(const char* path) { return crt::_access(path, 0) == 0; }
 
+bool SameEntry(const char* first, const char* second) { return platform::SameEntry(first, second); }
+
 bool MakeDirectory(const char* path) { return crt::_mkdir(path) == 0; }
 
 bool IsPlainName(const char* name) {
-  // Windows drops trailing dots and spaces, so "..", ". " and "..." all name a directory above or
-  // the directory itself.
-  const std::size_t dotsAndSpaces = std::strspn(name, ". ");
-  if (name[0] != '\0' && name[dotsAndSpaces] == '\0') return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
   const platform::CodePageInfo& cp = platform::ActiveCodePage();
   const std::size_t n = std::strlen(name);
   for (std::size_t i = 0; i < n;) {

@@ -8,6 +8,7 @@
 #include "dtesk/drive_map.h"
 #include "dtesk/file.h"
 #include "platform/fs/crt.h"
+#include "platform/fs/entry_query.h"
 #include "platform/fs/fault_injection.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/replace_file.h"

@@ -10,6 +10,7 @@
 #include "platform/fs/fault_injection.h"
 
 #include "engine/test_handler.h"
+#include "support/os.h"
 #include "support/temp_tree.h"
 
 namespace dtesk::test {
@@ -23,17 +24,14 @@ class FileAccess : public ::testing::Test {
  protected:
   // Temporary copies go to the tree's "tmp", where the tests can see them.
   FileAccess() : project(tree.Win("P") + "\\") {
-    const char* previous = std::getenv("TMPDIR");
+    const char* previous = std::getenv(TemporaryDirectoryVariable());
     if (previous) savedTmpDir = previous;
     tree.MakeDir("tmp");
-    setenv("TMPDIR", tree.Posix("tmp").c_str(), 1);
+    SetEnvironment(TemporaryDirectoryVariable(), tree.Posix("tmp").c_str());
   }
   ~FileAccess() override {
-    if (savedTmpDir.empty()) {
-      unsetenv("TMPDIR");
-    } else {
-      setenv("TMPDIR", savedTmpDir.c_str(), 1);
-    }
+    SetEnvironment(TemporaryDirectoryVariable(),
+                   savedTmpDir.empty() ? nullptr : savedTmpDir.c_str());
   }
 
   int OpenFile(VEZTeskCFile** file, LONG* length, SHORT mode, const char* name, SHORT kind) {
@@ -206,6 +204,8 @@ TEST_F(FileAccess, AFailedUnpackLeavesNoTemporaryCopy) {
 }
 
 TEST_F(FileAccess, ReadAndWriteFailuresNameTheTemporaryCopyOfAConvertedFile) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   tree.WriteFile("P/Prog/a.src", "plain");
   tree.WriteFile("P/Prog/a.prg", "PACKED:unpacked");
   struct Case {
@@ -235,6 +235,8 @@ TEST_F(FileAccess, ReadAndWriteFailuresNameTheTemporaryCopyOfAConvertedFile) {
 // A plain file opened for writing keeps its old content until the close puts the new one in place
 // whole; a handler destroyed with the file still open closes it as Close would.
 TEST_F(FileAccess, AWriteIsAllOrNothingAndTheHandlersDestructionCloses) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   tree.WriteFile("P/Prog/a.src", "old");
   {
     TestHandler owner;

@@ -93,5 +93,29 @@ TEST_F(Presence, NamesThatWouldLeaveTheProjectAreRefused) {
   EXPECT_EQ(tree.ReadFile("param.prm"), "outside");
 }
 
+// Windows keeps a name of spaces before an extension (" .src"); whatever a listing returns can be
+// found, opened and deleted again by that name.
+TEST_F(Presence, ANameOfSpacesThatAListingReturnsCanBeUsed) {
+  tree.WriteFile("P/Prog/ .src", "blank");
+  tree.WriteFile("P/Prog/  .src", "two");
+  CStringArray list;
+  ASSERT_TRUE(
+      handler.AppendSearchTitles(TestHandler::SearchPattern(kTestKinds[7], project), 7, &list));
+  ASSERT_EQ(list.GetSize(), 2);
+  for (int i = 0; i < list.GetSize(); ++i) {
+    CString title = list[i];
+    int found = -1;
+    EXPECT_TRUE(Found(title, 7, &found)) << '"' << title << '"';
+    EXPECT_EQ(found, 1);
+    VEZTeskCFile* file = nullptr;
+    LONG length = 0;
+    ASSERT_TRUE(handler.Open(&file, &length, 0, &title, 7, &project)) << '"' << title << '"';
+    EXPECT_EQ(length, title == " " ? 5 : 3);
+    EXPECT_TRUE(handler.Close(file));
+    EXPECT_TRUE(Delete(title, 7)) << '"' << title << '"';
+  }
+  EXPECT_TRUE(tree.List("P/Prog").empty());
+}
+
 }  // namespace
 }  // namespace dtesk::test

@@ -19,13 +19,21 @@ TEST(Manager, EveryMissingLinkCountsAsNotJapanese) {
 
 TEST(Manager, SetLanguageSetsTheActiveGroupsLanguage) {
   GCDataTeskerManager manager;
-  manager.SetLanguage("japanese");
+  manager.SetLanguage("Japanese");
   ASSERT_NE(manager.GetActiveTesker(), nullptr);
   EXPECT_EQ(manager.GetActiveTesker()->GetGroupID(), 0);
   EXPECT_TRUE(IsHostLanguageJapanese(&manager));
   manager.SetLanguage("English");
   EXPECT_FALSE(IsHostLanguageJapanese(&manager));
   EXPECT_EQ(manager.GetForeignInfoObjectPtr(0)->GetLanguage(), "English");
+}
+
+TEST(Manager, OnlyTheExactNameJapaneseIsJapanese) {
+  for (const char* language : {"japanese", "JAPANESE", "Japanese ", " Japanese", "Japan", ""}) {
+    GCDataTeskerManager manager;
+    manager.SetLanguage(language);
+    EXPECT_FALSE(IsHostLanguageJapanese(&manager)) << '"' << language << '"';
+  }
 }
 
 }  // namespace

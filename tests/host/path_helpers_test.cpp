@@ -42,10 +42,10 @@ TEST(PathHelpers, SeparatorsAreFoundByWalkingForward) {
 }
 
 TEST(PathHelpers, PlainNamesStayInTheirDirectory) {
-  for (const char* name : {"MAIN", "a.b", "", ".x", "x.", "\x95\x5C", "x*"}) {
-    EXPECT_TRUE(dtesk::host::IsPlainName(name)) << name;
+  for (const char* name : {"MAIN", "a.b", "", ".x", "x.", "\x95\x5C", "x*", " ", "...", ".. "}) {
+    EXPECT_TRUE(dtesk::host::IsPlainName(name)) << '"' << name << '"';
   }
-  for (const char* name : {".", "..", ".. ", "...", "a\\b", "a/b", "C:x", "..\\x"}) {
+  for (const char* name : {".", "..", "a\\b", "a/b", "C:x", "..\\x", "\\", "a:"}) {
     EXPECT_FALSE(dtesk::host::IsPlainName(name)) << name;
   }
 }

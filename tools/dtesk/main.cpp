@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "dtesk/exceptions.h"
 #include "output.h"
+#include "system.h"
 #include "usage_error.h"
 
 using dtesk::cli::EmitFailure;
@@ -47,6 +48,7 @@ Json DescribeException(CException* e) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dtesk::cli::PrepareStandardStreams();
   const bool json = AsksForJson(argc, argv);
   try {
     dtesk::cli::CommandLine line;

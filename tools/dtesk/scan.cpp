@@ -1,7 +1,5 @@
 #include "scan.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include "output.h"
 #include "scan_page.h"
 #include "session.h"
+#include "system.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -32,7 +31,7 @@ namespace fs = std::filesystem;
 // Shows how far a long walk has come on standard error, when that is a terminal.
 class Progress {
  public:
-  Progress() : enabled_(isatty(STDERR_FILENO) == 1) {}
+  Progress() : enabled_(StandardErrorIsTerminal()) {}
   ~Progress() { Finish(); }
   // Takes the progress line away before the result is printed.
   void Finish() {
@@ -155,27 +154,40 @@ std::string_view PathKindWord(LONG pathKind) {
 
 namespace {
 
+// The system's separator in the paths of the walk ('/' on Linux, '\\' on Windows).
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+
+// A relative path with '/' between its components.
+std::string Generic(std::string relative) {
+  if constexpr (kSeparator == '/') return relative;
+  return fs::path(relative).generic_string();
+}
+
 // The readable tree: each entry below the entries whose paths contain it, one line of facts and
-// one of file counts; with brief, one line for each entry with its names and titles.
+// one of file counts; with brief, one line for each entry with its names and titles. Paths below
+// the root are shown with '/' on every system.
 void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
                const InventoryResult& walk, bool brief) {
   const std::string rootText = root.string();
-  const std::string belowRoot = rootText.ends_with('/') ? rootText : rootText + "/";
-  std::vector<std::string> open;  // POSIX paths of the entries that enclose the current one
+  const std::string belowRoot = rootText.ends_with(kSeparator) ? rootText : rootText + kSeparator;
+  const std::string dot{kSeparator, '.'};
+  const std::string twice{kSeparator, kSeparator};
+  std::vector<std::string> open;  // native paths of the entries that enclose the current one
   for (const InventoryEntry& entry : entries) {
     const std::string& posix = entry.posixPath;
-    while (!open.empty() && !(posix.size() > open.back().size() &&
-                              posix[open.back().size()] == '/' && posix.starts_with(open.back()))) {
+    while (!open.empty() &&
+           !(posix.size() > open.back().size() && posix[open.back().size()] == kSeparator &&
+             posix.starts_with(open.back()))) {
       open.pop_back();
     }
     const std::string indent(open.size() * 2, ' ');
     // Below the root: the rest of the path, as lexically_relative gives it.
     std::string where = posix.starts_with(belowRoot) && posix.size() > belowRoot.size() &&
-                                posix.find("/.", belowRoot.size() - 1) == std::string::npos &&
-                                posix.find("//", belowRoot.size() - 1) == std::string::npos &&
-                                !posix.ends_with('/')
-                            ? posix.substr(belowRoot.size())
-                            : fs::path(posix).lexically_relative(root).string();
+                                posix.find(dot, belowRoot.size() - 1) == std::string::npos &&
+                                posix.find(twice, belowRoot.size() - 1) == std::string::npos &&
+                                !posix.ends_with(kSeparator)
+                            ? Generic(posix.substr(belowRoot.size()))
+                            : fs::path(posix).lexically_relative(root).generic_string();
     std::cout << indent << entry.format->label << " " << PathKindWord(entry.pathKind) << " "
               << (where.empty() || where == "." ? posix : where);
     if (brief) {

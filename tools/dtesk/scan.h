@@ -13,7 +13,7 @@ namespace dtesk::cli {
 struct ScanArguments {
   std::string dir = ".";
   int maxDepth = 64;
-  bool brief = false;  // one line for each project and sub-project
+  bool brief = false;               // one line for each project and sub-project
   std::optional<std::string> html;  // --html FILE: where the inventory page goes
 };
 

@@ -11,10 +11,8 @@
 #include <thread>
 #include <utility>
 
-#include <pthread.h>
-#include <signal.h>
-
 #include "dtesk/last_error.h"
+#include "platform/fs/thread_signals.h"
 
 namespace dtesk::common {
 namespace {
@@ -76,22 +74,6 @@ class SourceWindow {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
-};
-
-// Blocks every signal on the calling thread while it lives; a thread started meanwhile keeps that.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous_);
-  }
-  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
 };
 
 // Collects the output in blocks and hands each full block to the sink. Up to the first full block
@@ -200,7 +182,7 @@ class OutputBlocks {
     if (inPlace_) return false;
     try {
       for (std::size_t i = 1; i < kBlockCount; ++i) blocks_[i].data = NewBlock();
-      const SignalsBlocked inherited;
+      const dtesk::platform::SignalsBlocked inherited;
       writer_ = std::thread([this] { WriteBlocks(); });
       return true;
     } catch (const std::bad_alloc&) {

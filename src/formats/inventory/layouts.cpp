@@ -1,12 +1,6 @@
 #include "formats/inventory/layouts.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
 #include <optional>
 
@@ -14,7 +8,7 @@
 #include "dtesk/path_kinds.h"
 #include "dtesk/separators.h"
 #include "platform/fs/crt.h"
-#include "platform/fs/tree_walk.h"
+#include "platform/fs/native_listing.h"
 
 namespace dtesk::inventory {
 
@@ -36,7 +30,7 @@ enum class Classification {
 // directory (its entries: `names`).
 bool CanEnter(const CString& directory, const DirectoryNames* names) {
   return names != nullptr && IsPlainWindowsPath(directory) &&
-         faccessat(AT_FDCWD, names->Path().c_str(), X_OK, AT_EACCESS) == 0;
+         dtesk::platform::CanEnterNativeDirectory(names->Path());
 }
 
 // `entered`: the path is a directory that the process may enter. GetProjectAttr enters the
@@ -364,55 +358,14 @@ bool IsPlainWindowsPath(const CString& directory) {
          !dtesk::platform::EndsWithBackslash(path);
 }
 
-DirectoryNames::DirectoryNames(std::string posixDirectory, bool throughLink)
-    : directory_(std::move(posixDirectory)), throughLink_(throughLink) {
-  // The listing that name resolution keeps serves the handlers' lookups in the directory later on:
-  // taken from there, the directory is read once. Where it cannot be taken, the directory is read
-  // here, keeping what could be read of it.
-  complete_ = dtesk::platform::ListPosixDirectory(
-                  directory_, throughLink_, [&](std::string_view name, unsigned char type) {
-                    names_.push_back({Upper(name), std::string(name), type, false, false});
-                  }) == 0;
-  if (!complete_) {
-    names_.clear();
-    ReadFromDisk();
+DirectoryNames::DirectoryNames(std::string nativeDirectory, bool throughLink)
+    : directory_(std::move(nativeDirectory)), throughLink_(throughLink) {
+  std::vector<dtesk::platform::NativeEntry> entries;
+  complete_ = dtesk::platform::ListNativeDirectory(directory_, throughLink_, entries);
+  names_.reserve(entries.size());
+  for (dtesk::platform::NativeEntry& entry : entries) {
+    names_.push_back({Upper(entry.name), std::move(entry.name), entry.isDirectory, entry.isLink});
   }
-  for (Name& name : names_) {
-    name.isDirectory = name.type == DT_DIR;
-    name.isLink = name.type == DT_LNK;
-    if (name.type == DT_UNKNOWN) {
-      struct stat st {};
-      name.isLink = lstat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-    }
-    if (name.type == DT_UNKNOWN || name.isLink) {
-      struct stat st {};
-      name.isDirectory = stat(ChildPath(name.spelling).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-  }
-}
-
-void DirectoryNames::ReadFromDisk() {
-  const int fd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  alignas(dirent64) char buffer[32768];
-  complete_ = true;
-  for (;;) {
-    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      complete_ = false;
-      break;
-    }
-    for (ssize_t offset = 0; offset < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
-      offset += entry->d_reclen;
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      names_.push_back({Upper(name), std::string(name), entry->d_type, false, false});
-    }
-  }
-  close(fd);
 }
 
 DirectoryNames::~DirectoryNames() = default;
@@ -438,7 +391,7 @@ std::size_t DirectoryNames::CountBeginningAndEnding(std::string_view prefix,
 }
 
 std::string DirectoryNames::ChildPath(const std::string& spelling) const {
-  return directory_ == "/" ? "/" + spelling : directory_ + "/" + spelling;
+  return dtesk::platform::JoinNativePath(directory_, spelling);
 }
 
 const DirectoryNames* DirectoryNames::Subdirectory(std::string_view relative, bool* missing) const {

@@ -43,9 +43,9 @@ struct ScanEntry {
 // read when first asked for, and handed to the walk when it gets there.
 class DirectoryNames {
  public:
-  // Reads the entries of the directory at `posixDirectory` (`throughLink`: a path that goes
-  // through a symbolic link).
-  explicit DirectoryNames(std::string posixDirectory, bool throughLink = false);
+  // Reads the entries of the directory at the native path `nativeDirectory` (POSIX on Linux, the
+  // full Windows path on Windows; `throughLink`: a path that goes through a symbolic link).
+  explicit DirectoryNames(std::string nativeDirectory, bool throughLink = false);
   DirectoryNames(const DirectoryNames&) = delete;
   DirectoryNames& operator=(const DirectoryNames&) = delete;
   ~DirectoryNames();
@@ -75,12 +75,9 @@ class DirectoryNames {
   struct Name {
     std::string upper;
     std::string spelling;
-    unsigned char type;  // DT_* as listed
-    bool isDirectory;    // following a symbolic link
+    bool isDirectory;  // following a symbolic link
     bool isLink;
   };
-  // Reads the names with a descriptor of the directory alone.
-  void ReadFromDisk();
   std::string ChildPath(const std::string& spelling) const;
 
   std::string directory_;

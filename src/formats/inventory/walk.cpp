@@ -1,7 +1,5 @@
 #include "formats/inventory/walk.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -12,6 +10,7 @@
 
 #include "dtesk/drive_map.h"
 #include "dtesk/last_error.h"
+#include "platform/fs/native_listing.h"
 #include "platform/fs/tree_walk.h"
 
 namespace dtesk::inventory {
@@ -128,16 +127,8 @@ class Subtrees {
   std::exception_ptr failure_;
 };
 
-// The processors this process may run on.
-unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 unsigned WalkerCount(std::size_t subtrees) {
-  const unsigned cores = UsableCores();
+  const unsigned cores = dtesk::platform::UsableProcessors();
   return static_cast<unsigned>(
       std::min<std::size_t>({cores, kMostWalkers, std::max<std::size_t>(subtrees, 1)}));
 }

@@ -17,11 +17,11 @@ struct WalkResult {
   std::vector<UnreadableDirectory> unreadable;  // in walk order
 };
 
-// Walks the tree at the POSIX path `root` down to options.maxDepth levels below it and asks every
-// layout about each directory: a directory first, then its subdirectories in name order. Symbolic
-// links are not followed, so the walk ends and visits every directory once. The subtrees of the
-// root are shared out among a few threads, each with handlers of its own; the entries come back in
-// the order a walk on one thread finds them.
+// Walks the tree at the native path `root` (POSIX on Linux, a full Windows path on Windows) down to
+// options.maxDepth levels below it and asks every layout about each directory: a directory first,
+// then its subdirectories in name order. Symbolic links are not followed, so the walk ends and
+// visits every directory once. The subtrees of the root are shared out among a few threads, each
+// with handlers of its own; the entries come back in the order a walk on one thread finds them.
 WalkResult WalkTree(const std::string& root, const InventoryOptions& options);
 
 }  // namespace dtesk::inventory

@@ -3,8 +3,12 @@
 #include <cstdint>
 
 #include "dtesk/last_error.h"
+#include "platform/core/local_time.h"
 
 namespace {
+
+using dtesk::platform::detail::LocalFields;
+using dtesk::platform::detail::UtcFields;
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
 constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
@@ -53,9 +57,9 @@ FILETIME FileTimeFromUnix(std::time_t seconds, long nanoseconds) {
   return FileTimeFromUInt64(ticks < 0 ? 0 : static_cast<ULONGLONG>(ticks));
 }
 
-std::timespec UnixFromFileTime(const FILETIME& fileTime) {
+timespec UnixFromFileTime(const FILETIME& fileTime) {
   const ULONGLONG ticks = FileTimeToUInt64(fileTime);
-  std::timespec result{};
+  timespec result{};
   result.tv_sec = UnixSeconds(ticks);
   result.tv_nsec = static_cast<long>(ticks % kTicksPerSecond) * 100;
   return result;
@@ -69,9 +73,10 @@ using dtesk::platform::FileTimeToUInt64;
 BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime) {
   if (fileTime == nullptr || localFileTime == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  const std::int64_t offset = static_cast<std::int64_t>(local.tm_gmtoff) * kTicksPerSecond;
+  long offsetSeconds = 0;
+  if (!dtesk::platform::detail::UtcOffsetAt(now, offsetSeconds))
+    return Fail(ERROR_INVALID_PARAMETER);
+  const std::int64_t offset = static_cast<std::int64_t>(offsetSeconds) * kTicksPerSecond;
   const ULONGLONG ticks = FileTimeToUInt64(*fileTime);
   if (ticks > kMaxFileTime) return Fail(ERROR_INVALID_PARAMETER);
   const std::int64_t shifted = static_cast<std::int64_t>(ticks) + offset;
@@ -88,7 +93,7 @@ BOOL FileTimeToDosDateTime(const FILETIME* fileTime, WORD* dosDate, WORD* dosTim
   if (ticks > kMaxFileTime) return Fail(ERROR_INVALID_PARAMETER);
   const std::time_t seconds = UnixSeconds(ticks);
   std::tm fields{};
-  if (gmtime_r(&seconds, &fields) == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (!UtcFields(seconds, fields)) return Fail(ERROR_INVALID_PARAMETER);
   const int year = fields.tm_year + 1900;
   if (year < 1980 || year > 2107) return Fail(ERROR_INVALID_PARAMETER);
   *dosDate = static_cast<WORD>(((year - 1980) << 9) | ((fields.tm_mon + 1) << 5) | fields.tm_mday);
@@ -115,28 +120,28 @@ CTime::CTime(const FILETIME& fileTime, int dst) : time_(UnixSeconds(FileTimeToUI
 CTime CTime::GetCurrentTime() { return CTime(std::time(nullptr)); }
 
 std::tm* CTime::GetLocalTm(std::tm* tm) const {
-  return tm != nullptr ? localtime_r(&time_, tm) : nullptr;
+  return tm != nullptr && LocalFields(time_, *tm) ? tm : nullptr;
 }
 
 std::tm* CTime::GetGmtTm(std::tm* tm) const {
-  return tm != nullptr ? gmtime_r(&time_, tm) : nullptr;
+  return tm != nullptr && UtcFields(time_, *tm) ? tm : nullptr;
 }
 
 namespace {
-std::tm LocalFields(std::time_t time) {
+std::tm LocalFieldsOf(std::time_t time) {
   std::tm fields{};
-  localtime_r(&time, &fields);
+  LocalFields(time, fields);
   return fields;
 }
 }  // namespace
 
-int CTime::GetYear() const { return LocalFields(time_).tm_year + 1900; }
-int CTime::GetMonth() const { return LocalFields(time_).tm_mon + 1; }
-int CTime::GetDay() const { return LocalFields(time_).tm_mday; }
-int CTime::GetHour() const { return LocalFields(time_).tm_hour; }
-int CTime::GetMinute() const { return LocalFields(time_).tm_min; }
-int CTime::GetSecond() const { return LocalFields(time_).tm_sec; }
-int CTime::GetDayOfWeek() const { return LocalFields(time_).tm_wday + 1; }
+int CTime::GetYear() const { return LocalFieldsOf(time_).tm_year + 1900; }
+int CTime::GetMonth() const { return LocalFieldsOf(time_).tm_mon + 1; }
+int CTime::GetDay() const { return LocalFieldsOf(time_).tm_mday; }
+int CTime::GetHour() const { return LocalFieldsOf(time_).tm_hour; }
+int CTime::GetMinute() const { return LocalFieldsOf(time_).tm_min; }
+int CTime::GetSecond() const { return LocalFieldsOf(time_).tm_sec; }
+int CTime::GetDayOfWeek() const { return LocalFieldsOf(time_).tm_wday + 1; }
 
 CString CTime::Format(const char* format) const {
   std::tm fields{};

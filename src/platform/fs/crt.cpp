@@ -1,10 +1,5 @@
 #include "platform/fs/crt.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,16 +7,10 @@
 #include <memory>
 #include <mutex>
 
-#include "dtesk/drive_map.h"
 #include "dtesk/last_error.h"
-#include "platform/fs/attributes.h"
 #include "platform/fs/errors.h"
-#include "platform/fs/file_ops.h"
-#include "platform/fs/names.h"
 #include "platform/fs/paths.h"
-#include "platform/fs/resolve.h"
 #include "platform/fs/search.h"
-#include "platform/fs/sys.h"
 
 namespace crt {
 namespace {
@@ -29,31 +18,21 @@ namespace {
 using namespace dtesk::platform;
 using detail::FailCrt;
 
-int Result(DWORD error) { return error ? FailCrt(error) : 0; }
-
-// Resolution for the directory calls: a file on the way means a missing directory.
-DWORD ResolveDirectoryCall(const char* path, detail::Resolved& out) {
-  if (!path) return ERROR_INVALID_PARAMETER;
-  const DWORD error = detail::Resolve(path, out);
-  return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
-}
-
-bool IsCurrentDirectory(const std::string& posix) {
-  struct stat here {
-  }, there{};
-  return sys::StatAt(AT_FDCWD, ".", &here, 0) == 0 &&
-         sys::StatAt(AT_FDCWD, posix.c_str(), &there, 0) == 0 && here.st_dev == there.st_dev &&
-         here.st_ino == there.st_ino;
-}
-
 // Open searches of _findfirst, by handle.
 struct Search {
   detail::SearchSnapshot snapshot;
   std::size_t next = 1;
 };
-std::mutex g_searchMutex;
-std::map<std::intptr_t, std::unique_ptr<Search>> g_searches;
-std::intptr_t g_nextHandle = 1;
+// Made on first use and never destroyed (usable from static initialisers and destructors).
+struct Searches {
+  std::mutex mutex;
+  std::map<std::intptr_t, std::unique_ptr<Search>> open;  // guarded by mutex
+  std::intptr_t nextHandle = 1;
+};
+Searches& OpenSearches() {
+  static Searches* const searches = new Searches;
+  return *searches;
+}
 
 void Fill(const detail::SearchSnapshot& snapshot, std::size_t index, _finddata_t* data) {
   const auto& entry = snapshot.At(index);
@@ -66,8 +45,6 @@ void Fill(const detail::SearchSnapshot& snapshot, std::size_t index, _finddata_t
   std::memset(data->name, 0, sizeof data->name);
   std::strncpy(data->name, entry.Name().c_str(), sizeof data->name - 1);
 }
-
-std::atomic<unsigned> g_tempCounter{0};
 
 }  // namespace
 
@@ -96,71 +73,6 @@ int _chdir(const char* path) {
   return FailCrt(GetLastError());
 }
 
-int _mkdir(const char* path) {
-  detail::Resolved r;
-  if (const DWORD error = ResolveDirectoryCall(path, r)) return FailCrt(error);
-  if (r.exists) return FailCrt(ERROR_ALREADY_EXISTS);
-  if (r.diskName.empty()) return FailCrt(ERROR_INVALID_NAME);
-  if (sys::MkdirAt(AT_FDCWD, r.posix.c_str(), 0777) != 0) {
-    if (errno == ENOENT) return FailCrt(ERROR_PATH_NOT_FOUND);
-    return FailCrt(detail::WindowsErrorFromErrno(errno));
-  }
-  return 0;
-}
-
-int _rmdir(const char* path) {
-  detail::Resolved r;
-  if (const DWORD error = ResolveDirectoryCall(path, r)) return FailCrt(error);
-  if (!r.exists) return FailCrt(ERROR_FILE_NOT_FOUND);
-  if (r.isRoot) return FailCrt(ERROR_ACCESS_DENIED);
-  struct stat st {};
-  if (sys::StatAt(AT_FDCWD, r.posix.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return FailCrt(detail::WindowsErrorFromErrno(errno));
-  }
-  if (S_ISLNK(st.st_mode)) {
-    // A directory link goes as a link; its target stays.
-    if (!detail::IsDirectoryEntry(r.posix)) return FailCrt(ERROR_DIRECTORY);
-    return sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), 0) == 0
-               ? 0
-               : FailCrt(detail::WindowsErrorFromErrno(errno));
-  }
-  if (!S_ISDIR(st.st_mode)) return FailCrt(ERROR_DIRECTORY);
-  detail::EntryStatus status;
-  if (detail::StatusAt(r.posix, r.diskName, false, status) == 0 &&
-      (status.attributes & detail::kReadOnly)) {
-    return FailCrt(ERROR_ACCESS_DENIED);
-  }
-  if (IsCurrentDirectory(r.posix)) return FailCrt(ERROR_SHARING_VIOLATION);
-  if (sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), AT_REMOVEDIR) != 0) {
-    if (errno == EEXIST || errno == ENOTEMPTY) return FailCrt(ERROR_DIR_NOT_EMPTY);
-    return FailCrt(detail::WindowsErrorFromErrno(errno));
-  }
-  return 0;
-}
-
-int _chmod(const char* path, int mode) {
-  if (!path) return FailCrt(ERROR_INVALID_PARAMETER);
-  return Result(detail::SetReadOnly(path, (mode & _S_IWRITE) == 0));
-}
-
-int _access(const char* path, int mode) {
-  if (mode != 0 && mode != 2 && mode != 4 && mode != 6) return FailCrt(ERROR_INVALID_PARAMETER);
-  if (!path) return FailCrt(ERROR_INVALID_PARAMETER);
-  detail::EntryStatus status;
-  if (const DWORD error = detail::Status(path, status)) return FailCrt(error);
-  if ((mode & 2) && (status.attributes & detail::kReadOnly)) return FailCrt(ERROR_ACCESS_DENIED);
-  return 0;
-}
-
-int remove(const char* path) {
-  return Result(path ? detail::RemoveFile(path) : ERROR_INVALID_PARAMETER);
-}
-
-int rename(const char* oldName, const char* newName) {
-  return Result((oldName && newName) ? detail::RenameEntry(oldName, newName)
-                                     : ERROR_INVALID_PARAMETER);
-}
-
 std::intptr_t _findfirst(const char* pattern, _finddata_t* data) {
   auto search = std::make_unique<Search>();
   if (const DWORD error = search->snapshot.Start(pattern)) {
@@ -172,16 +84,18 @@ std::intptr_t _findfirst(const char* pattern, _finddata_t* data) {
     return -1;
   }
   if (data) Fill(search->snapshot, 0, data);
-  std::lock_guard lock(g_searchMutex);
-  const std::intptr_t handle = g_nextHandle++;
-  g_searches.emplace(handle, std::move(search));
+  Searches& searches = OpenSearches();
+  std::lock_guard lock(searches.mutex);
+  const std::intptr_t handle = searches.nextHandle++;
+  searches.open.emplace(handle, std::move(search));
   return handle;
 }
 
 int _findnext(std::intptr_t handle, _finddata_t* data) {
-  std::lock_guard lock(g_searchMutex);
-  auto it = g_searches.find(handle);
-  if (it == g_searches.end()) {
+  Searches& searches = OpenSearches();
+  std::lock_guard lock(searches.mutex);
+  auto it = searches.open.find(handle);
+  if (it == searches.open.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
     errno = EINVAL;
     return -1;
@@ -198,51 +112,14 @@ int _findnext(std::intptr_t handle, _finddata_t* data) {
 }
 
 int _findclose(std::intptr_t handle) {
-  std::lock_guard lock(g_searchMutex);
-  if (g_searches.erase(handle) == 0) {
+  Searches& searches = OpenSearches();
+  std::lock_guard lock(searches.mutex);
+  if (searches.open.erase(handle) == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     errno = EINVAL;
     return -1;
   }
   return 0;
-}
-
-char* _tempnam(const char*, const char* prefix) {
-  const char* base = std::getenv("TMPDIR");
-  std::string directory = base && *base == '/' ? base : "/tmp";
-  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-  const std::string stem = prefix ? prefix : "";
-  if (detail::CheckComponent(stem) != ERROR_SUCCESS) {
-    FailCrt(ERROR_INVALID_NAME);
-    return nullptr;
-  }
-  const unsigned start = static_cast<unsigned>(::getpid()) * 7919u;
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const unsigned number = start + g_tempCounter.fetch_add(1, std::memory_order_relaxed);
-    auto disk = detail::NameToDisk(stem + std::to_string(number % 100000000u));
-    if (!disk) break;
-    const std::string posix = detail::JoinPosix(directory, *disk);
-    auto windows = PosixToWindowsPath(posix);
-    if (!windows || windows->size() >= MAX_PATH) break;
-    const int fd =
-        sys::OpenAt(AT_FDCWD, posix.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      FailCrt(detail::WindowsErrorFromErrno(errno));
-      return nullptr;
-    }
-    sys::Close(fd);
-    char* result = static_cast<char*>(std::malloc(windows->size() + 1));
-    if (!result) {
-      sys::UnlinkAt(AT_FDCWD, posix.c_str(), 0);
-      FailCrt(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
-    std::memcpy(result, windows->c_str(), windows->size() + 1);
-    return result;
-  }
-  FailCrt(ERROR_PATH_NOT_FOUND);
-  return nullptr;
 }
 
 }  // namespace crt
@@ -254,20 +131,4 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
   if (!buffer || bufferLength < length + 1) return length + 1;
   std::memcpy(buffer, current->c_str(), current->size() + 1);
   return length;
-}
-
-BOOL SetCurrentDirectoryA(LPCSTR path) {
-  using namespace dtesk::platform;
-  if (!path) return detail::FailWin32(ERROR_INVALID_PARAMETER);
-  detail::Resolved r;
-  if (const DWORD error = detail::Resolve(path, r)) return detail::FailWin32(error);
-  if (!r.exists) return detail::FailWin32(ERROR_FILE_NOT_FOUND);
-  if (const DWORD error = detail::CheckIsDirectory(r.posix)) return detail::FailWin32(error);
-  const int fd = sys::OpenAt(AT_FDCWD, r.posix.c_str(), O_PATH | O_DIRECTORY);
-  if (fd < 0) return detail::FailWin32(detail::WindowsErrorFromErrno(errno));
-  const int result = sys::Fchdir(fd);
-  const int error = errno;
-  sys::Close(fd);
-  if (result != 0) return detail::FailWin32(detail::WindowsErrorFromErrno(error));
-  return TRUE;
 }

@@ -24,6 +24,31 @@
 #include "dtesk/export.h"
 #include "dtesk/types.h"
 
+// The Windows C run-time's own headers define several of the names below as macros (_findfirst as
+// _findfirst64i32, _finddata_t, _A_RDONLY, _S_IWRITE, _MAX_PATH). They are read here first and
+// their macros dropped, so that in every file including this one the names mean the declarations
+// below (their include guards keep the macros from coming back).
+#include <sys/stat.h>
+#include <cstdlib>
+#if __has_include(<io.h>)
+#include <io.h>
+#endif
+#if __has_include(<dos.h>)
+#include <dos.h>
+#endif
+#undef _MAX_PATH
+#undef _A_NORMAL
+#undef _A_RDONLY
+#undef _A_HIDDEN
+#undef _A_SYSTEM
+#undef _A_SUBDIR
+#undef _A_ARCH
+#undef _S_IREAD
+#undef _S_IWRITE
+#undef _finddata_t
+#undef _findfirst
+#undef _findnext
+
 namespace crt {
 
 inline constexpr int _MAX_PATH = 260;
@@ -52,26 +77,31 @@ struct _finddata_t {
 // Makes `path` a full Windows path without touching the disk: drive-absolute, drive-relative
 // ("C:x", relative to C's current directory when C is current, else to its root), root-relative
 // ("\x", on the current drive) and relative forms; '/' becomes '\'; separator runs collapse; "."
-// and ".." resolve (".." at a root stays there); trailing dots and spaces leave the last component,
-// one trailing dot leaves an inner one; a trailing separator stays; "" gives the current directory.
+// and ".." resolve (".." at a root stays there); trailing dots and spaces leave a last component
+// that no separator follows (the separator before it stays when nothing of it remains: "C:\a\..."
+// gives "C:\a\"), one trailing dot leaves any other ("C:\a.\b" gives "C:\a\b", "C:\a \" stays);
+// a trailing separator stays; "" gives the current directory.
 // Writes into `absPath` (maxLength bytes with the terminating zero) or, when absPath is null, into
 // a buffer from malloc (release with free). Null when the result does not fit (errno ERANGE) or
 // `path` is null or the current directory has no Windows form (errno EINVAL... last error set).
 DTESK_API char* _fullpath(char* absPath, const char* path, std::size_t maxLength);
 
-// Changes the process current directory: 0, or -1 with errno ENOENT (missing, not a directory).
+// Changes the process current directory: 0, or -1 with errno ENOENT (missing), EINVAL (a file:
+// last error 267).
 DTESK_API int _chdir(const char* path);
 // Creates a directory in the spelling given: 0, or -1 with EEXIST (any entry of that name, in any
 // case), ENOENT (parent missing).
 DTESK_API int _mkdir(const char* path);
 // Removes an empty directory (a directory link is removed as a link, its target untouched):
-// 0, or -1 with ENOTEMPTY, ENOENT, EACCES (read-only, the current directory, a file).
+// 0, or -1 with ENOTEMPTY, ENOENT, EACCES (read-only, the current directory or a drive root),
+// EINVAL (a file: last error 267).
 DTESK_API int _rmdir(const char* path);
 // Looks only at _S_IWRITE: present makes the entry writable, absent makes it read-only. 0, or -1
 // with ENOENT.
 DTESK_API int _chmod(const char* path, int mode);
 // mode 0 (exists), 2 (writable), 4 (readable), 6 (both): 0 when allowed; -1 with ENOENT (missing),
-// EACCES (mode 2 or 6 on a read-only entry), EINVAL (another mode).
+// EACCES (mode 2 or 6 on a read-only file; every directory counts as writable), EINVAL (another
+// mode).
 DTESK_API int _access(const char* path, int mode);
 // Removes a file: 0, or -1 with ENOENT, EACCES (read-only, a directory, open elsewhere).
 DTESK_API int remove(const char* path);
@@ -90,8 +120,9 @@ DTESK_API int _findnext(std::intptr_t handle, _finddata_t* data);
 DTESK_API int _findclose(std::intptr_t handle);
 
 // A new, unique name "<temp>\<prefix><counter>" in the system temporary directory ($TMPDIR, else
-// /tmp, in its Windows form; `dir` is not used). The name is reserved: an empty file of that name
-// is created exclusively with mode 0600, so no prepared link can redirect a write to it. Returns a
+// /tmp, in its Windows form; on Windows the one GetTempPath names; `dir` is not used). The name is
+// reserved: an empty file of that name is created exclusively (mode 0600 on Linux), so no prepared
+// link can redirect a write to it. Returns a
 // malloc'ed Windows path (release with free), or null (errno set) when no name could be reserved.
 DTESK_API char* _tempnam(const char* dir, const char* prefix);
 

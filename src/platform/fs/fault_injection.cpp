@@ -1,10 +1,9 @@
 #include "platform/fs/fault_injection.h"
 
 #include <cerrno>
-#include <csignal>
 #include <mutex>
 
-#include "platform/fs/sys.h"
+#include "platform/fs/fault_seam.h"
 
 namespace dtesk::platform {
 namespace detail {
@@ -33,7 +32,7 @@ int g_crashCalls = 0;
 
 bool TakeFault(FaultKind kind) {
   std::lock_guard lock(g_faultMutex);
-  if (g_crashAt != 0 && ++g_crashCalls == g_crashAt) std::raise(SIGKILL);
+  if (g_crashAt != 0 && ++g_crashCalls == g_crashAt) StopAsKilled();
   bool fail = false;
   int error = 0;
   for (FaultSlot& slot : g_slots) {

@@ -32,6 +32,11 @@ inline constexpr std::array<PathByte, 128> kPathBytes = [] {
   return table;
 }();
 
+// The characters Windows forbids in names: controls and \ / : * ? " < > |.
+inline bool IsForbiddenInName(unsigned char c) {
+  return c < 0x80 && kPathBytes[c] != PathByte::kName;
+}
+
 // The on-disk form of a Windows name: UTF-8 (ASCII unchanged, no conversion). nullopt when the
 // bytes are not valid text of the code page (such a name can only match an entry stored as raw
 // bytes).

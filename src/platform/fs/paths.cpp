@@ -1,111 +1,12 @@
 #include "platform/fs/paths.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <list>
-#include <mutex>
 
-#include "dtesk/codepage.h"
-#include "dtesk/drive_map.h"
-#include "dtesk/last_error.h"
 #include "dtesk/separators.h"
-#include "platform/fs/errors.h"
-#include "platform/fs/names.h"
-#include "platform/fs/sys.h"
 
-namespace dtesk::platform {
+namespace dtesk::platform::detail {
 namespace {
-
-// Each letter points at the POSIX directory it stands for, or is null. Every path that was ever
-// mapped is kept (once) until the process ends, so a reader needs no lock: it takes the pointer and
-// reads a string that never changes.
-std::mutex g_mapMutex;
-std::list<std::string> g_mappedRoots;  // guarded by g_mapMutex
-const std::string g_systemRoot = "/";
-std::atomic<const std::string*> g_drives[26] = {nullptr, nullptr, &g_systemRoot};
-
-const std::string* Drive(int index) { return g_drives[index].load(std::memory_order_acquire); }
-
-const std::string* Interned(std::string root) {
-  std::lock_guard lock(g_mapMutex);
-  if (root == g_systemRoot) return &g_systemRoot;
-  for (const std::string& known : g_mappedRoots) {
-    if (known == root) return &known;
-  }
-  return &g_mappedRoots.emplace_back(std::move(root));
-}
-
-// Drive letters are ASCII letters of either case.
-int DriveIndex(char letter) {
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  return -1;
-}
-
-bool HasDrive(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0;
-}
-
-// Splits at separator characters (never at a trail byte); runs give no empty parts. The parts
-// refer into `text`.
-template <typename Parts>
-void SplitInto(std::string_view text, Parts& parts) {
-  const CodePageInfo& cp = ActiveCodePage();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t size = static_cast<unsigned char>(text[i]) < 0x80
-                                 ? 1
-                                 : CharSizeAt(cp, text.data(), i, text.size());
-    if (size == 1 && detail::IsSeparator(text[i])) {
-      if (i > start) parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-    i += size;
-  }
-  if (text.size() > start) parts.push_back(text.substr(start));
-}
-
-// SplitInto and CheckComponent for ASCII text, in one pass: 123 for a forbidden character, or for
-// a wildcard anywhere but in the last part when `pattern` allows them there.
-DWORD SplitAsciiInto(std::string_view text, detail::PathParts& parts, bool pattern) {
-  std::size_t start = 0;
-  bool wildcard = false;         // in the part being read
-  bool earlierWildcard = false;  // in a part that turned out not to be the last
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const detail::PathByte kind = detail::kPathBytes[static_cast<unsigned char>(text[i])];
-    if (kind == detail::PathByte::kName) [[likely]]
-      continue;
-    switch (kind) {
-      case detail::PathByte::kName:
-        break;
-      case detail::PathByte::kSeparator:
-        if (i > start) {
-          if (earlierWildcard) return ERROR_INVALID_NAME;
-          parts.push_back(text.substr(start, i - start));
-          earlierWildcard = wildcard;
-          wildcard = false;
-        }
-        start = i + 1;
-        break;
-      case detail::PathByte::kWildcard:
-        if (!pattern) return ERROR_INVALID_NAME;
-        wildcard = true;
-        break;
-      case detail::PathByte::kForbidden:
-        return ERROR_INVALID_NAME;
-    }
-  }
-  if (text.size() > start) {
-    if (earlierWildcard) return ERROR_INVALID_NAME;
-    parts.push_back(text.substr(start));
-  }
-  return ERROR_SUCCESS;
-}
 
 std::vector<std::string_view> SplitComponents(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -114,99 +15,12 @@ std::vector<std::string_view> SplitComponents(std::string_view text) {
   return parts;
 }
 
-// The POSIX directory of a mapped drive, copied into `root` with room for a path below it; the
-// mapping's own string (which never changes), or null when the drive is not mapped.
-const std::string* CopyDriveRoot(char letter, std::string& root, std::size_t room) {
-  const int index = DriveIndex(letter);
-  if (index < 0) return nullptr;
-  const std::string* drive = Drive(index);
-  if (!drive) return nullptr;
-  root.reserve(drive->size() + room);
-  root = *drive;
-  return drive;
-}
-
 // Drops trailing dots and spaces (the last component of a path).
 void TrimLastComponent(std::string_view& name) {
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
 }
 
 }  // namespace
-
-bool MapDrive(char letter, std::string_view posixDirectory) {
-  const int index = DriveIndex(letter);
-  if (index < 0 || posixDirectory.empty() || posixDirectory[0] != '/') return false;
-  std::string root(posixDirectory);
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  g_drives[index].store(Interned(std::move(root)), std::memory_order_release);
-  return true;
-}
-
-bool UnmapDrive(char letter) {
-  const int index = DriveIndex(letter);
-  if (index < 0) return false;
-  return g_drives[index].exchange(nullptr, std::memory_order_acq_rel) != nullptr;
-}
-
-std::optional<std::string> MappedDrive(char letter) {
-  const int index = DriveIndex(letter);
-  if (index < 0) return std::nullopt;
-  const std::string* drive = Drive(index);
-  if (!drive) return std::nullopt;
-  return *drive;
-}
-
-std::optional<std::string> WindowsToPosixPath(std::string_view windowsPath) {
-  auto full = detail::FullPath(windowsPath);
-  if (!full) return std::nullopt;
-  detail::SplitPath split;
-  if (detail::SplitFullPath(*full, split) != ERROR_SUCCESS) return std::nullopt;
-  std::string posix = split.driveRoot;
-  for (std::size_t i = 0; i < split.components.size(); ++i) {
-    auto disk = detail::NameToDisk(split.components[i]);
-    if (!disk) return std::nullopt;
-    posix = detail::JoinPosix(posix, *disk);
-  }
-  return posix;
-}
-
-std::optional<std::string> PosixToWindowsPath(std::string_view posixPath) {
-  if (posixPath.empty() || posixPath[0] != '/') return std::nullopt;
-  int best = -1;
-  const std::string* bestRoot = nullptr;
-  for (int i = 0; i < 26; ++i) {
-    const std::string* drive = Drive(i);
-    if (!drive) continue;
-    const std::string& root = *drive;
-    const bool matches =
-        root == "/" || (posixPath.substr(0, root.size()) == root &&
-                        (posixPath.size() == root.size() || posixPath[root.size()] == '/'));
-    if (matches && (best < 0 || root.size() > bestRoot->size())) {
-      best = i;
-      bestRoot = drive;
-    }
-  }
-  if (best < 0) return std::nullopt;
-  std::string windows{static_cast<char>('A' + best), ':', '\\'};
-  std::string_view rest = posixPath.substr(*bestRoot == "/" ? 0 : bestRoot->size());
-  bool first = true;
-  while (!rest.empty()) {
-    const std::size_t start = rest.find_first_not_of('/');
-    if (start == std::string_view::npos) break;
-    rest.remove_prefix(start);
-    const std::size_t end = rest.find('/');
-    const std::string_view name = rest.substr(0, end);
-    detail::WindowsName converted = detail::NameFromDisk(name);
-    if (!converted.openable) return std::nullopt;
-    if (!first) windows += '\\';
-    windows += converted.name;
-    first = false;
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-  }
-  return windows;
-}
-
-namespace detail {
 
 std::string FullPathFrom(std::string_view path, std::string_view currentDirectory) {
   std::string root;
@@ -241,9 +55,12 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
   std::vector<std::string_view> parts = SplitComponents(rest);
   std::vector<std::string_view> components = std::move(base);
   components.reserve(components.size() + parts.size());
+  // Only a last component that no separator follows loses its trailing dots and spaces ("C:\a \"
+  // keeps "a "); when nothing of it remains, the separator before it stays ("C:\a\..." is "C:\a\").
+  bool trailingSeparator = EndsWithPathSeparator(path);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::string_view part = parts[i];
-    const bool last = i + 1 == parts.size();
+    const bool last = i + 1 == parts.size() && !trailingSeparator;
     if (part == ".") continue;
     if (part == "..") {
       if (components.size() > fixed) components.pop_back();
@@ -251,7 +68,10 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
     }
     if (last) {
       TrimLastComponent(part);
-      if (part.empty()) continue;
+      if (part.empty()) {
+        trailingSeparator = true;
+        continue;
+      }
     } else if (part.back() == '.' && (part.size() < 2 || part[part.size() - 2] != '.')) {
       part.remove_suffix(1);
     }
@@ -263,84 +83,8 @@ std::string FullPathFrom(std::string_view path, std::string_view currentDirector
     if (i) result += '\\';
     result += components[i];
   }
-  if (!components.empty() && EndsWithPathSeparator(path)) result += '\\';
+  if (!components.empty() && trailingSeparator) result += '\\';
   return result;
-}
-
-std::optional<std::string> CurrentWindowsDirectory() {
-  std::string buffer(PATH_MAX, '\0');
-  while (!sys::GetCwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) {
-      SetLastError(WindowsErrorFromErrno(errno) == ERROR_FILE_NOT_FOUND
-                       ? ERROR_PATH_NOT_FOUND
-                       : WindowsErrorFromErrno(errno));
-      return std::nullopt;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-  auto windows = PosixToWindowsPath(buffer);
-  if (!windows) SetLastError(ERROR_PATH_NOT_FOUND);
-  return windows;
-}
-
-// True for an ASCII drive-absolute path that is already in full form: backslashes only, no runs,
-// no "." or ".." and no trailing dots or spaces in any component.
-bool IsFullAlready(std::string_view path) {
-  if (path.size() < 3 || path[1] != ':' || path[2] != '\\' || DriveIndex(path[0]) < 0) return false;
-  // What each byte is to that test: part of a name, a backslash, a dot or a space (which may not
-  // end a component), or a byte that needs the full treatment ('/' and everything above ASCII).
-  enum : unsigned char { kName, kBackslash, kDotOrSpace, kOther };
-  static constexpr auto kKinds = [] {
-    std::array<unsigned char, 256> kinds{};
-    for (std::size_t c = 0x80; c < kinds.size(); ++c) kinds[c] = kOther;
-    kinds['/'] = kOther;
-    kinds['\\'] = kBackslash;
-    kinds['.'] = kinds[' '] = kDotOrSpace;
-    return kinds;
-  }();
-  unsigned char previous = kBackslash;
-  for (std::size_t i = 3; i < path.size(); ++i) {
-    const unsigned char kind = kKinds[static_cast<unsigned char>(path[i])];
-    // A backslash may not follow a backslash, a dot or a space (runs, "." and "..", trailing
-    // dots and spaces of a component).
-    if (kind == kOther || (kind == kBackslash && previous != kName)) return false;
-    previous = kind;
-  }
-  return previous != kDotOrSpace;
-}
-
-std::optional<std::string> FullPath(std::string_view path) {
-  if (IsFullAlready(path)) return std::string(path);
-  // A drive-absolute path needs no current directory (the common case: keep it free of getcwd).
-  if (HasDrive(path) && path.size() > 2 && IsSeparator(path[2])) return FullPathFrom(path, "");
-  auto current = CurrentWindowsDirectory();
-  if (!current) return std::nullopt;
-  return FullPathFrom(path, *current);
-}
-
-DWORD SplitFullPath(std::string_view fullPath, SplitPath& out, bool pattern) {
-  out.components.clear();
-  out.trailingSeparator = false;
-  if (fullPath.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-  if (!HasDrive(fullPath)) return ERROR_PATH_NOT_FOUND;
-  out.mapping = CopyDriveRoot(fullPath[0], out.driveRoot, 2 * fullPath.size() + 8);
-  if (!out.mapping) return ERROR_PATH_NOT_FOUND;
-  const std::string_view rest = fullPath.substr(2);
-  if (IsAscii(rest)) {
-    if (const DWORD error = SplitAsciiInto(rest, out.components, pattern)) return error;
-  } else {
-    SplitInto(rest, out.components);
-    for (std::size_t i = 0; i < out.components.size(); ++i) {
-      const bool last = i + 1 == out.components.size();
-      if (const DWORD error = CheckComponent(out.components[i], pattern && last)) return error;
-    }
-  }
-  // The parts end where their text does: anything after the last one is a separator run.
-  out.trailingSeparator =
-      !out.components.empty() && out.components.back().data() + out.components.back().size() !=
-                                     fullPath.data() + fullPath.size();
-  return ERROR_SUCCESS;
 }
 
 std::string JoinPosix(std::string_view directory, std::string_view name) {
@@ -352,5 +96,4 @@ std::string JoinPosix(std::string_view directory, std::string_view name) {
   return joined;
 }
 
-}  // namespace detail
-}  // namespace dtesk::platform
+}  // namespace dtesk::platform::detail

@@ -8,9 +8,41 @@
 #include <string_view>
 #include <vector>
 
+#include "dtesk/codepage.h"
 #include "dtesk/types.h"
+#include "platform/fs/names.h"
 
 namespace dtesk::platform::detail {
+
+// Drive letters are ASCII letters of either case.
+inline int DriveIndex(char letter) {
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+  if (letter >= 'a' && letter <= 'z') return letter - 'a';
+  return -1;
+}
+
+inline bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && DriveIndex(path[0]) >= 0;
+}
+
+// Splits at separator characters (never at a trail byte); runs give no empty parts. The parts
+// refer into `text`.
+template <typename Parts>
+void SplitInto(std::string_view text, Parts& parts) {
+  const CodePageInfo& cp = ActiveCodePage();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t size = static_cast<unsigned char>(text[i]) < 0x80
+                                 ? 1
+                                 : CharSizeAt(cp, text.data(), i, text.size());
+    if (size == 1 && IsSeparator(text[i])) {
+      if (i > start) parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+    i += size;
+  }
+  if (text.size() > start) parts.push_back(text.substr(start));
+}
 
 // The full form of `path` against `currentDirectory` (a full Windows path), as crt::_fullpath
 // describes it. Never touches the disk.

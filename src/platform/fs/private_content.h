@@ -22,9 +22,15 @@
 
 namespace dtesk::platform::detail {
 
+// A private file's name: the prefix and 64 random bits in lower-case hex.
+inline constexpr std::string_view kPrivatePrefix = ".~dtesk-";
+inline constexpr std::size_t kPrivateDigits = 16;
+
 // True for the names of private files: ".~dtesk-" and 16 lower-case hex digits, exactly as
 // PrivateContent makes them (a user's own ".~dtesk-notes" stays listed).
 bool IsPrivateName(std::string_view diskName);
+// A fresh private name, random (another process may make one in the same directory at once).
+std::string NewPrivateName();
 
 class PrivateContent {
  public:

@@ -13,26 +13,10 @@
 #include <atomic>
 #include <cstddef>
 
-#include "platform/fs/fault_injection.h"
+#include "platform/fs/fault_seam.h"
 
 struct statfs;
 struct statx;
-
-namespace dtesk::platform::detail {
-
-// Number of live ScopedFault objects; the seam looks further only when it is not zero.
-extern std::atomic<int> g_faultScopes;
-// Counts a call of `kind` and answers whether it must fail (errno then set).
-bool TakeFault(FaultKind kind);
-
-inline bool Faulted(FaultKind kind) {
-  return g_faultScopes.load(std::memory_order_relaxed) != 0 && TakeFault(kind);
-}
-
-// Number of live ScopedNoUnnamedFiles objects: while not zero, opens of unnamed files fail.
-extern std::atomic<int> g_unnamedFileRefusals;
-
-}  // namespace dtesk::platform::detail
 
 namespace dtesk::platform::sys {
 

@@ -4,7 +4,9 @@
 // following a link at its last component, and every entry below it is reached relative to it
 // (openat with O_NOFOLLOW | O_DIRECTORY, unlinkat), so a directory swapped for a link in the middle
 // of a walk is never followed: opening the link as a directory fails and it can be removed as an
-// entry, its target untouched.
+// entry, its target untouched. On Windows a handle holds its directory open without sharing
+// deletion, so the directory cannot be renamed, removed or replaced while the walk is in it, and
+// the entries below it are reached by path.
 //
 // The path-based calls report a directory link as a directory with the reparse-point attribute
 // (0x400, FILE_ATTRIBUTE_REPARSE_POINT); crt::_rmdir removes such a link itself, never its target.
@@ -16,17 +18,12 @@
 
 #include "dtesk/export.h"
 #include "dtesk/types.h"
+#include "platform/fs/entry_query.h"
 
 class CFile;
 struct CFileStatus;
-struct stat;
 
 namespace dtesk::platform {
-
-// The status of the entry a Windows path names, not following a link at its last component (lstat).
-// False when there is none: a path that does not resolve, or an entry the resolution finds missing
-// (then without asking the disk again).
-DTESK_API bool EntryStatusNoFollow(std::string_view windowsPath, struct stat& out);
 
 // Gives the file open in `file` the times and attributes of `status`, through its own descriptor,
 // exactly as CFile::SetStatus(fileName, status) would give them to it once closed, and throws as
@@ -80,8 +77,6 @@ class DTESK_API ListingsNotKept {
   ListingsNotKept(const ListingsNotKept&) = delete;
   ListingsNotKept& operator=(const ListingsNotKept&) = delete;
 };
-
-enum class EntryType { file, directory, directoryLink, fileLink, other };
 
 struct WalkEntry {
   std::string name;  // in the code page

@@ -1,13 +1,66 @@
 #include "dtesk/codepage.h"
 
-#include <iconv.h>
-
 #include <atomic>
-#include <cerrno>
-#include <utility>
+
+#include "platform/text/converter.h"
 
 namespace dtesk::platform {
+namespace detail {
+
+std::size_t Utf8SequenceLength(const unsigned char* s, std::size_t n) {
+  const unsigned b = s[0];
+  std::size_t length;
+  unsigned min;
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2, min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3, min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (n < length) return 0;
+  unsigned value = b & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (s[i] & 0x3Fu);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return length;
+}
+
+bool Unconvertible(OnFailure onFailure, char replacement, const char* src, std::size_t size,
+                   std::string& out, bool* substituted) {
+  switch (onFailure) {
+    case OnFailure::kStop:
+      return false;
+    case OnFailure::kCopyRaw:
+      out.append(src, size);
+      return true;
+    case OnFailure::kSubstitute:
+      out += replacement;
+      if (substituted != nullptr) *substituted = true;
+      return true;
+  }
+  return false;
+}
+
+unsigned ActivePageNumber() { return GetCodePage(); }
+
+bool IsPageText(unsigned page, std::string_view bytes) {
+  const CodePageInfo* cp = FindCodePage(page);
+  return cp != nullptr && IsWellFormed(bytes, *cp);
+}
+
+}  // namespace detail
+
 namespace {
+
+using detail::OnFailure;
+using detail::Unconvertible;
+using detail::Utf8SequenceLength;
 
 struct ByteRange {
   unsigned first;
@@ -107,131 +160,6 @@ constexpr const CodePageInfo* kPages[] = {&k932, &k936, &k949, &k950, &k1252};
 
 constinit std::atomic<const CodePageInfo*> g_active{&k932};
 
-// iconv_open's failure value.
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
-// One pair of converters per thread, reopened when the process code page changes.
-class Converters {
- public:
-  ~Converters() { Close(); }
-  iconv_t ToUtf8(const CodePageInfo& cp) { return Get(cp).first; }
-  iconv_t FromUtf8(const CodePageInfo& cp) { return Get(cp).second; }
-
- private:
-  std::pair<iconv_t, iconv_t> Get(const CodePageInfo& cp) {
-    if (page_ != &cp) {
-      Close();
-      toUtf8_ = iconv_open("UTF-8", cp.iconvName);
-      fromUtf8_ = iconv_open(cp.iconvName, "UTF-8");
-      page_ = &cp;
-    }
-    return {toUtf8_, fromUtf8_};
-  }
-  void Close() {
-    if (toUtf8_ != kNoConverter) iconv_close(toUtf8_);
-    if (fromUtf8_ != kNoConverter) iconv_close(fromUtf8_);
-    toUtf8_ = fromUtf8_ = kNoConverter;
-    page_ = nullptr;
-  }
-
-  const CodePageInfo* page_ = nullptr;
-  iconv_t toUtf8_ = kNoConverter;
-  iconv_t fromUtf8_ = kNoConverter;
-};
-
-thread_local Converters t_converters;
-
-// Length of the valid UTF-8 sequence at s[0..n), or 0 when it is not one (overlong forms,
-// surrogates and values above U+10FFFF are not valid).
-std::size_t Utf8SequenceLength(const unsigned char* s, std::size_t n) {
-  const unsigned b = s[0];
-  std::size_t length;
-  unsigned min;
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2, min = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3, min = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (n < length) return 0;
-  unsigned value = b & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (s[i] & 0x3Fu);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return length;
-}
-
-// What a conversion does with input it cannot convert.
-enum class OnFailure {
-  kStop,        // give up: the conversion fails
-  kCopyRaw,     // copy it through (a valid UTF-8 character whole, anything else a byte at a time)
-  kSubstitute,  // write the replacement character for it
-};
-
-// Deals with the `size` bytes at src that do not convert. Returns false when the policy is kStop.
-bool Unconvertible(OnFailure onFailure, char replacement, const char* src, std::size_t size,
-                   std::string& out, bool* substituted) {
-  switch (onFailure) {
-    case OnFailure::kStop:
-      return false;
-    case OnFailure::kCopyRaw:
-      out.append(src, size);
-      return true;
-    case OnFailure::kSubstitute:
-      out += replacement;
-      if (substituted != nullptr) *substituted = true;
-      return true;
-  }
-  return false;
-}
-
-// Runs cd over in, appending to out. Returns false when kStop met something it cannot convert,
-// and whatever the policy when the converter lost its place: glibc's CP949 consumes a double-byte
-// code it cannot convert up to the end of the input and still reports the failure, so where the
-// code began is not known (the caller converts the text again a character at a time).
-bool Convert(iconv_t cd, std::string_view in, bool inputIsUtf8, OnFailure onFailure,
-             char replacement, std::string& out, bool* substituted) {
-  if (cd == kNoConverter) {  // no converter: nothing beyond ASCII converts
-    for (const char c : in) {
-      if (static_cast<unsigned char>(c) < 0x80)
-        out += c;
-      else if (!Unconvertible(onFailure, replacement, &c, 1, out, substituted))
-        return false;
-    }
-    return true;
-  }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char* src = const_cast<char*>(in.data());
-  std::size_t srcLeft = in.size();
-  char buffer[1024];
-  while (srcLeft > 0) {
-    char* dst = buffer;
-    std::size_t dstLeft = sizeof buffer;
-    const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    const int error = errno;
-    out.append(buffer, static_cast<std::size_t>(dst - buffer));
-    if (rc != static_cast<std::size_t>(-1) || error == E2BIG) continue;
-    if (srcLeft == 0) return false;
-    // EILSEQ or EINVAL (a sequence cut short at the end): the input at src does not convert. A
-    // valid UTF-8 character is dealt with whole, anything else a byte at a time.
-    std::size_t size = 1;
-    if (inputIsUtf8) {
-      const std::size_t valid = Utf8SequenceLength(reinterpret_cast<unsigned char*>(src), srcLeft);
-      if (valid != 0) size = valid;
-    }
-    if (!Unconvertible(onFailure, replacement, src, size, out, substituted)) return false;
-    src += size;
-    srcLeft -= size;
-  }
-  return true;
-}
-
 std::size_t AsciiByteCount(std::string_view s) {
   std::size_t count = 0;
   for (const char c : s) count += static_cast<unsigned char>(c) < 0x80 ? 1 : 0;
@@ -251,14 +179,14 @@ std::size_t AsciiCharCount(const CodePageInfo& cp, std::string_view s) {
 
 // Code page -> UTF-8 one character at a time (the page's tables tell where each one ends): a
 // character converts when the converter takes all of it alone.
-bool ConvertCharwiseToUtf8(const CodePageInfo& cp, iconv_t cd, std::string_view in,
-                           OnFailure onFailure, char replacement, std::string& out,
-                           bool* substituted) {
+bool ConvertCharwiseToUtf8(const CodePageInfo& cp, std::string_view in, OnFailure onFailure,
+                           char replacement, std::string& out, bool* substituted) {
   for (std::size_t i = 0; i < in.size();) {
     const std::size_t size = CharSizeAt(cp, in.data(), i, in.size());
     const std::string_view one = in.substr(i, size);
     std::string converted;
-    if (Convert(cd, one, false, OnFailure::kStop, replacement, converted, nullptr))
+    if (detail::SystemConvert(cp.number, one, true, OnFailure::kStop, replacement, converted,
+                              nullptr))
       out += converted;
     else if (!Unconvertible(onFailure, replacement, one.data(), size, out, substituted))
       return false;
@@ -272,7 +200,7 @@ bool ConvertCharwiseToUtf8(const CodePageInfo& cp, iconv_t cd, std::string_view 
 // to 0x7E, which would put a backslash or a tilde into a name that had neither. So does one that it
 // turns into bytes the page's tables do not take for a character: glibc's CP950 maps U+0080 to the
 // lone byte 0x80, which the rest of the library would read as a byte that names no character.
-bool ConvertCharwise(const CodePageInfo& cp, iconv_t cd, std::string_view in, OnFailure onFailure,
+bool ConvertCharwise(const CodePageInfo& cp, std::string_view in, OnFailure onFailure,
                      char replacement, std::string& out, bool* substituted) {
   for (std::size_t i = 0; i < in.size();) {
     const auto* p = reinterpret_cast<const unsigned char*>(in.data() + i);
@@ -281,7 +209,8 @@ bool ConvertCharwise(const CodePageInfo& cp, iconv_t cd, std::string_view in, On
     const std::string_view one = in.substr(i, size);
     std::string converted;
     const bool ok = size > 1 &&
-                    Convert(cd, one, true, OnFailure::kStop, replacement, converted, nullptr) &&
+                    detail::SystemConvert(cp.number, one, false, OnFailure::kStop, replacement,
+                                          converted, nullptr) &&
                     !(converted.size() == 1 && static_cast<unsigned char>(converted[0]) < 0x80) &&
                     IsWellFormed(converted, cp);
     if (size == 1 && valid != 0)
@@ -299,11 +228,11 @@ std::optional<std::string> Run(std::string_view in, bool toUtf8, OnFailure onFai
                                char replacement = '?', bool* substituted = nullptr) {
   if (IsAscii(in)) return std::string(in);
   const CodePageInfo& cp = ActiveCodePage();
-  const iconv_t cd = toUtf8 ? t_converters.ToUtf8(cp) : t_converters.FromUtf8(cp);
   std::string out;
   out.reserve(in.size() * (toUtf8 ? 3 : 1) + 8);
   bool thisSubstituted = false;
-  const bool whole = Convert(cd, in, !toUtf8, onFailure, replacement, out, &thisSubstituted);
+  const bool whole =
+      detail::SystemConvert(cp.number, in, toUtf8, onFailure, replacement, out, &thisSubstituted);
   if (!whole && onFailure == OnFailure::kStop) return std::nullopt;
   // Text that converted whole to well-formed text of the page with its ASCII intact needs no
   // second look; anything else (the converter lost its place; UTF-8 with raw bytes, a zero or a
@@ -313,8 +242,8 @@ std::optional<std::string> Run(std::string_view in, bool toUtf8, OnFailure onFai
     out.clear();
     thisSubstituted = false;
     const bool converted =
-        toUtf8 ? ConvertCharwiseToUtf8(cp, cd, in, onFailure, replacement, out, &thisSubstituted)
-               : ConvertCharwise(cp, cd, in, onFailure, replacement, out, &thisSubstituted);
+        toUtf8 ? ConvertCharwiseToUtf8(cp, in, onFailure, replacement, out, &thisSubstituted)
+               : ConvertCharwise(cp, in, onFailure, replacement, out, &thisSubstituted);
     if (!converted) return std::nullopt;
   }
   if (substituted != nullptr && thisSubstituted) *substituted = true;

@@ -14,6 +14,7 @@
 
 #include "dtesk/univ_file_handler.h"
 #include "platform/platform.h"
+#include "support/os.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -57,8 +58,7 @@ Listing ListAll(VEZTeskUNIVFileHandler& handler, const std::string& directory, U
 }
 
 void SetModified(const TempTree& tree, const std::string& relative, std::time_t when) {
-  const timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Posix(relative).c_str(), times, 0), 0) << relative;
+  tree.SetTimes(relative, when, when);
 }
 
 class UnivAllFileListTest : public ::testing::Test {
@@ -128,16 +128,12 @@ class UnivEntryBytesTest : public UnivAllFileListTest {
     const char* zone = std::getenv("TZ");
     savedZone_ = zone != nullptr ? zone : "";
     hadZone_ = zone != nullptr;
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
+    dtesk::test::SetEnvironment("TZ", "UTC0");
+    dtesk::test::ApplyTimeZone();
   }
   void TearDown() override {
-    if (hadZone_) {
-      ::setenv("TZ", savedZone_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
+    dtesk::test::SetEnvironment("TZ", hadZone_ ? savedZone_.c_str() : nullptr);
+    dtesk::test::ApplyTimeZone();
   }
 
  private:
@@ -217,6 +213,8 @@ class WorkingDirectoryGuard {
 // The walk changes the current directory; every way out of it puts back exactly the directory the
 // caller was in, also one whose path is longer than 260 bytes.
 TEST_F(UnivAllFileListTest, RestoresTheCurrentDirectoryOnEveryPath) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   using dtesk::platform::FaultKind;
   using dtesk::platform::ScopedFault;
   BuildCabinets();
@@ -258,6 +256,8 @@ TEST_F(UnivAllFileListTest, RestoresTheCurrentDirectoryOnEveryPath) {
 
 // Without a handle on the current directory the listing fails before it changes anything.
 TEST_F(UnivAllFileListTest, FailsWhenTheCurrentDirectoryCannotBeHeld) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   BuildCabinets();
   WorkingDirectoryGuard guard;
   const std::string before = CurrentPosixDirectory();

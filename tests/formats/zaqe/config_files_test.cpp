@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/os.h"
 #include "zaqe_fixture.h"
 
 namespace dtesk::test {
@@ -127,6 +128,8 @@ TEST_F(ZaqeConfigFiles, EveryMotionModelNameGivesItsCode) {
 
 // A failed read says nothing about the content of the file: it is reported and the file stays.
 TEST_F(ZaqeConfigFiles, AFailedReadOfTheMotionFileKeepsItAndIsReported) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   WriteSub(SubProjectCnf("A10", "10", "XA1"));
   int cnfReads = 0;
   {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "support/os.h"
 #include "zaqe_fixture.h"
 
 namespace dtesk::test {
@@ -117,8 +118,7 @@ TEST_F(ZaqeClassification, LongSubProjectNameIsCutAtACharacterBoundary) {
 
 // At a drive root the time is the root's own, not that of the drive's current directory.
 TEST_F(ZaqeClassification, DriveRootTimeIsTheRootsOwn) {
-  const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Posix().c_str(), times, 0), 0);
+  tree.SetTimes("", 1000000000, 1000000000);
   ASSERT_EQ(::chdir(tree.Posix("work/x").c_str()), 0);
   const Attributes a = Roughly(tree.Win(""), 1);
   EXPECT_EQ(a.pathKind, 7);
@@ -185,6 +185,8 @@ CString CurrentDirectory() {
 }
 
 TEST_F(ZaqeClassification, ExactFormKeepsThePathAndTheCurrentDirectory) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   ASSERT_TRUE(SetCurrentDirectoryA(tree.Win("work").c_str()));
   const CString before = CurrentDirectory();
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "support/os.h"
 #include "zaqe_fixture.h"
 
 namespace dtesk::test {
@@ -77,6 +78,8 @@ TEST_F(ZaqeCreation, OnlyMotionCodesGetAMotionFile) {
 }
 
 TEST_F(ZaqeCreation, AFailedConfigurationFileLeavesTheMotionFileUnwritten) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   ZaqePrjInf sub{2, "S", "", "", 23};
   CString path = tree.Win("tools/zaq/usr/P1").c_str();
   {

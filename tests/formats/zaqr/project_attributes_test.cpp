@@ -8,6 +8,7 @@
 #include "dtesk/zaqr_file_handler.h"
 #include "formats/zaqr/zaqr_tree.h"
 #include "platform/platform.h"
+#include "support/os.h"
 #include "support/temp_tree.h"
 
 namespace dtesk::zaqr::test {
@@ -205,6 +206,8 @@ TEST_F(ProjectAttributes, CurrentDirectoryIsRestoredExactly) {
 
 // Without a handle on the current directory nothing is entered: the operation fails first.
 TEST_F(ProjectAttributes, NoHandleOnTheCurrentDirectoryFailsFirst) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   Attributes a;
   {
     const dtesk::platform::ScopedFault fault(dtesk::platform::FaultKind::open, 1, EMFILE);

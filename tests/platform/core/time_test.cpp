@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dtesk/last_error.h"
+#include "support/os.h"
 
 namespace {
 
@@ -22,15 +23,12 @@ class TimeZoneTest : public ::testing::Test {
     if (m_hadTz) m_savedTz = tz;
   }
   void TearDown() override {
-    if (m_hadTz)
-      setenv("TZ", m_savedTz.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
+    dtesk::test::SetEnvironment("TZ", m_hadTz ? m_savedTz.c_str() : nullptr);
+    dtesk::test::ApplyTimeZone();
   }
   static void Use(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
+    dtesk::test::SetEnvironment("TZ", tz);
+    dtesk::test::ApplyTimeZone();
   }
 
  private:
@@ -47,7 +45,7 @@ std::time_t Utc(int year, int month, int day, int hour, int minute, int second) 
   fields.tm_hour = hour;
   fields.tm_min = minute;
   fields.tm_sec = second;
-  return timegm(&fields);
+  return dtesk::test::UtcSeconds(fields);
 }
 
 TEST(FileTimeToDosDateTimeTest, PacksTheRangeEndsAndRefusesBeyond) {
@@ -99,16 +97,13 @@ TEST_F(TimeZoneTest, LocalFileTimeUsesTheCurrentOffset) {
 
   // With daylight saving the offset in force now applies to every date, as Windows does it.
   Use("CET-1CEST,M3.5.0,M10.5.0/3");
-  const std::time_t now = std::time(nullptr);
-  std::tm nowFields{};
-  localtime_r(&now, &nowFields);
   const FILETIME winter = FileTimeFromUnix(Utc(2001, 1, 15, 12, 0, 0));
   const FILETIME summer = FileTimeFromUnix(Utc(2001, 7, 15, 12, 0, 0));
   FILETIME localWinter{};
   FILETIME localSummer{};
   ASSERT_TRUE(FileTimeToLocalFileTime(&winter, &localWinter));
   ASSERT_TRUE(FileTimeToLocalFileTime(&summer, &localSummer));
-  const ULONGLONG offset = static_cast<ULONGLONG>(nowFields.tm_gmtoff) * 10'000'000;
+  const ULONGLONG offset = static_cast<ULONGLONG>(dtesk::test::UtcOffsetNow()) * 10'000'000;
   EXPECT_EQ(FileTimeToUInt64(localWinter) - FileTimeToUInt64(winter), offset);
   EXPECT_EQ(FileTimeToUInt64(localSummer) - FileTimeToUInt64(summer), offset);
 }
@@ -133,11 +128,11 @@ TEST(FileTimeTest, UnixConversionKeepsHundredsOfNanoseconds) {
   const FILETIME epoch = FileTimeFromUnix(0);
   EXPECT_EQ(FileTimeToUInt64(epoch), 116444736000000000ull);
   const FILETIME ft = FileTimeFromUnix(1'700'000'000, 123'456'789);
-  const std::timespec back = UnixFromFileTime(ft);
+  const timespec back = UnixFromFileTime(ft);
   EXPECT_EQ(back.tv_sec, 1'700'000'000);
   EXPECT_EQ(back.tv_nsec, 123'456'700);
   EXPECT_EQ(FileTimeToUInt64(FileTimeFromUnix(-11'644'473'601)), 0u);  // before 1601
-  const std::timespec old = UnixFromFileTime(FILETIME{0, 0});
+  const timespec old = UnixFromFileTime(FILETIME{0, 0});
   EXPECT_EQ(old.tv_sec, -11'644'473'600);
 }
 

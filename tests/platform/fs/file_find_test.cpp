@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dtesk/codepage.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
 #include "support/temp_tree.h"
@@ -108,6 +109,18 @@ TEST(FileFindTest, OrderHoldsAfterTheKeptListingChanged) {
             (std::vector<std::string>{".", "..", "A.TXT", "a.txt", "m.txt", "y.txt", "z.txt"}));
   EXPECT_EQ(Found(tree.Win("d\\?.TXT")),
             (std::vector<std::string>{"A.TXT", "a.txt", "m.txt", "y.txt", "z.txt"}));
+}
+
+// NTFS keeps a directory in the order of the names' upper-cased UTF-16 code units, which for names
+// outside ASCII is neither the order of their code-page bytes nor that of their UTF-8 bytes.
+TEST(FileFindTest, NamesOutsideAsciiComeInNtfsOrder) {
+  TempTree tree;
+  const std::vector<std::string> ntfsOrder = {"z",  "Α",  "β",  "あ", "ア", "予",
+                                              "亜", "能", "表", "Ａ", "ｂ", "ｱ"};
+  for (auto it = ntfsOrder.rbegin(); it != ntfsOrder.rend(); ++it) tree.WriteFile(*it);
+  std::vector<std::string> expected;
+  for (const std::string& name : ntfsOrder) expected.push_back(dtesk::platform::FromUtf8(name));
+  EXPECT_EQ(Found(tree.Win("*")), expected);
 }
 
 TEST(FileFindTest, EntryProperties) {

@@ -58,6 +58,9 @@ TEST(FullPathTest, WindowsRules) {
       {"C:\\test.\\file", "C:\\test\\file"},  // one trailing dot leaves an inner component
       {"C:\\test..\\file", "C:\\test..\\file"},
       {"C:\\a\\b\\", "C:\\a\\b\\"},  // a trailing separator stays
+      {"C:\\a \\", "C:\\a \\"},      // ... and keeps the spaces of the component before it
+      {"C:\\a\\...", "C:\\a\\"},     // a last component of dots leaves its separator
+      {"C:\\a\\ ", "C:\\a\\"},
       {"\\\\server\\share\\x\\..\\..", "\\\\server\\share"},
       // A trail byte 0x5C (the second byte of U+8868 in code page 932) is not a separator.
       {"C:\\\x95\x5C\\x", "C:\\\x95\x5C\\x"},
@@ -108,6 +111,19 @@ TEST(DriveMapTest, MappingAndConversionBothWays) {
   EXPECT_EQ(GetLastError(), 3u);
   EXPECT_FALSE(dtesk::platform::MapDrive('1', "/tmp"));
   EXPECT_FALSE(dtesk::platform::MapDrive('V', "relative"));
+}
+
+// Runs before main, and before the layer's own translation units are initialised (they come later
+// in the link): the layer keeps no state that needs its initialiser to have run.
+const bool g_mappedByAnInitialiser = dtesk::platform::MapDrive('Q', "/var/early//");
+const auto g_resolvedByAnInitialiser = dtesk::platform::WindowsToPosixPath("Q:\\a\\..\\b");
+
+TEST(DriveMapTest, WorksFromAGlobalInitialiser) {
+  EXPECT_TRUE(g_mappedByAnInitialiser);
+  EXPECT_EQ(g_resolvedByAnInitialiser, "/var/early/b");
+  EXPECT_EQ(dtesk::platform::MappedDrive('Q'), "/var/early");
+  EXPECT_EQ(dtesk::platform::PosixToWindowsPath("/etc"), "C:\\etc");  // C: is there already
+  EXPECT_TRUE(dtesk::platform::UnmapDrive('Q'));
 }
 
 TEST(CurrentDirectoryTest, GetSetAndChdir) {

@@ -11,6 +11,7 @@
 
 #include "dtesk/file.h"
 #include "platform/fs/fault_injection.h"
+#include "support/os.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -64,6 +65,8 @@ TEST(ReplaceFileTest, RefusesAsACreateAndWriteOpenWould) {
 }
 
 TEST(ReplaceFileTest, AFailureLeavesTheOldFileAndNoLeftovers) {
+  if (!dtesk::test::HasFaultSeam())
+    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   const FaultKind kinds[] = {FaultKind::write, FaultKind::flush, FaultKind::rename,
                              FaultKind::chmod};
   for (FaultKind kind : kinds) {

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/os.h"
+
 namespace {
 
 using namespace dtesk::platform;
@@ -21,8 +23,13 @@ TEST_F(CodePageTest, ConvertsWithTheWindowsTable) {
   EXPECT_EQ(ToUtf8("~"), "~");
   EXPECT_EQ(FromUtf8("表\\ｱ"), "\x95\x5C\\\xB1");
   // Many to one: the wave dash and the full-width tilde are both 0x8160.
-  EXPECT_EQ(FromUtf8("\u301C"), "\x81\x60");
   EXPECT_EQ(FromUtf8("\uFF5E"), "\x81\x60");
+  if (dtesk::test::RunningUnderWine()) {
+    // Wine's table of 932 has no best fit for the wave dash: it stays UTF-8.
+    EXPECT_EQ(FromUtf8("\u301C"), "\u301C");
+  } else {
+    EXPECT_EQ(FromUtf8("\u301C"), "\x81\x60");
+  }
 }
 
 TEST_F(CodePageTest, InvalidSequencesRoundTripAsRawBytes) {

@@ -163,7 +163,7 @@ TEST_F(CStringTest, FormatAndBuffers) {
   CString s;
   s.Format("%s-%03d-%c", "ab", 7, 'z');
   EXPECT_EQ(s, "ab-007-z");
-  s.AppendFormat("%ld", 123456789012L);
+  s.AppendFormat("%lld", 123456789012LL);
   EXPECT_EQ(s, "ab-007-z123456789012");
   const std::string longText(5000, 'q');
   s.Format("<%s>", longText.c_str());

@@ -74,11 +74,11 @@ TEST_F(MbcsTest, ByteTypes) {
 }
 
 TEST(CrtStrings, CaseInsensitiveCompareAndAtol) {
-  EXPECT_EQ(_strnicmp("ZAQR.dat", "zaqr.DAT", 8), 0);
-  EXPECT_EQ(_strnicmp("abcX", "ABCy", 3), 0);
-  EXPECT_LT(_strnicmp("a", "B", 1), 0);
-  EXPECT_LT(_strnicmp("_", "A", 1), 0);  // folded to lower case: 0x5F before 0x61
-  EXPECT_LT(_stricmp("ab", "abc"), 0);
+  EXPECT_EQ(crt::_strnicmp("ZAQR.dat", "zaqr.DAT", 8), 0);
+  EXPECT_EQ(crt::_strnicmp("abcX", "ABCy", 3), 0);
+  EXPECT_LT(crt::_strnicmp("a", "B", 1), 0);
+  EXPECT_LT(crt::_strnicmp("_", "A", 1), 0);  // folded to lower case: 0x5F before 0x61
+  EXPECT_LT(crt::_stricmp("ab", "abc"), 0);
   struct Case {
     const char* text;
     LONG value;

@@ -15,21 +15,26 @@ namespace {
 
 constexpr const char* kAttributeName = "user.DOSATTRIB";
 
-std::mutex g_unsupportedMutex;
-std::unordered_set<dev_t> g_unsupportedDevices;
+constinit std::mutex g_unsupportedMutex;
 // Set once a device is added: until then every device takes extended attributes, and the set needs
 // no lock to say so.
-std::atomic<bool> g_anyUnsupported{false};
+constinit std::atomic<bool> g_anyUnsupported{false};
+
+// Made on first use and never destroyed (usable from static initialisers and destructors).
+std::unordered_set<dev_t>& UnsupportedDevices() {
+  static auto* const devices = new std::unordered_set<dev_t>;
+  return *devices;
+}
 
 bool XattrsUnsupported(dev_t device) {
   if (!g_anyUnsupported.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(g_unsupportedMutex);
-  return g_unsupportedDevices.count(device) != 0;
+  return UnsupportedDevices().count(device) != 0;
 }
 
 void MarkUnsupported(dev_t device) {
   std::lock_guard lock(g_unsupportedMutex);
-  g_unsupportedDevices.insert(device);
+  UnsupportedDevices().insert(device);
   g_anyUnsupported.store(true, std::memory_order_release);
 }
 

@@ -13,6 +13,7 @@
 #include "dtesk/last_error.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/dir_cache.h"
+#include "platform/fs/entry_query.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/names.h"
 #include "platform/fs/sharing.h"
@@ -32,13 +33,17 @@ void CloseQuietly(int fd) {
 
 FILETIME ToFileTime(const timespec& t) { return FileTimeFromUnix(t.tv_sec, t.tv_nsec); }
 
-// Devices where renameat2(RENAME_NOREPLACE) is refused (EINVAL from NFS or FUSE).
-std::mutex g_noReplaceMutex;
-std::unordered_set<dev_t> g_noReplaceUnsupported;
+// Devices where renameat2(RENAME_NOREPLACE) is refused (EINVAL from NFS or FUSE); made on first
+// use and never destroyed (usable from static initialisers and destructors).
+constinit std::mutex g_noReplaceMutex;
+std::unordered_set<dev_t>& NoReplaceRefusingDevices() {
+  static auto* const devices = new std::unordered_set<dev_t>;
+  return *devices;
+}
 
 bool NoReplaceUnsupported(dev_t device) {
   std::lock_guard lock(g_noReplaceMutex);
-  return g_noReplaceUnsupported.count(device) != 0;
+  return NoReplaceRefusingDevices().count(device) != 0;
 }
 
 // Renames without replacing: renameat2 where the file system takes the flag, else link + unlink
@@ -55,7 +60,7 @@ int RenameNoReplace(const std::string& from, const std::string& to, const struct
       return EINVAL;
     }
     std::lock_guard lock(g_noReplaceMutex);
-    g_noReplaceUnsupported.insert(st.st_dev);
+    NoReplaceRefusingDevices().insert(st.st_dev);
   }
   if (S_ISDIR(st.st_mode)) {
     struct stat target {};
@@ -83,7 +88,7 @@ DWORD ErrorFromErrno(int error) { return WindowsErrorFromErrno(error); }
 
 void ForgetRenameFallbacks() {
   std::lock_guard lock(g_noReplaceMutex);
-  g_noReplaceUnsupported.clear();
+  NoReplaceRefusingDevices().clear();
 }
 
 DWORD RemoveFile(std::string_view path) {
@@ -345,21 +350,12 @@ DWORD RemoveMadeWritable(std::string_view path) {
     if (removal.kind == WritableRemoval::link) return RemoveFile(path);  // removed as itself
   }
   // Anything else as the two calls do it: a link keeps its target's attributes.
-  struct stat own {};
-  if (!EntryStatusNoFollow(path, own) || !S_ISLNK(own.st_mode)) SetReadOnly(path, false);
+  const std::optional<EntryType> own = EntryTypeNoFollow(path);
+  if (!own || !IsLink(*own)) SetReadOnly(path, false);
   return RemoveFile(path);
 }
 
 }  // namespace
-
-bool EntryStatusNoFollow(std::string_view windowsPath, struct stat& out) {
-  detail::Resolved r;
-  if (detail::Resolve(windowsPath, r) != ERROR_SUCCESS) return false;
-  if (!r.exists && !r.isRoot) return false;
-  // Not through the fault seam: the walks ask this to keep off links, and an injected failure
-  // would have them take a link for what it leads to.
-  return ::lstat(r.posix.c_str(), &out) == 0;
-}
 
 DWORD RemoveFileMadeWritable(std::string_view path) {
   const DWORD error = RemoveMadeWritable(path);

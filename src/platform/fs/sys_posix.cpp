@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace dtesk::platform::sys {
 namespace {
@@ -209,3 +211,12 @@ ssize_t InotifyRead(int fd, void* buffer, std::size_t size) {
 }
 
 }  // namespace dtesk::platform::sys
+
+namespace dtesk::platform::detail {
+
+void StopAsKilled() {
+  std::raise(SIGKILL);
+  std::_Exit(128 + SIGKILL);  // not reached: SIGKILL cannot be caught
+}
+
+}  // namespace dtesk::platform::detail

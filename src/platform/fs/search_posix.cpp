@@ -13,6 +13,7 @@
 #include "platform/fs/attributes.h"
 #include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
+#include "platform/fs/name_order.h"
 #include "platform/fs/names.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/resolve.h"
@@ -23,6 +24,18 @@ namespace dtesk::platform::detail {
 namespace {
 
 bool IsDots(std::string_view name) { return name == "." || name == ".."; }
+
+// The NTFS order key of a name that is not ASCII: from its UTF-8 form on disk, or, for a name kept
+// as raw code-page bytes, from the code-page name converted; failing both, a unit per byte.
+std::u16string OrderKeyOf(std::string_view diskName, std::string_view windowsName) {
+  if (auto key = NtfsOrderKey(diskName)) return std::move(*key);
+  if (auto utf8 = TryToUtf8(windowsName)) {
+    if (auto key = NtfsOrderKey(*utf8)) return std::move(*key);
+  }
+  std::u16string key;
+  for (char c : windowsName) key += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return key;
+}
 
 // The type of a listed entry: from the listing, or from the disk where it does not say.
 void ClassifyEntry(const std::string& posix, unsigned char type, SearchSnapshot::Entry& entry) {
@@ -97,9 +110,10 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
   std::vector<Entry> found;
   std::vector<unsigned char> types;  // as listed, by the index of `found`
   std::string folded, previous;
-  // The search's order is by folded name, then by spelling on disk, with "." and ".." first. A
-  // listing hands its entries out in that order unless it changed since it was read: the entries
-  // are then kept as they come, without a sort and the memory of its keys.
+  // The search's order is NTFS's (see name_order.h), then by spelling on disk, with "." and ".."
+  // first. A listing of ASCII names hands its entries out in that order unless it changed since it
+  // was read: the entries are then kept as they come, without a sort and the memory of its keys.
+  // A name outside ASCII has an order of its own, so a listing holding one is sorted.
   bool inOrder = true;
   bool named = false;  // an entry other than "." and ".." was kept
   auto keep = [&](std::string_view diskName, unsigned char type, std::string_view listedFolded) {
@@ -116,6 +130,8 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
     if (!matcher.MatchesFolded(folded)) return;
     if (IsDots(diskName)) {
       if (named || (diskName == "." && !found.empty())) inOrder = false;
+    } else if (!IsAscii(diskName)) {
+      inOrder = false;
     } else {
       if (named && (folded < previous || (folded == previous && diskName < found.back().diskName)))
         inOrder = false;
@@ -156,10 +172,16 @@ DWORD SearchSnapshot::ListDirectory(const std::string& posixDirectory, std::stri
 }
 
 void SearchSnapshot::SortForSearch(std::vector<Entry>& found) {
-  // An index is sorted, not the entries, by the folded form of each Windows name (the key the
-  // listing files it under).
+  // In NTFS order: by the folded form of each Windows name (the key the listing files it under)
+  // for ASCII names, by the upper-cased UTF-16 of the others; "." and ".." first (they already sort
+  // first among names that begin with a dot, but not before names such as "!x"). An index is
+  // sorted, not the entries.
   std::vector<std::string> keys(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) FoldNameInto(found[i].Name(), keys[i]);
+  std::vector<std::u16string> orderKeys(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    FoldNameInto(found[i].Name(), keys[i]);
+    if (!IsAscii(found[i].diskName)) orderKeys[i] = OrderKeyOf(found[i].diskName, found[i].Name());
+  }
   std::vector<std::size_t> order;
   order.reserve(found.size());
   for (const char* dots : {".", ".."}) {
@@ -173,7 +195,7 @@ void SearchSnapshot::SortForSearch(std::vector<Entry>& found) {
   }
   std::sort(order.begin() + static_cast<std::ptrdiff_t>(named), order.end(),
             [&](std::size_t a, std::size_t b) {
-              const int compared = keys[a].compare(keys[b]);
+              const int compared = CompareInNtfsOrder(keys[a], orderKeys[a], keys[b], orderKeys[b]);
               return compared != 0 ? compared < 0 : found[a].diskName < found[b].diskName;
             });
   std::vector<Entry> sorted;

@@ -1,0 +1,309 @@
+#include "dtesk/file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "dtesk/last_error.h"
+#include "dtesk/separators.h"
+#include "platform/fs/attributes.h"
+#include "platform/fs/errors.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/names.h"
+#include "platform/fs/private_content.h"
+#include "platform/fs/resolve.h"
+#include "platform/fs/sys.h"
+
+namespace {
+
+using namespace dtesk::platform;
+
+using detail::Throw;
+
+[[noreturn]] void ThrowErrno(const CString& fileName) {
+  Throw(detail::ErrorFromErrno(errno), fileName);
+}
+
+}  // namespace
+
+struct CFile::Replacement {
+  detail::PrivateContent content;
+  int entryFd = -1;      // the entry replaced, open and locked until the end; -1 for a new file
+  std::string path;      // the Windows path, for a new file's last look before it is put in place
+  bool hadData = false;  // the entry held content, which a crash after the rename must not cost
+  bool failed = false;   // a change of the new content failed (and was thrown)
+
+  // Takes over the open entry (if any) and makes the private file for it. 0 or the Windows error
+  // (the entry then closed).
+  DWORD Begin(const detail::OpenedFile& opened) {
+    entryFd = opened.fd;
+    path = opened.resolved.windows;
+    hadData = entryFd >= 0 && opened.st.st_size > 0;
+    const int error =
+        content.Create(opened.resolved.Parent(), opened.resolved.posix, opened.resolved.diskName,
+                       entryFd, entryFd >= 0 ? &opened.st : nullptr);
+    if (!error) return ERROR_SUCCESS;
+    Finish();
+    return error == ENOENT ? ERROR_PATH_NOT_FOUND : detail::ErrorFromErrno(error);
+  }
+
+  // Puts the content in place. 0 or the Windows error (the content then dropped).
+  DWORD Commit() {
+    using Placement = detail::PrivateContent::Placement;
+    if (entryFd < 0) {
+      // A new name is taken only where no entry of any case has appeared meanwhile.
+      detail::Resolved now;
+      if (detail::ResolveForFile(path, now) == ERROR_SUCCESS && now.exists) {
+        content.Discard();
+        return ERROR_FILE_EXISTS;
+      }
+    }
+    const int error =
+        content.Commit(entryFd >= 0 ? Placement::replace : Placement::newEntry, hadData);
+    if (error == EEXIST) return ERROR_FILE_EXISTS;
+    return error ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
+  }
+
+  // Closes the entry, which gives up its lock.
+  void Finish() {
+    if (entryFd >= 0) sys::Close(entryFd);
+    entryFd = -1;
+  }
+};
+
+CFile::CFile() = default;
+
+CFile::CFile(LPCTSTR fileName, UINT openFlags) {
+  CFileException error;
+  if (!Open(fileName, openFlags, &error)) {
+    Throw(static_cast<DWORD>(error.m_lOsError), CString(fileName));
+  }
+}
+
+CFile::~CFile() {
+  // Destroyed while an exception unwinds the stack, an all-or-nothing open's new content may be
+  // unfinished: it is dropped. Otherwise the file is closed as Close closes it.
+  if (replacement_ && std::uncaught_exceptions() > uncaughtAtOpen_) {
+    Abort();
+    return;
+  }
+  try {
+    Close();
+  } catch (CFileException* failure) {
+    failure->Delete();
+  }
+}
+
+BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* error,
+                           ULONGLONG* length) {
+  Abort();
+  // One per thread: the POSIX path it holds keeps its storage from one open to the next.
+  thread_local detail::OpenedFile opened;
+  DWORD result = fileName ? detail::OpenFile(fileName, openFlags, opened, length != nullptr)
+                          : ERROR_INVALID_PARAMETER;
+  std::unique_ptr<Replacement> replacement;
+  if (result == ERROR_SUCCESS && opened.replaceWhole) {
+    replacement = std::make_unique<Replacement>();
+    result = replacement->Begin(opened);
+  }
+  if (result != ERROR_SUCCESS) {
+    SetLastError(result);
+    if (error) {
+      error->m_cause = CFileException::OsErrorToException(static_cast<LONG>(result));
+      error->m_lOsError = static_cast<LONG>(result);
+      error->m_strFileName = fileName;
+    }
+    return FALSE;
+  }
+  fd_ = replacement ? replacement->content.Descriptor() : opened.fd;
+  replacement_ = std::move(replacement);
+  uncaughtAtOpen_ = std::uncaught_exceptions();
+  access_ = openFlags & 3;
+  archiveSet_ = opened.created || (openFlags & (modeCreate | modeNoTruncate)) == modeCreate;
+  m_strFileName = CString(std::move(opened.resolved.windows));
+  if (length) *length = replacement_ ? 0 : static_cast<ULONGLONG>(opened.st.st_size);
+  return TRUE;
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+  if (count == 0) return 0;
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (access_ == modeWrite) Throw(ERROR_ACCESS_DENIED, m_strFileName);
+  // One read, as one ReadFile: a regular file gives everything up to the end in one call.
+  const ssize_t n = sys::Read(fd_, buffer, count);
+  if (n < 0) ThrowErrno(m_strFileName);
+  return static_cast<UINT>(n);
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (access_ == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
+  if (count == 0) return;
+  MarkWritten();
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = sys::Write(fd_, bytes + done, count - done);
+    if (n < 0) FailChange(detail::ErrorFromErrno(errno));
+    if (n == 0) FailChange(ERROR_DISK_FULL);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void CFile::FailChange(DWORD error) {
+  if (replacement_) replacement_->failed = true;
+  Throw(error, m_strFileName);
+}
+
+void CFile::MarkWritten() {
+  if (archiveSet_) return;
+  struct stat st {};
+  if (sys::Fstat(fd_, &st) != 0) ThrowErrno(m_strFileName);
+  if (const int error = detail::MarkArchived(fd_, st, "", false)) {
+    Throw(detail::ErrorFromErrno(error), m_strFileName);
+  }
+  archiveSet_ = true;
+}
+
+namespace dtesk::platform {
+namespace {
+
+constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;
+constexpr UINT kBufferedCopyBlock = 1024 * 1024;
+
+// Errors of copy_file_range that only say the system cannot copy these two files itself.
+bool KernelCopyRefused(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+         error == EBADF;
+}
+
+// Errors that concern the file written to.
+bool TargetError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+}  // namespace
+
+ULONGLONG CopyFileData(CFile& source, CFile& target) {
+  if (source.fd_ < 0) Throw(ERROR_INVALID_HANDLE, source.m_strFileName);
+  if (source.access_ == CFile::modeWrite) Throw(ERROR_ACCESS_DENIED, source.m_strFileName);
+  if (target.fd_ < 0) Throw(ERROR_INVALID_HANDLE, target.m_strFileName);
+  if (target.access_ == CFile::modeRead) Throw(ERROR_ACCESS_DENIED, target.m_strFileName);
+  // A copy that fails part-way leaves the target incomplete: an all-or-nothing target then keeps
+  // its old content.
+  try {
+    // Nothing left: no write, so no archive bit, as when the first Read returns 0. A target
+    // whose archive bit is set already needs no look: an empty copy then writes nothing either.
+    if (!target.archiveSet_) {
+      const off_t position = sys::Seek(source.fd_, 0, SEEK_CUR);
+      struct stat st {};
+      if (position < 0 || sys::Fstat(source.fd_, &st) != 0) ThrowErrno(source.m_strFileName);
+      if (S_ISREG(st.st_mode) && position >= st.st_size) return 0;
+      target.MarkWritten();
+    }
+    ULONGLONG copied = 0;
+    for (;;) {
+      const ssize_t n = sys::CopyFileRange(source.fd_, target.fd_, kKernelCopyChunk);
+      if (n == 0) return copied;
+      if (n > 0) {
+        copied += static_cast<ULONGLONG>(n);
+        continue;
+      }
+      const int error = errno;
+      if (copied != 0 || !KernelCopyRefused(error)) {
+        errno = error;
+        ThrowErrno(TargetError(error) ? target.m_strFileName : source.m_strFileName);
+      }
+      break;  // the system cannot copy these two files itself
+    }
+    std::vector<unsigned char> buffer(kBufferedCopyBlock);
+    for (UINT got = source.Read(buffer.data(), kBufferedCopyBlock); got != 0;
+         got = source.Read(buffer.data(), kBufferedCopyBlock)) {
+      target.Write(buffer.data(), got);
+      copied += got;
+    }
+    return copied;
+  } catch (CFileException*) {
+    if (target.replacement_) target.replacement_->failed = true;
+    throw;
+  }
+}
+
+}  // namespace dtesk::platform
+
+ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (from > end) Throw(ERROR_INVALID_PARAMETER, m_strFileName);
+  const off_t position = sys::Seek(fd_, static_cast<off_t>(offset), static_cast<int>(from));
+  if (position < 0) {
+    if (errno == EINVAL) {
+      SetLastError(ERROR_NEGATIVE_SEEK);
+      throw new CFileException(CFileException::badSeek, static_cast<LONG>(ERROR_NEGATIVE_SEEK),
+                               m_strFileName);
+    }
+    ThrowErrno(m_strFileName);
+  }
+  return static_cast<ULONGLONG>(position);
+}
+
+ULONGLONG CFile::GetPosition() const {
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  const off_t position = sys::Seek(fd_, 0, SEEK_CUR);
+  if (position < 0) ThrowErrno(m_strFileName);
+  return static_cast<ULONGLONG>(position);
+}
+
+ULONGLONG CFile::GetLength() const {
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  struct stat st {};
+  if (sys::Fstat(fd_, &st) != 0) ThrowErrno(m_strFileName);
+  return static_cast<ULONGLONG>(st.st_size);
+}
+
+void CFile::SetLength(ULONGLONG length) {
+  if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);
+  if (access_ == modeRead) Throw(ERROR_ACCESS_DENIED, m_strFileName);
+  if (sys::Truncate(fd_, static_cast<off_t>(length)) != 0)
+    FailChange(detail::ErrorFromErrno(errno));
+}
+
+void CFile::Flush() {
+  if (fd_ < 0) return;
+  if (sys::Fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(m_strFileName);
+}
+
+void CFile::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (replacement_) {
+    // The private file's descriptor is the content's to close. Content whose change failed is
+    // dropped without a second report: the change has thrown already.
+    const std::unique_ptr<Replacement> replacement = std::move(replacement_);
+    if (replacement->failed) {
+      replacement->content.Discard();
+      replacement->Finish();
+      return;
+    }
+    const DWORD error = replacement->Commit();
+    replacement->Finish();
+    if (error) Throw(error, m_strFileName);
+    return;
+  }
+  if (sys::Close(fd) != 0) ThrowErrno(m_strFileName);
+}
+
+void CFile::Abort() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (replacement_) {
+    const std::unique_ptr<Replacement> replacement = std::move(replacement_);
+    replacement->content.Discard();
+    replacement->Finish();
+    return;
+  }
+  sys::Close(fd);
+}
