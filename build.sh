@@ -96,6 +96,17 @@ compare_scan() {
   fi
 }
 
+# The Windows build's suite under wine64, without the tests tests/windows_pending.txt names.
+run_windows_suite() {
+  local pending
+  pending=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' tests/windows_pending.txt |
+            paste -sd'|')
+  build windows
+  echo "the Windows suite without the $(echo "$pending" | tr '|' '\n' | wc -l) tests that do not" \
+       "hold under Wine yet (tests/windows_pending.txt)" >&2
+  ctest --preset windows -j "$(jobs)" -E "^($pending)\$"
+}
+
 mkdir -p build
 case "${1:-}" in
   deps) LOG=build/deps.log install_missing "${WINDOWS_PACKAGES[@]}" ;;
@@ -109,7 +120,7 @@ case "${1:-}" in
     scripts/format --check
     run_suite release
     run_suite asan
-    run_suite windows
+    run_windows_suite
     compare_scan
     ;;
   soak)

@@ -10,6 +10,8 @@ namespace dtesk::test {
 
 // Sets the entry's attribute word (0 sets "normal", Windows' name for none). Whether it succeeded.
 bool SetNativeAttributes(const std::filesystem::path& path, unsigned long attributes);
+// The entry's attribute word (GetFileAttributes, without "normal"); false when it cannot be read.
+bool GetNativeAttributes(const std::filesystem::path& path, unsigned long& attributes);
 
 // Clears the entry's read-only attribute, keeping the others. Whether it succeeded.
 bool ClearNativeReadOnly(const std::filesystem::path& path);

@@ -11,6 +11,13 @@ bool SetNativeAttributes(const std::filesystem::path& path, unsigned long attrib
          0;
 }
 
+bool GetNativeAttributes(const std::filesystem::path& path, unsigned long& attributes) {
+  const DWORD read = GetFileAttributesW(path.c_str());
+  if (read == INVALID_FILE_ATTRIBUTES) return false;
+  attributes = read & ~DWORD{FILE_ATTRIBUTE_NORMAL};
+  return true;
+}
+
 bool ClearNativeReadOnly(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;

@@ -51,7 +51,8 @@ class TempTree {
   void SetDosAttributes(std::string_view relative, DWORD attributes) const;
   // Linux only: stores a raw user.DOSATTRIB value (for the binary form).
   void SetDosAttributeValue(std::string_view relative, std::string_view value) const;
-  // Linux only: the raw user.DOSATTRIB value, "" when there is none.
+  // The raw user.DOSATTRIB value, "" when there is none; on Windows the attribute word in its text
+  // form ("0x21"), which Windows keeps itself.
   std::string DosAttributeValue(std::string_view relative) const;
   // Sets the entry's access and modification times (seconds since 1970; a directory too).
   void SetTimes(std::string_view relative, std::time_t accessed, std::time_t modified) const;

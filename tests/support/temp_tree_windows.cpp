@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <cctype>
@@ -86,6 +87,15 @@ void TempTree::MakeDir(std::string_view relative, mode_t mode) const {
 void TempTree::SetDosAttributes(std::string_view relative, DWORD attributes) const {
   const std::string path = Posix(relative);
   if (!SetNativeAttributes(Native(path), attributes)) Fail("SetFileAttributes", path);
+}
+
+std::string TempTree::DosAttributeValue(std::string_view relative) const {
+  const std::string path = Posix(relative);
+  unsigned long attributes = 0;
+  if (!GetNativeAttributes(Native(path), attributes)) Fail("GetFileAttributes", path);
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%lx", attributes);
+  return text;
 }
 
 void TempTree::SetTimes(std::string_view relative, std::time_t accessed,

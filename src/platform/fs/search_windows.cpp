@@ -101,8 +101,7 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   for (const auto& [key, index] : order) {
     const win32::FoundEntry& source = found[index];
     Entry entry;
-    entry.name = FromWide(source.name);
-    entry.diskName = entry.name;
+    entry.diskName = FromWide(source.name);
     entry.isDirectory = (source.info.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.isLink = (source.info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
                    (source.reparseTag == kSymbolicLinkTag || source.reparseTag == kMountPointTag);
