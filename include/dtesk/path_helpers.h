@@ -52,6 +52,10 @@ DTESK_API bool IsPlainName(const char* name);
 // compares them) exists.
 DTESK_API bool PathExists(const char* path);
 
+// True when both paths name one existing entry, links followed (one file reached by two names:
+// another case, a link, a hard link).
+DTESK_API bool SameEntry(const char* first, const char* second);
+
 // Creates one directory; true on success. The directory above must exist.
 DTESK_API bool MakeDirectory(const char* path);
 

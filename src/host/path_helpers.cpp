@@ -23,6 +23,8 @@ bool EndsWithBackslash(const char* path) { return platform::EndsWithBackslash(pa
 
 bool PathExists(const char* path) { return crt::_access(path, 0) == 0; }
 
+bool SameEntry(const char* first, const char* second) { return platform::SameEntry(first, second); }
+
 bool MakeDirectory(const char* path) { return crt::_mkdir(path) == 0; }
 
 bool IsPlainName(const char* name) {

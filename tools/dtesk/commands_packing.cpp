@@ -5,13 +5,12 @@
 // was written on close. The plain side is read or written through a second table whose row takes
 // the file as it lies.
 
-#include <sys/stat.h>
-
 #include <iostream>
 #include <memory>
 #include <vector>
 
 #include "commands.h"
+#include "dtesk/path_helpers.h"
 #include "dtesk/separators.h"
 #include "dtesk/tables.h"
 #include "numbers.h"
@@ -95,12 +94,7 @@ bool WriteThrough(VEZTeskRawFileHandler& handler, const S_RawFileInf* table, sho
 // True when both paths name one existing file (then the direct conversions below would truncate
 // or lock the file they read).
 bool SameFile(const SplitPath& first, const SplitPath& second) {
-  struct stat a {};
-  struct stat b {};
-  const std::string one = ToPosixPath(first.directory + first.name);
-  const std::string two = ToPosixPath(second.directory + second.name);
-  return !one.empty() && !two.empty() && ::stat(one.c_str(), &a) == 0 &&
-         ::stat(two.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return dtesk::host::SameEntry(first.directory + first.name, second.directory + second.name);
 }
 
 // Runs converter 1 on the file object `open` (a plain file opened through `as_is`), whose program

@@ -1,11 +1,9 @@
 #include "guards.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "dtesk/drive_map.h"
@@ -13,6 +11,7 @@
 #include "dtesk/path_helpers.h"
 #include "formats.h"
 #include "options.h"
+#include "system.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -28,7 +27,7 @@ std::string Quoted(std::string_view argument) { return "'" + std::string(argumen
 
 void RequireMappedDrive(const CString& windowsPath, std::string_view argument) {
   const char* text = windowsPath;
-  if (windowsPath.GetLength() < 2 || text[1] != ':') return;
+  if (!DrivesAreMapped() || windowsPath.GetLength() < 2 || text[1] != ':') return;
   if (dtesk::platform::MappedDrive(text[0])) return;
   const std::string drive(1, text[0]);
   throw UsageError(Quoted(argument) + " lies on drive " + drive +
@@ -59,15 +58,13 @@ void RequireReadMode(short mode) {
 std::vector<std::uint8_t> ReadStandardInputUpTo(std::size_t limit) {
   const std::string tooLong = "standard input is longer than the " + std::to_string(limit) +
                               " bytes a file can hold: nothing was written";
-  struct stat status {};
-  if (::fstat(0, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<std::uint64_t>(status.st_size) > limit) {
+  if (const std::optional<std::uint64_t> size = StandardInputFileSize(); size && *size > limit) {
     throw UsageError(tooLong);
   }
   std::vector<std::uint8_t> data;
   std::uint8_t block[64 * 1024];
   for (;;) {
-    const ssize_t got = ::read(0, block, sizeof block);
+    const long got = ReadStandardInput(block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0)
       throw UsageError(std::string("cannot read standard input: ") + std::strerror(errno));

@@ -9,6 +9,7 @@
 #include "dtesk/version.h"
 #include "options.h"
 #include "output.h"
+#include "system.h"
 #include "usage_error.h"
 
 using dtesk::cli::EmitFailure;
@@ -49,6 +50,7 @@ Json DescribeException(CException* e) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dtesk::cli::PrepareStandardStreams();
   const bool json = AsksForJson(argc, argv);
   try {
     CLI::App app{"dtesk: list, read, write and inventory controller project files"};

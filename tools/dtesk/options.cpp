@@ -9,6 +9,7 @@
 #include "formats.h"
 #include "guards.h"
 #include "numbers.h"
+#include "system.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -58,6 +59,13 @@ void ApplyGlobalOptions(const GlobalOptions& options) {
   if (options.codepage <= 0 || !dtesk::platform::SetCodePage(static_cast<UINT>(options.codepage))) {
     throw UsageError("code page " + std::to_string(options.codepage) +
                      " is not available (932, 936, 949, 950, 1252)");
+  }
+  if (!DrivesAreMapped()) {
+    if (options.drives.empty()) return;
+    throw UsageError(
+        "--drive maps drive letters to POSIX directories, and Windows has drives of "
+        "its own: give the paths on them as they are (C:\\WORK\\P1\\, or relative "
+        "paths)");
   }
   std::vector<std::pair<char, std::string>> drives{{'C', "/"}};
   for (const std::string& drive : options.drives) drives.push_back(ParseDrive(drive));

@@ -1,7 +1,5 @@
 #include "scan.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "dtesk/path_kinds.h"
 #include "output.h"
 #include "session.h"
+#include "system.h"
 #include "usage_error.h"
 
 namespace dtesk::cli {
@@ -28,7 +27,7 @@ namespace fs = std::filesystem;
 // Shows how far a long walk has come on standard error, when that is a terminal.
 class Progress {
  public:
-  Progress() : enabled_(isatty(STDERR_FILENO) == 1) {}
+  Progress() : enabled_(StandardErrorIsTerminal()) {}
   ~Progress() { Finish(); }
   // Takes the progress line away before the result is printed.
   void Finish() {
