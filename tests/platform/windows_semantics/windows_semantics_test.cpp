@@ -45,11 +45,13 @@ class Fixture {
     for (const char* name : {"f", "ro", "ro_mv", "hidden_mv", "case", "d\\x"}) {
       MakeFile("E\\" + std::string(name));
     }
-    for (const char* name : {"empty", "rodir", "mv", "cur"}) MakeDir("E\\" + std::string(name));
+    for (const char* name : {"empty", "rodir", "rodir2", "mv", "cur"})
+      MakeDir("E\\" + std::string(name));
     MakeDir("A");
     ReadOnly("E\\ro");
     ReadOnly("E\\ro_mv");
     ReadOnly("E\\rodir");
+    ReadOnly("E\\rodir2");
     CFileStatus status;
     EXPECT_TRUE(CFile::GetStatus(Win("E\\hidden_mv").c_str(), status));
     status.m_attribute = CFile::hidden | CFile::archive;
@@ -227,8 +229,9 @@ Case CrtCase(const char* what, std::function<int(const Fixture&)> call, const ch
 }
 
 Case AttributeCase(const char* what, std::function<std::string(const Fixture&)> run,
-                   const char* windows) {
-  return {Group::attributes, what, std::move(run), windows};
+                   const char* windows, const char* wineDeparture = nullptr,
+                   const char* wine = nullptr) {
+  return {Group::attributes, what, std::move(run), windows, wineDeparture, wine};
 }
 
 // Runs one entry's call with its path (relative to the fixture's root).
@@ -251,7 +254,9 @@ const std::vector<Case>& Table() {
       SearchCase("*.", "., .., a, noext, " HIRA_A ", " YO ", " A_ ", " WIDE_A ", " HALF_A,
                  "Wine matches a pattern ending in '.' like '*'", kAll.c_str()),
       SearchCase("*.txt", "B.txt, c.TXT, two words.txt, " HYOU ".txt"),
-      SearchCase("?", "., .., a, " HIRA_A ", " YO ", " A_ ", " WIDE_A ", " HALF_A),
+      SearchCase("?", "., .., a, " HIRA_A ", " YO ", " A_ ", " WIDE_A ", " HALF_A,
+                 "Wine's '?' does not match \"..\"",
+                 "., a, " HIRA_A ", " YO ", " A_ ", " WIDE_A ", " HALF_A),
       SearchCase("m*.c*", "Mixed.Case"),
       SearchCase("* *", "two words.txt"),
       SearchCase("x.y.*", "x.y.z"),
@@ -266,7 +271,8 @@ const std::vector<Case>& Table() {
       {Group::search, "S\\ (ends in a separator)",
        [](const Fixture& f) { return Search(f.Win("S\\")); }, "error 2"},
       {Group::search, "S\\a\\* (directory part is a file)",
-       [](const Fixture& f) { return Search(f.Win("S\\a\\*")); }, "error 267"},
+       [](const Fixture& f) { return Search(f.Win("S\\a\\*")); }, "error 267",
+       "Wine's FindFirstFile answers 123 (invalid name) there", "error 123"},
       {Group::search, "_findnext after the last entry",
        [](const Fixture& f) {
          crt::_finddata_t data{};
@@ -288,7 +294,8 @@ const std::vector<Case>& Table() {
       FullPathCase("C:\\test   ", "C:\\test"),
       FullPathCase("C:\\test. . ", "C:\\test"),
       FullPathCase("C:\\test.\\file", "C:\\test\\file"),
-      FullPathCase("C:\\test..\\file", "C:\\test..\\file"),
+      FullPathCase("C:\\test..\\file", "C:\\test..\\file",
+                   "Wine removes one of an inner component's two trailing dots", "C:\\test.\\file"),
       FullPathCase("C:\\a \\", "C:\\a \\"),
       FullPathCase("C:\\a\\...", "C:\\a\\"),
       FullPathCase("C:\\a\\b\\", "C:\\a\\b\\"),
@@ -311,7 +318,8 @@ const std::vector<Case>& Table() {
               "-1 ENOTEMPTY 145"),
       CrtCase("_rmdir of a file", On("E\\f", crt::_rmdir), "-1 EINVAL 267"),
       CrtCase("_rmdir of a missing name", On("E\\missing", crt::_rmdir), "-1 ENOENT 2"),
-      CrtCase("_rmdir of a read-only directory", On("E\\rodir", crt::_rmdir), "-1 EACCES 5"),
+      CrtCase("_rmdir of a read-only directory", On("E\\rodir", crt::_rmdir), "-1 EACCES 5",
+              "Wine keeps no read-only attribute on directories, so it removes it", "0"),
       CrtCase(
           "_rmdir of the current directory",
           [](const Fixture& f) {
@@ -342,7 +350,7 @@ const std::vector<Case>& Table() {
       CrtCase("_access 4 of a read-only file",
               On("E\\ro", [](const char* p) { return crt::_access(p, 4); }), "0"),
       CrtCase("_access 2 of a read-only directory",
-              On("E\\rodir", [](const char* p) { return crt::_access(p, 2); }), "0"),
+              On("E\\rodir2", [](const char* p) { return crt::_access(p, 2); }), "0"),
       CrtCase("_access 6 of a directory",
               On("E\\d", [](const char* p) { return crt::_access(p, 6); }), "0"),
       CrtCase("_chdir to a file", On("E\\f", crt::_chdir), "-1 EINVAL 267"),
@@ -373,7 +381,8 @@ const std::vector<Case>& Table() {
             file.Close();
             return cleared + " then " + Attributes(path);
           },
-          "0x00 then 0x20"),
+          "0x00 then 0x20", "Wine keeps no archive bit: every file reads as archived",
+          "0x20 then 0x20"),
       AttributeCase(
           "a file after _chmod without and with _S_IWRITE",
           [](const Fixture& f) {
@@ -410,7 +419,7 @@ const std::vector<Case>& Table() {
             crt::_chmod(path.c_str(), crt::_S_IWRITE);
             return created + " then " + readOnly;
           },
-          "0x10 then 0x11"),
+          "0x10 then 0x11", "Wine keeps no read-only attribute on directories", "0x10 then 0x10"),
   };
   return table;
 }
