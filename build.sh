@@ -40,6 +40,20 @@ run_suite() {
   ctest --preset "$1" -j "$(jobs)"
 }
 
+# The Windows build's inventory of the sample tree is the Linux build's, but for the drive: the
+# Linux build shows / as C:, Wine shows it as Z:.
+compare_scan() {
+  local linux windows
+  linux=$(./build/release/bin/dtesk scan examples | sed 's/^\( *\)C:\\/\1Z:\\/')
+  windows=$(scripts/wine-run build/windows/wineprefix build/windows/bin/dtesk.exe scan examples |
+            tr -d '\r')
+  if [ "$linux" != "$windows" ]; then
+    echo "dtesk.exe scan examples differs from the Linux build's (< Linux, > Windows):" >&2
+    diff <(echo "$linux") <(echo "$windows") >&2
+    return 1
+  fi
+}
+
 case "${1:-}" in
   deps) install_missing "${WINDOWS_PACKAGES[@]}" ;;
   demo)
@@ -53,6 +67,7 @@ case "${1:-}" in
     run_suite release
     run_suite asan
     run_suite windows
+    compare_scan
     ;;
   soak)
     install_missing

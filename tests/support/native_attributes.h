@@ -1,8 +1,9 @@
 #pragma once
 
-// Windows only: the file attributes of an entry set with SetFileAttributesW, for test support
-// that cannot include windows.h beside the platform's types.
+// Windows only: an entry's attributes and times set with the W functions, for test support that
+// cannot include windows.h beside the platform's types.
 
+#include <ctime>
 #include <filesystem>
 
 namespace dtesk::test {
@@ -12,5 +13,8 @@ bool SetNativeAttributes(const std::filesystem::path& path, unsigned long attrib
 
 // Clears the entry's read-only attribute, keeping the others. Whether it succeeded.
 bool ClearNativeReadOnly(const std::filesystem::path& path);
+
+// Sets the entry's access and modification times (seconds since 1970); directories too.
+bool SetNativeTimes(const std::filesystem::path& path, std::time_t accessed, std::time_t modified);
 
 }  // namespace dtesk::test

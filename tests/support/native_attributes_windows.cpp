@@ -18,4 +18,27 @@ bool ClearNativeReadOnly(const std::filesystem::path& path) {
   return SetNativeAttributes(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
 }
 
+namespace {
+
+FILETIME ToFileTime(std::time_t seconds) {
+  // 100 ns ticks since 1601.
+  const ULONGLONG ticks = (static_cast<ULONGLONG>(seconds) + 11'644'473'600ull) * 10'000'000ull;
+  return FILETIME{static_cast<DWORD>(ticks & 0xFFFF'FFFFu), static_cast<DWORD>(ticks >> 32)};
+}
+
+}  // namespace
+
+bool SetNativeTimes(const std::filesystem::path& path, std::time_t accessed, std::time_t modified) {
+  // Backup semantics open a directory as well as a file.
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const FILETIME access = ToFileTime(accessed);
+  const FILETIME write = ToFileTime(modified);
+  const bool set = SetFileTime(handle, nullptr, &access, &write) != 0;
+  CloseHandle(handle);
+  return set;
+}
+
 }  // namespace dtesk::test

@@ -15,6 +15,7 @@
 // "C:\Users\...\Temp\dtesk-XXXXXX\..." on Windows) with their bytes unchanged, so give it
 // code-page bytes for names that are not ASCII.
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,8 @@ class TempTree {
   void SetDosAttributeValue(std::string_view relative, std::string_view value) const;
   // Linux only: the raw user.DOSATTRIB value, "" when there is none.
   std::string DosAttributeValue(std::string_view relative) const;
+  // Sets the entry's access and modification times (seconds since 1970; a directory too).
+  void SetTimes(std::string_view relative, std::time_t accessed, std::time_t modified) const;
   // On Windows only the owner's write bit counts: without it the entry is made read-only.
   void Chmod(std::string_view relative, mode_t mode) const;
   mode_t Mode(std::string_view relative) const;  // permission bits

@@ -79,6 +79,13 @@ std::string TempTree::DosAttributeValue(std::string_view relative) const {
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+void TempTree::SetTimes(std::string_view relative, std::time_t accessed,
+                        std::time_t modified) const {
+  const std::string path = Posix(relative);
+  const timespec times[2] = {{accessed, 0}, {modified, 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) Fail("utimensat", path);
+}
+
 void TempTree::Chmod(std::string_view relative, mode_t mode) const {
   const std::string path = Posix(relative);
   if (::chmod(path.c_str(), mode) != 0) Fail("chmod", path);

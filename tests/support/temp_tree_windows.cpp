@@ -88,6 +88,12 @@ void TempTree::SetDosAttributes(std::string_view relative, DWORD attributes) con
   if (!SetNativeAttributes(Native(path), attributes)) Fail("SetFileAttributes", path);
 }
 
+void TempTree::SetTimes(std::string_view relative, std::time_t accessed,
+                        std::time_t modified) const {
+  const std::string path = Posix(relative);
+  if (!SetNativeTimes(Native(path), accessed, modified)) Fail("SetFileTime", path);
+}
+
 void TempTree::Chmod(std::string_view relative, mode_t mode) const {
   const std::string path = Posix(relative);
   if (::_wchmod(Native(path).c_str(), (mode & 0200) != 0 ? _S_IREAD | _S_IWRITE : _S_IREAD) != 0) {

@@ -126,27 +126,39 @@ std::string_view PathKindWord(LONG pathKind) {
   }
 }
 
+// The system's separator in the paths of the walk ('/' on Linux, '\\' on Windows).
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+
+// A relative path with '/' between its components.
+std::string Generic(std::string relative) {
+  if constexpr (kSeparator == '/') return relative;
+  return fs::path(relative).generic_string();
+}
+
 // The readable tree: each entry below the entries whose paths contain it, one line of facts and
-// one of file counts.
+// one of file counts. Paths below the root are shown with '/' on every system.
 void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
                const InventoryResult& walk) {
   const std::string rootText = root.string();
-  const std::string belowRoot = rootText.ends_with('/') ? rootText : rootText + "/";
-  std::vector<std::string> open;  // POSIX paths of the entries that enclose the current one
+  const std::string belowRoot = rootText.ends_with(kSeparator) ? rootText : rootText + kSeparator;
+  const std::string dot{kSeparator, '.'};
+  const std::string twice{kSeparator, kSeparator};
+  std::vector<std::string> open;  // native paths of the entries that enclose the current one
   for (const InventoryEntry& entry : entries) {
     const std::string& posix = entry.posixPath;
-    while (!open.empty() && !(posix.size() > open.back().size() &&
-                              posix[open.back().size()] == '/' && posix.starts_with(open.back()))) {
+    while (!open.empty() &&
+           !(posix.size() > open.back().size() && posix[open.back().size()] == kSeparator &&
+             posix.starts_with(open.back()))) {
       open.pop_back();
     }
     const std::string indent(open.size() * 2, ' ');
     // Below the root: the rest of the path, as lexically_relative gives it.
     std::string where = posix.starts_with(belowRoot) && posix.size() > belowRoot.size() &&
-                                posix.find("/.", belowRoot.size() - 1) == std::string::npos &&
-                                posix.find("//", belowRoot.size() - 1) == std::string::npos &&
-                                !posix.ends_with('/')
-                            ? posix.substr(belowRoot.size())
-                            : fs::path(posix).lexically_relative(root).string();
+                                posix.find(dot, belowRoot.size() - 1) == std::string::npos &&
+                                posix.find(twice, belowRoot.size() - 1) == std::string::npos &&
+                                !posix.ends_with(kSeparator)
+                            ? Generic(posix.substr(belowRoot.size()))
+                            : fs::path(posix).lexically_relative(root).generic_string();
     std::cout << indent << entry.format->label << " " << PathKindWord(entry.pathKind) << " "
               << (where.empty() || where == "." ? posix : where) << "\n";
     std::cout << indent << "    " << Utf8(entry.path) << "\n";

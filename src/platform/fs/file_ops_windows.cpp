@@ -4,9 +4,12 @@
 #include "platform/fs/crt.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_find.h"
+#include "platform/fs/names.h"
 #include "platform/fs/native_path.h"
+#include "platform/fs/private_content.h"
 #include "platform/fs/tree_walk.h"
 #include "platform/fs/win32.h"
+#include "platform/text/wide.h"
 
 // Removing, renaming and making read-only on Windows: the W functions answer for themselves
 // (a read-only file or a directory 5, a file open elsewhere 32, an existing target 183), after the
@@ -24,7 +27,21 @@ DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
   NativePath from, to;
   if (const DWORD error = PrepareNative(oldPath, from)) return error;
   if (const DWORD error = PrepareNative(newPath, to)) return error;
-  return win32::Move(from.wide, to.wide, 0);
+  if (const DWORD error = win32::Move(from.wide, to.wide, 0)) return error;
+  // A change of case only: some file systems answer success and keep the old spelling (Wine on a
+  // case-sensitive one). The entry then goes through a private name to take the new one.
+  if (from.full != to.full && FoldName(from.full) == FoldName(to.full) &&
+      DiskSpelledPath(to) != to.full) {
+    std::wstring name;
+    ToWide(NewPrivateName(), name);
+    const std::wstring aside = to.wide.substr(0, to.wide.find_last_of(L'\\') + 1) + name;
+    if (const DWORD error = win32::Move(to.wide, aside, 0)) return error;
+    if (const DWORD error = win32::Move(aside, to.wide, 0)) {
+      win32::Move(aside, from.wide, 0);
+      return error;
+    }
+  }
+  return ERROR_SUCCESS;
 }
 
 DWORD SetReadOnly(std::string_view path, bool readOnly) {

@@ -67,6 +67,19 @@ DWORD OpenDiskFile(const std::wstring& path, std::uint32_t access, std::uint32_t
   return ERROR_ACCESS_DENIED;
 }
 
+// Windows' create refuses to truncate a hidden or system file (5); some file systems under
+// emulation do not, so the layer checks the attributes itself. 0 or 5.
+DWORD RefuseProtected(std::uint32_t attributes) {
+  return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) ? ERROR_ACCESS_DENIED
+                                                                        : ERROR_SUCCESS;
+}
+
+// RefuseProtected for the entry at `path`, where there is one.
+DWORD CheckReplaceable(const std::wstring& path) {
+  win32::EntryInfo info;
+  return win32::PathInfo(path, info) == 0 ? RefuseProtected(info.attributes) : ERROR_SUCCESS;
+}
+
 }  // namespace
 
 // The new content of an all-or-nothing open: a private file in the entry's directory, put in
@@ -80,9 +93,10 @@ struct CFile::Replacement {
   bool hadData = false;      // the entry held content, which a crash must not cost
   bool failed = false;       // a change of the new content failed (and was thrown)
 
-  // Holds the entry (if any) and makes the private file. 0 or the Windows error.
-  DWORD Begin(const detail::NativePath& native, UINT flags) {
-    target = native.wide;
+  // Holds the entry (if any) and makes the private file; `spelled` is the entry's full path in
+  // its spelling on disk, which the content takes. 0 or the Windows error.
+  DWORD Begin(const detail::NativePath& native, const std::string& spelled, UINT flags) {
+    if (!ToWide(spelled, target)) target = native.wide;
     DWORD error = OpenDiskFile(target, DesiredAccess(flags) | win32::kGenericRead, 0,
                                win32::kOpenExisting, entry);
     if (error == ERROR_FILE_NOT_FOUND) {
@@ -92,9 +106,7 @@ struct CFile::Replacement {
     } else {
       win32::EntryInfo info;
       error = win32::HandleInfo(entry, info);
-      // Windows' own create refuses to replace a hidden or system file.
-      if (!error && (info.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-        error = ERROR_ACCESS_DENIED;
+      if (!error) error = RefuseProtected(info.attributes);
       hadData = info.size > 0;
       if (error) return Finish(error);
     }
@@ -183,15 +195,20 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
   std::unique_ptr<Replacement> replacement;
   win32::Handle handle = win32::kInvalidHandle;
   std::uint64_t size = 0;
+  std::string spelled;
   if (result == ERROR_SUCCESS && allOrNothing) {
     replacement = std::make_unique<Replacement>();
-    result = replacement->Begin(native, openFlags);
+    spelled = detail::DiskSpelledPath(native);
+    result = replacement->Begin(native, spelled, openFlags);
     handle = replacement->content;
   } else if (result == ERROR_SUCCESS) {
-    result = OpenDiskFile(native.wide, DesiredAccess(openFlags), ShareMode(openFlags),
-                          Disposition(openFlags), handle);
+    if (Disposition(openFlags) == win32::kCreateAlways) result = CheckReplaceable(native.wide);
+    if (result == ERROR_SUCCESS)
+      result = OpenDiskFile(native.wide, DesiredAccess(openFlags), ShareMode(openFlags),
+                            Disposition(openFlags), handle);
     if (result == ERROR_SUCCESS && length) result = win32::FileSize(handle, size);
     if (result != ERROR_SUCCESS && handle != win32::kInvalidHandle) win32::CloseHandle(handle);
+    if (result == ERROR_SUCCESS) spelled = detail::DiskSpelledPath(native);
   }
   if (result != ERROR_SUCCESS) {
     SetLastError(result);
@@ -207,7 +224,7 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
   uncaughtAtOpen_ = std::uncaught_exceptions();
   access_ = openFlags & 3;
   archiveSet_ = true;  // Windows marks a written file itself
-  m_strFileName = CString(detail::DiskSpelledPath(native));
+  m_strFileName = CString(std::move(spelled));
   if (length) *length = size;
   return TRUE;
 }

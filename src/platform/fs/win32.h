@@ -29,18 +29,12 @@ inline Handle FromDescriptor(int descriptor) {
 // CreateFileW's arguments, in the values Windows gives them.
 inline constexpr std::uint32_t kGenericRead = 0x80000000u;
 inline constexpr std::uint32_t kGenericWrite = 0x40000000u;
-inline constexpr std::uint32_t kDeleteAccess = 0x00010000u;
 inline constexpr std::uint32_t kReadAttributes = 0x80u;
-inline constexpr std::uint32_t kWriteAttributes = 0x100u;
 inline constexpr std::uint32_t kShareRead = 1, kShareWrite = 2, kShareDelete = 4;
 inline constexpr std::uint32_t kCreateNew = 1, kCreateAlways = 2, kOpenExisting = 3,
                                kOpenAlways = 4;
 inline constexpr std::uint32_t kBackupSemantics = 0x02000000u;   // lets a directory be opened
 inline constexpr std::uint32_t kOpenReparsePoint = 0x00200000u;  // the link itself
-inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
-
-// MoveFileExW's flags.
-inline constexpr std::uint32_t kMoveReplaceExisting = 1;
 
 // Times are FILETIME values (100 ns since 1601, UTC) as one number.
 struct EntryInfo {
