@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", DTeskRawFileVersion());
     app.require_subcommand(1);
     app.fallthrough();  // the global options may also follow the command
+    // Options are spelt the same on every system: an argument that begins with '/' is a path
+    // (CLI11 would take it for a Windows-style option on Windows). Subcommands inherit this.
+    app.allow_windows_style_options(false);
 
     dtesk::cli::GlobalOptions options;
     dtesk::cli::AddGlobalOptions(app, options);
