@@ -27,7 +27,7 @@ DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
   NativePath from, to;
   if (const DWORD error = PrepareNative(oldPath, from)) return error;
   if (const DWORD error = PrepareNative(newPath, to)) return error;
-  if (const DWORD error = win32::Move(from.wide, to.wide, 0)) return error;
+  if (const DWORD error = win32::Move(from.wide, to.wide)) return error;
   // A change of case only: some file systems answer success and keep the old spelling (Wine on a
   // case-sensitive one). The entry then goes through a private name to take the new one.
   if (from.full != to.full && FoldName(from.full) == FoldName(to.full) &&
@@ -35,9 +35,9 @@ DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
     std::wstring name;
     ToWide(NewPrivateName(), name);
     const std::wstring aside = to.wide.substr(0, to.wide.find_last_of(L'\\') + 1) + name;
-    if (const DWORD error = win32::Move(to.wide, aside, 0)) return error;
-    if (const DWORD error = win32::Move(aside, to.wide, 0)) {
-      win32::Move(aside, from.wide, 0);
+    if (const DWORD error = win32::Move(to.wide, aside)) return error;
+    if (const DWORD error = win32::Move(aside, to.wide)) {
+      win32::Move(aside, from.wide);
       return error;
     }
   }

@@ -135,7 +135,7 @@ struct CFile::Replacement {
       entry = win32::kInvalidHandle;
       error = win32::Replace(target, privatePath);
     } else if (!error) {
-      error = win32::Move(privatePath, target, 0);
+      error = win32::Move(privatePath, target);
       if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
     }
     if (error) {

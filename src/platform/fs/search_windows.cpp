@@ -72,8 +72,9 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   if (const DWORD error = win32::FindAll(wide, found)) {
     // A directory part that is a file: 267, whatever the file system answers for it.
     win32::EntryInfo info;
-    const bool isFile =
-        win32::PathInfo(directory.wide, info) == 0 && !(info.attributes & FILE_ATTRIBUTE_DIRECTORY);
+    std::wstring searched;
+    const bool isFile = ToWide(root_, searched) && win32::PathInfo(searched, info) == 0 &&
+                        !(info.attributes & FILE_ATTRIBUTE_DIRECTORY);
     return isFile ? ERROR_DIRECTORY : error;
   }
 

@@ -177,8 +177,8 @@ std::uint32_t RemoveEmptyDirectory(const std::wstring& path) {
 
 std::uint32_t DeleteEntry(const std::wstring& path) { return Result(::DeleteFileW(path.c_str())); }
 
-std::uint32_t Move(const std::wstring& from, const std::wstring& to, std::uint32_t flags) {
-  return Result(::MoveFileExW(from.c_str(), to.c_str(), flags));
+std::uint32_t Move(const std::wstring& from, const std::wstring& to) {
+  return Result(::MoveFileExW(from.c_str(), to.c_str(), 0));
 }
 
 std::uint32_t Replace(const std::wstring& replaced, const std::wstring& replacement) {

@@ -83,7 +83,8 @@ std::uint32_t SetAttributes(const std::wstring& path, std::uint32_t attributes);
 std::uint32_t MakeDirectory(const std::wstring& path);
 std::uint32_t RemoveEmptyDirectory(const std::wstring& path);
 std::uint32_t DeleteEntry(const std::wstring& path);
-std::uint32_t Move(const std::wstring& from, const std::wstring& to, std::uint32_t flags);
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING: never replaces an entry (183).
+std::uint32_t Move(const std::wstring& from, const std::wstring& to);
 // ReplaceFileW: `replacement` takes the place of `replaced`, which keeps its name, attributes,
 // creation time and security.
 std::uint32_t Replace(const std::wstring& replaced, const std::wstring& replacement);
