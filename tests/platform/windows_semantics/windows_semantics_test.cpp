@@ -270,9 +270,9 @@ const std::vector<Case>& Table() {
        "error 3"},
       {Group::search, "S\\ (ends in a separator)",
        [](const Fixture& f) { return Search(f.Win("S\\")); }, "error 2"},
+      // Wine's FindFirstFile answers 123 here; the layer tells the file itself.
       {Group::search, "S\\a\\* (directory part is a file)",
-       [](const Fixture& f) { return Search(f.Win("S\\a\\*")); }, "error 267",
-       "Wine's FindFirstFile answers 123 (invalid name) there", "error 123"},
+       [](const Fixture& f) { return Search(f.Win("S\\a\\*")); }, "error 267"},
       {Group::search, "_findnext after the last entry",
        [](const Fixture& f) {
          crt::_finddata_t data{};
