@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dtesk/file.h"
@@ -23,26 +26,29 @@ namespace {
 using dtesk::test::RunningUnderWine;
 using dtesk::test::TempTree;
 
-// Code page 932 names of the search fixture (U+8868's trail byte is '\').
-#define HYOU "\x95\x5C"
-#define YO "\x97\x5C"
-#define A_ "\x88\x9F"
+// Code page 932 names of the search fixture: U+8868, U+4E88 (both with the trail byte '\'), U+4E9C,
+// U+3042, the full-width U+FF21 and U+FF41, the half-width U+FF71.
+#define KANJI_HYO "\x95\x5C"
+#define KANJI_YO "\x97\x5C"
+#define KANJI_A "\x88\x9F"
 #define HIRA_A "\x82\xA0"
 #define WIDE_A "\x82\x60"
 #define WIDE_SMALL_A "\x82\x81"
 #define HALF_A "\xB1"
 
 // The fixture: S holds the names to search, E the entries the error cases act on, A those whose
-// attributes are read. Everything is made through the layer, as a program on either system would.
+// attributes are read, F is the current directory of the full-path cases. Everything is made
+// through the layer, as a program on either system would make it.
 class Fixture {
  public:
   Fixture() {
-    for (const char* name : {"a", "B.txt", "c.TXT", "Mixed.Case", ".hidden", "two words.txt",
-                             "x.y.z", "noext", HYOU ".txt", HALF_A, WIDE_A, HIRA_A, YO, A_}) {
+    for (const char* name :
+         {"a", "B.txt", "c.TXT", "Mixed.Case", ".hidden", "two words.txt", "x.y.z", "noext",
+          KANJI_HYO ".txt", HALF_A, WIDE_A, HIRA_A, KANJI_YO, KANJI_A}) {
       MakeFile("S\\" + std::string(name));
     }
     MakeDir("S\\Sub.d");
-    for (const char* name : {"f", "ro", "ro_mv", "hidden_mv", "case", "d\\x"}) {
+    for (const char* name : {"f", "ro", "ro_mv", "ro_chmod", "hidden_mv", "case", "d\\x"}) {
       MakeFile("E\\" + std::string(name));
     }
     for (const char* name : {"empty", "rodir", "rodir2", "mv", "cur"})
@@ -50,6 +56,7 @@ class Fixture {
     MakeDir("A");
     ReadOnly("E\\ro");
     ReadOnly("E\\ro_mv");
+    ReadOnly("E\\ro_chmod");
     ReadOnly("E\\rodir");
     ReadOnly("E\\rodir2");
     CFileStatus status;
@@ -62,11 +69,10 @@ class Fixture {
   // The layer's path of an entry of the fixture ("E\\f").
   std::string Win(const std::string& relative) const { return tree_.Win("") + relative; }
 
-  void MakeFile(const std::string& relative, const std::string& content = "") const {
+  void MakeFile(const std::string& relative) const {
     MakeDirsAbove(relative);
     CFile file;
     ASSERT_TRUE(file.Open(Win(relative).c_str(), CFile::modeCreate | CFile::modeWrite)) << relative;
-    if (!content.empty()) file.Write(content.data(), static_cast<UINT>(content.size()));
     file.Close();
   }
   void MakeDir(const std::string& relative) const {
@@ -197,7 +203,7 @@ struct Case {
 
 const std::string kAll =
     "., .., .hidden, a, B.txt, c.TXT, Mixed.Case, noext, Sub.d, two words.txt, "
-    "x.y.z, " HIRA_A ", " YO ", " A_ ", " HYOU ".txt, " WIDE_A ", " HALF_A;
+    "x.y.z, " HIRA_A ", " KANJI_YO ", " KANJI_A ", " KANJI_HYO ".txt, " WIDE_A ", " HALF_A;
 
 Case SearchCase(const char* pattern, const char* windows, const char* wineDeparture = nullptr,
                 const char* wine = nullptr) {
@@ -211,8 +217,8 @@ Case SearchCase(const char* pattern, const char* windows, const char* wineDepart
 
 Case FullPathCase(const char* path, const char* windows, const char* wineDeparture = nullptr,
                   const char* wine = nullptr) {
-  return {Group::fullPath, path,          [path](const Fixture&) { return Full(Expanded(path)); },
-          windows,         wineDeparture, wine};
+  auto run = [path](const Fixture&) { return Full(Expanded(path)); };
+  return {Group::fullPath, path, run, windows, wineDeparture, wine};
 }
 
 Case CrtCase(const char* what, std::function<int(const Fixture&)> call, const char* windows,
@@ -251,18 +257,19 @@ const std::vector<Case>& Table() {
       // 932 names; the order is NTFS's (upper-cased UTF-16), "." and ".." first.
       SearchCase("*", kAll.c_str()),
       SearchCase("*.*", kAll.c_str()),
-      SearchCase("*.", "., .., a, noext, " HIRA_A ", " YO ", " A_ ", " WIDE_A ", " HALF_A,
+      SearchCase("*.",
+                 "., .., a, noext, " HIRA_A ", " KANJI_YO ", " KANJI_A ", " WIDE_A ", " HALF_A,
                  "Wine matches a pattern ending in '.' like '*'", kAll.c_str()),
-      SearchCase("*.txt", "B.txt, c.TXT, two words.txt, " HYOU ".txt"),
-      SearchCase("?", "., .., a, " HIRA_A ", " YO ", " A_ ", " WIDE_A ", " HALF_A,
+      SearchCase("*.txt", "B.txt, c.TXT, two words.txt, " KANJI_HYO ".txt"),
+      SearchCase("?", "., .., a, " HIRA_A ", " KANJI_YO ", " KANJI_A ", " WIDE_A ", " HALF_A,
                  "Wine's '?' does not match \"..\"",
-                 "., a, " HIRA_A ", " YO ", " A_ ", " WIDE_A ", " HALF_A),
+                 "., a, " HIRA_A ", " KANJI_YO ", " KANJI_A ", " WIDE_A ", " HALF_A),
       SearchCase("m*.c*", "Mixed.Case"),
       SearchCase("* *", "two words.txt"),
       SearchCase("x.y.*", "x.y.z"),
       SearchCase(".*", "., .., .hidden"),
-      SearchCase(HYOU "*", HYOU ".txt"),  // a trail byte 0x5C in the pattern
-      SearchCase(WIDE_SMALL_A, WIDE_A),   // full-width letters fold too
+      SearchCase(KANJI_HYO "*", KANJI_HYO ".txt"),  // a trail byte 0x5C in the pattern
+      SearchCase(WIDE_SMALL_A, WIDE_A),             // full-width letters fold too
       SearchCase("A", "a"),
       SearchCase("SUB.D", "Sub.d"),  // a name without wildcards gives the entry itself
       SearchCase("none*", "error 2"),
@@ -299,8 +306,8 @@ const std::vector<Case>& Table() {
       FullPathCase("C:\\a \\", "C:\\a \\"),
       FullPathCase("C:\\a\\...", "C:\\a\\"),
       FullPathCase("C:\\a\\b\\", "C:\\a\\b\\"),
-      FullPathCase("C:\\" HYOU "\\x", "C:\\" HYOU "\\x"),
-      FullPathCase("C:\\" HYOU "\\..", "C:\\"),
+      FullPathCase("C:\\" KANJI_HYO "\\x", "C:\\" KANJI_HYO "\\x"),
+      FullPathCase("C:\\" KANJI_HYO "\\..", "C:\\"),
       FullPathCase("x\\y", "{cwd}\\x\\y"),
       FullPathCase("", "{cwd}"),
       FullPathCase("..\\x", "{parent}x"),
@@ -328,6 +335,22 @@ const std::vector<Case>& Table() {
           },
           "-1 EACCES 32"),
       CrtCase("_rmdir of an empty directory", On("E\\empty", crt::_rmdir), "0"),
+      CrtCase(
+          "_mkdir of the current directory",
+          [](const Fixture& f) {
+            crt::_chdir(f.Win("E\\cur").c_str());
+            return crt::_mkdir(f.Win("E\\cur").c_str());
+          },
+          "-1 EEXIST 183"),
+      CrtCase(
+          "rename of the current directory",
+          [](const Fixture& f) {
+            crt::_chdir(f.Win("E\\cur").c_str());
+            return crt::rename(f.Win("E\\cur").c_str(), f.Win("E\\cur2").c_str());
+          },
+          "-1 EACCES 32"),
+      CrtCase("_chmod of a read-only file with _S_IWRITE",
+              On("E\\ro_chmod", [](const char* p) { return crt::_chmod(p, crt::_S_IWRITE); }), "0"),
       CrtCase("rename onto an existing directory", Rename("E\\f", "E\\d"), "-1 EEXIST 183"),
       CrtCase("rename onto an existing file in another case", Rename("E\\f", "E\\CASE"),
               "-1 EEXIST 183"),
