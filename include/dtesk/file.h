@@ -41,6 +41,9 @@
 // appear); Abort drops the new content the same way. A file with several hard links, or one
 // opened through a symbolic link, is truncated and written in place instead: a failure there can
 // leave part of the new content. Every other create writes in place.
+// On Windows the old file is held open sharing nothing until Close, which ends the hold and puts
+// the new content in its place (ReplaceFileW: the old file's security, creation time and named
+// streams kept); an open that comes between the two makes Close fail and the old file stays.
 
 #include <cstddef>
 #include <memory>
@@ -161,7 +164,7 @@ class DTESK_API CFile : public CObject {
   // set) when it cannot be read.
   static BOOL GetStatus(LPCTSTR fileName, CFileStatus& status);
   // Sets times (when m_mtime is not 0; access and creation times where non-zero; a creation time
-  // cannot be set on this system and is ignored) and attributes: for a read-only file whose
+  // is set on Windows only: no Linux call sets one) and attributes: for a read-only file whose
   // attributes change, the attributes first, else last. Throws on failure.
   static void SetStatus(LPCTSTR fileName, const CFileStatus& status);
   // Removes a file. Throws with the file name: 2 fileNotFound, 3 badPath, 5 accessDenied (read-only

@@ -120,8 +120,9 @@ DTESK_API int _findnext(std::intptr_t handle, _finddata_t* data);
 DTESK_API int _findclose(std::intptr_t handle);
 
 // A new, unique name "<temp>\<prefix><counter>" in the system temporary directory ($TMPDIR, else
-// /tmp, in its Windows form; `dir` is not used). The name is reserved: an empty file of that name
-// is created exclusively with mode 0600, so no prepared link can redirect a write to it. Returns a
+// /tmp, in its Windows form; on Windows the one GetTempPath names; `dir` is not used). The name is
+// reserved: an empty file of that name is created exclusively (mode 0600 on Linux), so no prepared
+// link can redirect a write to it. Returns a
 // malloc'ed Windows path (release with free), or null (errno set) when no name could be reserved.
 DTESK_API char* _tempnam(const char* dir, const char* prefix);
 

@@ -45,7 +45,7 @@ int _mkdir(const char* path) {
 int _rmdir(const char* path) {
   detail::NativePath native;
   DWORD error = Prepare(path, native);
-  if (!error) error = win32::RemoveEmptyDirectory(native.wide);
+  if (!error) error = detail::RemoveDirectoryAt(native.wide);
   return Result(error);
 }
 

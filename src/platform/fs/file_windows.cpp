@@ -80,6 +80,20 @@ DWORD CheckReplaceable(const std::wstring& path) {
   return win32::PathInfo(path, info) == 0 ? RefuseProtected(info.attributes) : ERROR_SUCCESS;
 }
 
+// The last component of a UTF-16 path.
+std::wstring_view LastName(std::wstring_view path) {
+  const std::size_t cut = path.find_last_of(L'\\');
+  return cut == std::wstring_view::npos ? path : path.substr(cut + 1);
+}
+
+// True when the file open as `handle` has another last name than `path` gives it: the path's last
+// component is a link (which an emulated file system need not show as a reparse point).
+bool NamedOtherwise(win32::Handle handle, const std::wstring& path) {
+  std::wstring final;
+  return win32::HandlePath(handle, final) == 0 &&
+         win32::UpperCase(LastName(final)) != win32::UpperCase(LastName(path));
+}
+
 }  // namespace
 
 // The new content of an all-or-nothing open: a private file in the entry's directory, put in
@@ -92,6 +106,7 @@ struct CFile::Replacement {
   std::wstring privatePath;  // the private file's
   bool hadData = false;      // the entry held content, which a crash must not cost
   bool failed = false;       // a change of the new content failed (and was thrown)
+  bool inPlace = false;      // the entry is to be truncated and written in place instead
 
   // Holds the entry (if any) and makes the private file; `spelled` is the entry's full path in
   // its spelling on disk, which the content takes. 0 or the Windows error.
@@ -104,11 +119,18 @@ struct CFile::Replacement {
     } else if (error) {
       return error;
     } else {
-      win32::EntryInfo info;
+      win32::EntryInfo info, own;
       error = win32::HandleInfo(entry, info);
       if (!error) error = RefuseProtected(info.attributes);
       hadData = info.size > 0;
       if (error) return Finish(error);
+      // A file with several names, or one reached through a link, is written in place: putting
+      // new content in its place would split it from its other names or replace the link.
+      inPlace =
+          info.links > 1 ||
+          (win32::PathInfo(target, own) == 0 && (own.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+          NamedOtherwise(entry, target);
+      if (inPlace) return Finish(ERROR_SUCCESS);
     }
     const std::size_t cut = target.find_last_of(L'\\');
     for (int attempt = 0; attempt < kPrivateAttempts; ++attempt) {
@@ -196,12 +218,18 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
   win32::Handle handle = win32::kInvalidHandle;
   std::uint64_t size = 0;
   std::string spelled;
+  bool inPlace = !allOrNothing;
   if (result == ERROR_SUCCESS && allOrNothing) {
     replacement = std::make_unique<Replacement>();
     spelled = detail::DiskSpelledPath(native);
     result = replacement->Begin(native, spelled, openFlags);
-    handle = replacement->content;
-  } else if (result == ERROR_SUCCESS) {
+    inPlace = replacement->inPlace;
+    if (inPlace)
+      replacement.reset();
+    else
+      handle = replacement->content;
+  }
+  if (result == ERROR_SUCCESS && inPlace) {
     if (Disposition(openFlags) == win32::kCreateAlways) result = CheckReplaceable(native.wide);
     if (result == ERROR_SUCCESS)
       result = OpenDiskFile(native.wide, DesiredAccess(openFlags), ShareMode(openFlags),
@@ -258,8 +286,6 @@ void CFile::FailChange(DWORD error) {
   if (replacement_) replacement_->failed = true;
   Throw(error, m_strFileName);
 }
-
-void CFile::MarkWritten() {}
 
 namespace dtesk::platform {
 

@@ -25,6 +25,11 @@ DWORD PrepareNative(std::string_view path, NativePath& out, bool pattern = false
 // The full path of `native` with its last component in its spelling on disk, where it exists.
 std::string DiskSpelledPath(const NativePath& native);
 
+// Removes the empty directory (or directory link, as a link) at `path`: 0, 5 for a read-only
+// directory, as Windows refuses one (also where an emulated file system would not), or the error
+// of RemoveDirectoryW (145 not empty, 32 in use, 267 not a directory, ...).
+DWORD RemoveDirectoryAt(const std::wstring& path);
+
 // The last component of a full path ("" for a root).
 std::string_view LastComponent(std::string_view fullPath);
 

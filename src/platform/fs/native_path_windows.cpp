@@ -4,6 +4,7 @@
 
 #include "dtesk/last_error.h"
 #include "dtesk/separators.h"
+#include "platform/fs/file_find.h"
 #include "platform/fs/names.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/win32.h"
@@ -51,6 +52,15 @@ std::string DiskSpelledPath(const NativePath& native) {
   std::string spelled(native.full.substr(0, native.full.size() - last.size()));
   spelled += FromWide(found[0].name);
   return spelled;
+}
+
+DWORD RemoveDirectoryAt(const std::wstring& path) {
+  win32::EntryInfo info;
+  if (win32::PathInfo(path, info) == 0 && (info.attributes & FILE_ATTRIBUTE_READONLY) &&
+      !(info.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return ERROR_ACCESS_DENIED;
+  }
+  return win32::RemoveEmptyDirectory(path);
 }
 
 std::string_view LastComponent(std::string_view fullPath) {

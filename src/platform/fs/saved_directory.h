@@ -3,6 +3,8 @@
 // SavedCurrentDirectory keeps a handle on the process's current directory and puts the process back
 // into exactly that directory when it is destroyed (or on Restore), whatever happened meanwhile:
 // the directory may be longer than 260 bytes, outside every mapped drive, renamed, or even removed.
+// On Windows the handle finds a renamed directory again, but a removed one cannot be entered:
+// Restore then fails.
 //
 // If the handle cannot be taken (too many open files) the object reports error 4 (also as the
 // thread's last error) and the operation that wanted it must fail before it changes anything.

@@ -66,8 +66,12 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   full += namePart;
   if (full.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   if (const DWORD error = CheckComponent(namePart, true)) return error;
+  // A pattern with wildcards is matched by the layer itself against the whole listing, by the
+  // rules Windows documents: the system's own matching differs with the volume and the emulation
+  // (8.3 names, Wine's "*." matching like "*").
+  const bool wildcards = HasWildcards(namePart);
   std::wstring wide;
-  if (!ToWide(full, wide)) return ERROR_INVALID_NAME;
+  if (!ToWide(wildcards ? JoinWithBackslash(root_, "*") : full, wide)) return ERROR_INVALID_NAME;
   std::vector<win32::FoundEntry> found;
   if (const DWORD error = win32::FindAll(wide, found)) {
     // A directory part that is a file: 267, whatever the file system answers for it.
@@ -79,12 +83,15 @@ DWORD SearchSnapshot::Start(const char* pattern) {
   }
 
   const bool isDriveRoot = root_.size() == 3;
+  WildcardMatcher matcher(namePart);
   std::vector<std::pair<SortKey, std::size_t>> order;
   order.reserve(found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     const std::wstring& name = found[i].name;
     if (IsDots(name) && isDriveRoot) continue;
-    if (IsPrivateName(FromWide(name))) continue;  // a write's new content, not yet in place
+    const std::string converted = FromWide(name);
+    if (IsPrivateName(converted)) continue;  // a write's new content, not yet in place
+    if (wildcards && !matcher.Matches(converted)) continue;
     const int dots = name == L"." ? 0 : name == L".." ? 1 : 2;
     order.push_back({{dots, win32::UpperCase(name), name}, i});
   }

@@ -4,7 +4,9 @@
 // following a link at its last component, and every entry below it is reached relative to it
 // (openat with O_NOFOLLOW | O_DIRECTORY, unlinkat), so a directory swapped for a link in the middle
 // of a walk is never followed: opening the link as a directory fails and it can be removed as an
-// entry, its target untouched.
+// entry, its target untouched. On Windows a handle holds its directory open without sharing
+// deletion, so the directory cannot be renamed, removed or replaced while the walk is in it, and
+// the entries below it are reached by path.
 //
 // The path-based calls report a directory link as a directory with the reparse-point attribute
 // (0x400, FILE_ATTRIBUTE_REPARSE_POINT); crt::_rmdir removes such a link itself, never its target.

@@ -200,7 +200,7 @@ DWORD DirectoryHandle::RemoveDirectory(const char* name) const {
   DWORD error = fd_ < 0 || !ToWide(posixPath_, directory) ? ERROR_INVALID_HANDLE
                                                           : FindChild(directory, name, entry, path);
   if (!error && !IsDirectory(entry.info)) error = ERROR_DIRECTORY;
-  if (!error) error = win32::RemoveEmptyDirectory(path);
+  if (!error) error = detail::RemoveDirectoryAt(path);
   return Report(error);
 }
 
