@@ -10,6 +10,7 @@
 #include "platform/fs/fault_injection.h"
 
 #include "engine/test_handler.h"
+#include "support/os.h"
 #include "support/temp_tree.h"
 
 namespace dtesk::test {
@@ -26,14 +27,10 @@ class FileAccess : public ::testing::Test {
     const char* previous = std::getenv("TMPDIR");
     if (previous) savedTmpDir = previous;
     tree.MakeDir("tmp");
-    setenv("TMPDIR", tree.Posix("tmp").c_str(), 1);
+    SetEnvironment("TMPDIR", tree.Posix("tmp").c_str());
   }
   ~FileAccess() override {
-    if (savedTmpDir.empty()) {
-      unsetenv("TMPDIR");
-    } else {
-      setenv("TMPDIR", savedTmpDir.c_str(), 1);
-    }
+    SetEnvironment("TMPDIR", savedTmpDir.empty() ? nullptr : savedTmpDir.c_str());
   }
 
   int OpenFile(VEZTeskCFile** file, LONG* length, SHORT mode, const char* name, SHORT kind) {

@@ -1,4 +1,3 @@
-#include "dtesk/dtesk.h"
 #include "dtesk/univ_file_handler.h"
 #include "module/factory.h"
 

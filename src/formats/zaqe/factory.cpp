@@ -1,4 +1,3 @@
-#include "dtesk/dtesk.h"
 #include "dtesk/zaqe_file_handler.h"
 #include "module/factory.h"
 

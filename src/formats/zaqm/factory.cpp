@@ -1,4 +1,3 @@
-#include "dtesk/dtesk.h"
 #include "dtesk/zaqm_file_handler.h"
 #include "module/factory.h"
 

@@ -14,6 +14,7 @@
 
 #include "dtesk/univ_file_handler.h"
 #include "platform/platform.h"
+#include "support/os.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -57,8 +58,7 @@ Listing ListAll(VEZTeskUNIVFileHandler& handler, const std::string& directory, U
 }
 
 void SetModified(const TempTree& tree, const std::string& relative, std::time_t when) {
-  const timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Posix(relative).c_str(), times, 0), 0) << relative;
+  tree.SetTimes(relative, when, when);
 }
 
 class UnivAllFileListTest : public ::testing::Test {
@@ -128,16 +128,12 @@ class UnivEntryBytesTest : public UnivAllFileListTest {
     const char* zone = std::getenv("TZ");
     savedZone_ = zone != nullptr ? zone : "";
     hadZone_ = zone != nullptr;
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
+    dtesk::test::SetEnvironment("TZ", "UTC0");
+    dtesk::test::ApplyTimeZone();
   }
   void TearDown() override {
-    if (hadZone_) {
-      ::setenv("TZ", savedZone_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
+    dtesk::test::SetEnvironment("TZ", hadZone_ ? savedZone_.c_str() : nullptr);
+    dtesk::test::ApplyTimeZone();
   }
 
  private:

@@ -117,8 +117,7 @@ TEST_F(ZaqeClassification, LongSubProjectNameIsCutAtACharacterBoundary) {
 
 // At a drive root the time is the root's own, not that of the drive's current directory.
 TEST_F(ZaqeClassification, DriveRootTimeIsTheRootsOwn) {
-  const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Posix().c_str(), times, 0), 0);
+  tree.SetTimes("", 1000000000, 1000000000);
   ASSERT_EQ(::chdir(tree.Posix("work/x").c_str()), 0);
   const Attributes a = Roughly(tree.Win(""), 1);
   EXPECT_EQ(a.pathKind, 7);

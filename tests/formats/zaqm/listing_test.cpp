@@ -96,9 +96,7 @@ TEST_F(ZaqmListingTest, KindOutsideTheTableIsRefused) {
 }
 
 TEST_F(ZaqmListingTest, FileInfGivesSizeAndLastWriteTime) {
-  const timespec times[2] = {{1'000'000'000, 0}, {1'234'567'890, 0}};
-  ASSERT_EQ(
-      ::utimensat(AT_FDCWD, tree_.Posix("PLANT1/Resource/Pou/Body/main.haj").c_str(), times, 0), 0);
+  tree_.SetTimes("PLANT1/Resource/Pou/Body/main.haj", 1'000'000'000, 1'234'567'890);
   CString project = ProjectPath();
   CString name = "MAIN";
   CTime modified;

@@ -14,25 +14,13 @@
 #include "dtesk/drive_map.h"
 #include "dtesk/file.h"
 #include "dtesk/last_error.h"
+#include "platform/fs/crt_outcome.h"
 #include "platform/fs/errors.h"
 #include "support/temp_tree.h"
 
 namespace {
 
 using dtesk::test::TempTree;
-
-struct Outcome {
-  int result;
-  int error;
-  DWORD lastError;
-};
-
-Outcome Call(const std::function<int()>& call) {
-  SetLastError(0);
-  errno = 0;
-  const int result = call();
-  return {result, result == 0 ? 0 : errno, GetLastError()};
-}
 
 // The C run-time's errno for a Windows code, at the edges of the ranges it maps as one.
 TEST(CrtTest, ErrnoOfWindowsCodes) {
@@ -164,57 +152,6 @@ TEST(CrtTest, RenameNeverReplaces) {
   EXPECT_EQ(tree.ReadFile("Renamed/New.Txt"), "old");
   EXPECT_EQ(crt::rename(tree.Win("renamed").c_str(), tree.Win("RENAMED").c_str()), 0);  // case only
   EXPECT_EQ(tree.List(), (std::vector<std::string>{"Existing.txt", "Other", "RENAMED"}));
-}
-
-TEST(CrtTest, TemporaryNamesAreUniqueReservedAndPrivate) {
-  TempTree tree;
-  const char* previous = std::getenv("TMPDIR");
-  const std::string saved = previous ? previous : "";
-  ::setenv("TMPDIR", tree.Posix().c_str(), 1);
-  std::set<std::string> names;
-  std::string last;
-  for (int i = 0; i < 20; ++i) {
-    char* name = crt::_tempnam(nullptr, "GCFile");
-    ASSERT_NE(name, nullptr);
-    const std::string windows = name;
-    std::free(name);
-    EXPECT_EQ(windows.rfind(tree.Win("GCFile"), 0), 0u) << windows;
-    EXPECT_TRUE(names.insert(windows).second);
-    last = windows;
-    const std::string leaf = windows.substr(windows.rfind('\\') + 1);
-    ASSERT_TRUE(tree.Exists(leaf));  // reserved, not just guessed
-    EXPECT_EQ(tree.Mode(leaf), 0600u);
-  }
-  // Links prepared where the next names would go are not followed: those names are skipped.
-  const unsigned long number = std::stoul(last.substr(last.rfind("GCFile") + 6));
-  for (unsigned long next = number + 1; next < number + 4; ++next) {
-    const std::string link = tree.Posix("GCFile" + std::to_string(next));
-    ASSERT_EQ(::symlink(tree.Posix("victim").c_str(), link.c_str()), 0);
-  }
-  char* name = crt::_tempnam(nullptr, "GCFile");
-  ASSERT_NE(name, nullptr);
-  EXPECT_EQ(std::string(name), tree.Win("GCFile" + std::to_string(number + 4)));
-  std::free(name);
-  EXPECT_FALSE(tree.Exists("victim"));
-  if (previous)
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
-}
-
-TEST(CrtTest, DirectoryLinksAreRemovedAsLinks) {
-  TempTree tree;
-  tree.WriteFile("target/keep.txt", "kept");
-  ASSERT_EQ(::symlink(tree.Posix("target").c_str(), tree.Posix("link").c_str()), 0);
-  crt::_finddata_t data{};
-  const std::intptr_t handle = crt::_findfirst(tree.Win("LINK").c_str(), &data);
-  ASSERT_NE(handle, -1);
-  EXPECT_EQ(data.attrib & (crt::_A_SUBDIR | 0x400u), crt::_A_SUBDIR | 0x400u);
-  crt::_findclose(handle);
-  EXPECT_EQ(Call([&] { return crt::remove(tree.Win("link").c_str()); }).lastError, 5u);
-  EXPECT_EQ(crt::_rmdir(tree.Win("link").c_str()), 0);
-  EXPECT_FALSE(tree.Exists("link"));
-  EXPECT_EQ(tree.ReadFile("target/keep.txt"), "kept");
 }
 
 TEST(CrtTest, ArchiveBitIsSetAgainByAWrite) {
