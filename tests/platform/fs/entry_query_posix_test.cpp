@@ -19,8 +19,8 @@ using dtesk::platform::IsFileSystemRoot;
 using dtesk::platform::SameEntry;
 using dtesk::test::TempTree;
 
-// A tree with an entry of every type, reached by names in another case than on disk.
-class EntryQueryTest : public ::testing::Test {
+// A tree with links of every kind, a hard link and a FIFO.
+class EntryQueryPosixTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tree.WriteFile("Dir/File.txt");
@@ -34,24 +34,18 @@ class EntryQueryTest : public ::testing::Test {
   TempTree tree;
 };
 
-// The entry's own type: a link is never taken for what it leads to, and a link through which the
-// path goes earlier on is followed as a directory on the way.
-TEST_F(EntryQueryTest, GivesTheTypeOfTheEntryItselfWhateverItsCase) {
+// A link is never taken for what it leads to, and a link through which the path goes earlier on
+// is followed as a directory on the way.
+TEST_F(EntryQueryPosixTest, GivesTheTypeOfALinkItself) {
   const struct {
     const char* path;
     std::optional<EntryType> type;
   } cases[] = {
-      {"dir\\file.TXT", EntryType::file},
-      {"DIR", EntryType::directory},
-      {"dir\\", EntryType::directory},
       {"filelink", EntryType::fileLink},
       {"DirLink", EntryType::directoryLink},
       {"dirlink\\file.txt", EntryType::file},  // a link on the way is a directory
       {"Dangling", EntryType::fileLink},       // leads nowhere
       {"fifo", EntryType::other},
-      {"missing", std::nullopt},
-      {"missing\\file.txt", std::nullopt},
-      {"dir\\file.txt\\below", std::nullopt},  // a file on the way
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EntryTypeNoFollow(tree.Win(c.path)), c.type) << c.path;
@@ -59,21 +53,17 @@ TEST_F(EntryQueryTest, GivesTheTypeOfTheEntryItselfWhateverItsCase) {
   EXPECT_EQ(EntryTypeNoFollow(tree.Win()), EntryType::directory);  // the drive root
 }
 
-// One entry reached by two names: another case, a hard link, a link followed; never two entries
-// that merely hold the same, nor a path that names nothing.
-TEST_F(EntryQueryTest, TellsWhetherTwoPathsNameOneEntry) {
+// Links are followed; a hard link is the entry itself.
+TEST_F(EntryQueryPosixTest, TakesLinksAndHardLinksForTheEntryTheyName) {
   const struct {
     const char* first;
     const char* second;
     bool same;
   } cases[] = {
-      {"Dir\\File.txt", "DIR\\FILE.TXT", true},
       {"Other.txt", "hard.txt", true},
       {"FileLink", "dir\\file.txt", true},
       {"DirLink", "Dir", true},
-      {"Other.txt", "Dir\\File.txt", false},
       {"Dangling", "Dangling", false},
-      {"missing", "missing", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SameEntry(tree.Win(c.first), tree.Win(c.second)), c.same)
@@ -83,7 +73,7 @@ TEST_F(EntryQueryTest, TellsWhetherTwoPathsNameOneEntry) {
 
 // The POSIX root is a file-system root by whichever drive or link it is reached; a drive root
 // mapped elsewhere and a directory below the root are not.
-TEST_F(EntryQueryTest, KnowsTheFileSystemRootByAnyPath) {
+TEST_F(EntryQueryPosixTest, KnowsTheFileSystemRootByAnyPath) {
   ASSERT_EQ(::symlink("/", tree.Posix("Top").c_str()), 0);
   ASSERT_TRUE(dtesk::platform::MapDrive('R', "/"));
   EXPECT_TRUE(IsFileSystemRoot("R:\\"));
