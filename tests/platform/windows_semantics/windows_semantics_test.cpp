@@ -257,13 +257,12 @@ const std::vector<Case>& Table() {
       // 932 names; the order is NTFS's (upper-cased UTF-16), "." and ".." first.
       SearchCase("*", kAll.c_str()),
       SearchCase("*.*", kAll.c_str()),
+      // Wine's own FindFirstFile departs in these two (it matches "*." like "*", and its '?' does
+      // not match ".."); the layer matches every listing by the rules above on both systems.
       SearchCase("*.",
-                 "., .., a, noext, " HIRA_A ", " KANJI_YO ", " KANJI_A ", " WIDE_A ", " HALF_A,
-                 "Wine matches a pattern ending in '.' like '*'", kAll.c_str()),
+                 "., .., a, noext, " HIRA_A ", " KANJI_YO ", " KANJI_A ", " WIDE_A ", " HALF_A),
+      SearchCase("?", "., .., a, " HIRA_A ", " KANJI_YO ", " KANJI_A ", " WIDE_A ", " HALF_A),
       SearchCase("*.txt", "B.txt, c.TXT, two words.txt, " KANJI_HYO ".txt"),
-      SearchCase("?", "., .., a, " HIRA_A ", " KANJI_YO ", " KANJI_A ", " WIDE_A ", " HALF_A,
-                 "Wine's '?' does not match \"..\"",
-                 "., a, " HIRA_A ", " KANJI_YO ", " KANJI_A ", " WIDE_A ", " HALF_A),
       SearchCase("m*.c*", "Mixed.Case"),
       SearchCase("* *", "two words.txt"),
       SearchCase("x.y.*", "x.y.z"),
