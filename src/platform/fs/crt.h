@@ -107,7 +107,7 @@ DTESK_API int _access(const char* path, int mode);
 DTESK_API int remove(const char* path);
 // Renames a file or directory, also into another directory; never replaces an existing entry:
 // 0, or -1 with EEXIST (target exists; a change of case only of the same entry is allowed), ENOENT,
-// EACCES (source open elsewhere), EXDEV (another device).
+// EACCES (source open elsewhere, or the current directory), EXDEV (another device).
 DTESK_API int rename(const char* oldName, const char* newName);
 
 // Directory search over one snapshot taken at _findfirst, entries in the order of their upper-cased

@@ -38,14 +38,6 @@ DWORD ResolveDirectoryCall(const char* path, detail::Resolved& out) {
   return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
 }
 
-bool IsCurrentDirectory(const std::string& posix) {
-  struct stat here {
-  }, there{};
-  return sys::StatAt(AT_FDCWD, ".", &here, 0) == 0 &&
-         sys::StatAt(AT_FDCWD, posix.c_str(), &there, 0) == 0 && here.st_dev == there.st_dev &&
-         here.st_ino == there.st_ino;
-}
-
 constinit std::atomic<unsigned> g_tempCounter{0};
 
 }  // namespace
@@ -84,7 +76,7 @@ int _rmdir(const char* path) {
       (status.attributes & detail::kReadOnly)) {
     return FailCrt(ERROR_ACCESS_DENIED);
   }
-  if (IsCurrentDirectory(r.posix)) return FailCrt(ERROR_SHARING_VIOLATION);
+  if (detail::IsCurrentDirectory(r.posix)) return FailCrt(ERROR_SHARING_VIOLATION);
   if (sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), AT_REMOVEDIR) != 0) {
     if (errno == EEXIST || errno == ENOTEMPTY) return FailCrt(ERROR_DIR_NOT_EMPTY);
     return FailCrt(detail::WindowsErrorFromErrno(errno));

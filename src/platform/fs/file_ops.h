@@ -29,8 +29,12 @@ struct WritableRemoval {
 WritableRemoval RemoveIfWritableFile(int dirFd, const char* path, std::string_view diskName);
 
 // Renames a file or directory without replacing anything: 183 when the target exists (a change of
-// case only of the same entry is allowed), 2, 3, 32, 17.
+// case only of the same entry is allowed), 2, 3, 32 (open elsewhere, or the current directory), 17.
 DWORD RenameEntry(std::string_view oldPath, std::string_view newPath);
+
+// True when the entry at `posix` is the process's current directory, which Windows neither
+// removes nor renames.
+bool IsCurrentDirectory(const std::string& posix);
 
 struct EntryStatus {
   std::string fullPath;  // full Windows path, last component in its spelling on disk

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
+
+#include "dtesk/codepage.h"
 
 namespace dtesk::platform::detail {
 namespace {
@@ -82,6 +85,16 @@ std::optional<std::u16string> NtfsOrderKey(std::string_view utf8) {
       key += UpperCaseUnit(static_cast<char16_t>(point));
     }
   }
+  return key;
+}
+
+std::u16string NtfsOrderKeyOfListed(std::string_view diskName, std::string_view windowsName) {
+  if (auto key = NtfsOrderKey(diskName)) return std::move(*key);
+  if (auto utf8 = TryToUtf8(windowsName)) {
+    if (auto key = NtfsOrderKey(*utf8)) return std::move(*key);
+  }
+  std::u16string key;
+  for (char c : windowsName) key += static_cast<char16_t>(static_cast<unsigned char>(c));
   return key;
 }
 

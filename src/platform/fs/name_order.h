@@ -15,6 +15,11 @@ namespace dtesk::platform::detail {
 // numerals, circled and full-width letters); nullopt when the bytes are not valid UTF-8.
 std::optional<std::u16string> NtfsOrderKey(std::string_view utf8);
 
+// The key of a listed name that is not ASCII: from its UTF-8 form on disk, or, for a name kept as
+// raw code-page bytes, from its code-page form (`windowsName`) converted; failing both, a unit per
+// byte.
+std::u16string NtfsOrderKeyOfListed(std::string_view diskName, std::string_view windowsName);
+
 // Compares two names in that order: <0, 0 or >0. Each name is given by its key from NtfsOrderKey,
 // or, when that is empty, by its upper-cased ASCII bytes (`folded`).
 int CompareInNtfsOrder(std::string_view foldedA, std::u16string_view keyA, std::string_view foldedB,

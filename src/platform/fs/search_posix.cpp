@@ -25,18 +25,6 @@ namespace {
 
 bool IsDots(std::string_view name) { return name == "." || name == ".."; }
 
-// The NTFS order key of a name that is not ASCII: from its UTF-8 form on disk, or, for a name kept
-// as raw code-page bytes, from the code-page name converted; failing both, a unit per byte.
-std::u16string OrderKeyOf(std::string_view diskName, std::string_view windowsName) {
-  if (auto key = NtfsOrderKey(diskName)) return std::move(*key);
-  if (auto utf8 = TryToUtf8(windowsName)) {
-    if (auto key = NtfsOrderKey(*utf8)) return std::move(*key);
-  }
-  std::u16string key;
-  for (char c : windowsName) key += static_cast<char16_t>(static_cast<unsigned char>(c));
-  return key;
-}
-
 // The type of a listed entry: from the listing, or from the disk where it does not say.
 void ClassifyEntry(const std::string& posix, unsigned char type, SearchSnapshot::Entry& entry) {
   if (type == DT_DIR) {
@@ -180,7 +168,8 @@ void SearchSnapshot::SortForSearch(std::vector<Entry>& found) {
   std::vector<std::u16string> orderKeys(found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     FoldNameInto(found[i].Name(), keys[i]);
-    if (!IsAscii(found[i].diskName)) orderKeys[i] = OrderKeyOf(found[i].diskName, found[i].Name());
+    if (!IsAscii(found[i].diskName))
+      orderKeys[i] = NtfsOrderKeyOfListed(found[i].diskName, found[i].Name());
   }
   std::vector<std::size_t> order;
   order.reserve(found.size());

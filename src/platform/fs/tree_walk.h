@@ -99,7 +99,8 @@ class DTESK_API DirectoryHandle {
   DWORD Open(LPCTSTR windowsPath);
   // Opens the subdirectory `name` (resolved without regard to case) of this one; errors as Open.
   DWORD OpenChild(const char* name, DirectoryHandle& child) const;
-  // The entries without "." and "..", in the order of their upper-cased names. 0 or the error.
+  // The entries without "." and "..", in NTFS order (upper-cased UTF-16, name_order.h). 0 or the
+  // error.
   DWORD List(std::vector<WalkEntry>& entries) const;
   // Removes the file or link `name` (a link as itself), refusing read-only files (5) and open ones
   // (32) as crt::remove does. 0 or the error.

@@ -14,6 +14,7 @@
 #include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/name_order.h"
 #include "platform/fs/names.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/private_content.h"
@@ -172,7 +173,12 @@ DWORD DirectoryHandle::List(std::vector<WalkEntry>& entries) const {
     SetLastError(code);
     return code;
   }
-  std::vector<std::pair<std::string, WalkEntry>> sorted;
+  struct Sorted {
+    std::string folded;
+    std::u16string orderKey;  // of a name that is not ASCII (name_order.h)
+    WalkEntry walk;
+  };
+  std::vector<Sorted> sorted;
   for (const RawEntry& entry : raw) {
     detail::WindowsName windows = detail::NameFromDisk(entry.diskName);
     WalkEntry walk{windows.name, EntryType::other, 0, windows.openable};
@@ -196,11 +202,15 @@ DWORD DirectoryHandle::List(std::vector<WalkEntry>& entries) const {
     if (walk.type == EntryType::directoryLink || walk.type == EntryType::fileLink) {
       walk.attributes |= detail::kReparsePoint;
     }
-    sorted.emplace_back(detail::FoldName(walk.name), std::move(walk));
+    std::u16string orderKey = IsAscii(entry.diskName)
+                                  ? std::u16string()
+                                  : detail::NtfsOrderKeyOfListed(entry.diskName, walk.name);
+    sorted.push_back({detail::FoldName(walk.name), std::move(orderKey), std::move(walk)});
   }
-  std::sort(sorted.begin(), sorted.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [folded, walk] : sorted) entries.push_back(std::move(walk));
+  std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+    return detail::CompareInNtfsOrder(a.folded, a.orderKey, b.folded, b.orderKey) < 0;
+  });
+  for (Sorted& item : sorted) entries.push_back(std::move(item.walk));
   return ERROR_SUCCESS;
 }
 

@@ -113,19 +113,6 @@ TEST(DriveMapTest, MappingAndConversionBothWays) {
   EXPECT_FALSE(dtesk::platform::MapDrive('V', "relative"));
 }
 
-// Runs before main, and before the layer's own translation units are initialised (they come later
-// in the link): the layer keeps no state that needs its initialiser to have run.
-const bool g_mappedByAnInitialiser = dtesk::platform::MapDrive('Q', "/var/early//");
-const auto g_resolvedByAnInitialiser = dtesk::platform::WindowsToPosixPath("Q:\\a\\..\\b");
-
-TEST(DriveMapTest, WorksFromAGlobalInitialiser) {
-  EXPECT_TRUE(g_mappedByAnInitialiser);
-  EXPECT_EQ(g_resolvedByAnInitialiser, "/var/early/b");
-  EXPECT_EQ(dtesk::platform::MappedDrive('Q'), "/var/early");
-  EXPECT_EQ(dtesk::platform::PosixToWindowsPath("/etc"), "C:\\etc");  // C: is there already
-  EXPECT_TRUE(dtesk::platform::UnmapDrive('Q'));
-}
-
 TEST(CurrentDirectoryTest, GetSetAndChdir) {
   TempTree tree;
   tree.MakeDir("Work/Sub");

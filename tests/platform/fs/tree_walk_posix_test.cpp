@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "dtesk/codepage.h"
 #include "dtesk/file.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
+#include "platform/fs/file_find.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -65,6 +67,31 @@ TEST(TreeWalkTest, ClearsATreeWithoutFollowingLinks) {
   EXPECT_EQ(Clear(project), 0u);
   EXPECT_TRUE(tree.List("Project").empty());
   EXPECT_EQ(tree.ReadFile("outside/precious.txt"), "keep");
+}
+
+// A walk meets the entries in the order a search lists them (NTFS order), names outside ASCII
+// included.
+TEST(TreeWalkTest, ListsInTheOrderOfASearch) {
+  TempTree tree;
+  for (const char* name : {"ｱ", "b", "Ａ", "表", "あ", "A.x", "β"}) {
+    tree.WriteFile(std::string("Dir/") + name);
+  }
+  DirectoryHandle directory;
+  ASSERT_EQ(directory.Open(tree.Win("DIR").c_str()), 0u);
+  std::vector<WalkEntry> entries;
+  ASSERT_EQ(directory.List(entries), 0u);
+  std::vector<std::string> walked;
+  for (const WalkEntry& entry : entries) walked.push_back(entry.name);
+  std::vector<std::string> searched;
+  CFileFind find;
+  BOOL more = find.FindFile(tree.Win("Dir\\*").c_str());
+  while (more) {
+    more = find.FindNextFile();
+    if (!find.IsDots()) searched.emplace_back(find.GetFileName().GetString());
+  }
+  EXPECT_EQ(walked, searched);
+  ASSERT_EQ(walked.size(), 7u);
+  EXPECT_EQ(walked[2], dtesk::platform::FromUtf8("β"));  // after the ASCII names, before あ
 }
 
 TEST(TreeWalkTest, ADirectorySwappedForALinkIsNotFollowed) {
