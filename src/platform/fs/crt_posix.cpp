@@ -101,15 +101,6 @@ int _access(const char* path, int mode) {
   return 0;
 }
 
-int remove(const char* path) {
-  return Result(path ? detail::RemoveFile(path) : ERROR_INVALID_PARAMETER);
-}
-
-int rename(const char* oldName, const char* newName) {
-  return Result((oldName && newName) ? detail::RenameEntry(oldName, newName)
-                                     : ERROR_INVALID_PARAMETER);
-}
-
 char* _tempnam(const char*, const char* prefix) {
   const char* base = std::getenv("TMPDIR");
   std::string directory = base && *base == '/' ? base : "/tmp";

@@ -68,15 +68,6 @@ int _access(const char* path, int mode) {
   return 0;
 }
 
-int remove(const char* path) {
-  return Result(path ? detail::RemoveFile(path) : ERROR_INVALID_PARAMETER);
-}
-
-int rename(const char* oldName, const char* newName) {
-  return Result((oldName && newName) ? detail::RenameEntry(oldName, newName)
-                                     : ERROR_INVALID_PARAMETER);
-}
-
 char* _tempnam(const char*, const char* prefix) {
   std::wstring directory;
   if (const DWORD error = win32::TempPath(directory)) {

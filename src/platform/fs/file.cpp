@@ -1,7 +1,9 @@
 #include "dtesk/file.h"
 
+#include "dtesk/last_error.h"
 #include "dtesk/separators.h"
 #include "platform/fs/errors.h"
+#include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
 
 // What CFile does the same way on every system.
@@ -42,3 +44,15 @@ CString CFile::GetFileTitle() const {
 }
 
 void CFile::SetFilePath(LPCTSTR newName) { m_strFileName = newName; }
+
+void CFile::Remove(LPCTSTR fileName) {
+  if (const DWORD error = fileName ? detail::RemoveFile(fileName) : ERROR_INVALID_PARAMETER) {
+    Throw(error, CString(fileName));
+  }
+}
+
+void CFile::Rename(LPCTSTR oldName, LPCTSTR newName) {
+  const DWORD error =
+      (oldName && newName) ? detail::RenameEntry(oldName, newName) : ERROR_INVALID_PARAMETER;
+  if (error) Throw(error, CString(oldName));
+}

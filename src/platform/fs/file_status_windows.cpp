@@ -157,15 +157,3 @@ void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status)
 }
 
 }  // namespace dtesk::platform
-
-void CFile::Remove(LPCTSTR fileName) {
-  if (const DWORD error = fileName ? detail::RemoveFile(fileName) : ERROR_INVALID_PARAMETER) {
-    Throw(error, CString(fileName));
-  }
-}
-
-void CFile::Rename(LPCTSTR oldName, LPCTSTR newName) {
-  const DWORD error =
-      (oldName && newName) ? detail::RenameEntry(oldName, newName) : ERROR_INVALID_PARAMETER;
-  if (error) Throw(error, CString(oldName));
-}
