@@ -35,7 +35,9 @@ FILETIME ToFileTime(std::time_t seconds) {
 
 }  // namespace
 
-bool SetNativeTimes(const std::filesystem::path& path, std::time_t accessed, std::time_t modified) {
+namespace {
+
+bool SetTimesOf(const std::filesystem::path& path, std::time_t accessed, std::time_t modified) {
   // Backup semantics open a directory as well as a file.
   const HANDLE handle = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -46,6 +48,20 @@ bool SetNativeTimes(const std::filesystem::path& path, std::time_t accessed, std
   const bool set = SetFileTime(handle, nullptr, &access, &write) != 0;
   CloseHandle(handle);
   return set;
+}
+
+}  // namespace
+
+bool SetNativeTimes(const std::filesystem::path& path, std::time_t accessed, std::time_t modified) {
+  if (SetTimesOf(path, accessed, modified)) return true;
+  // Wine opens a file for its attributes only where it may write the file: a read-only file is
+  // made writable for the change and read-only again after it.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+    return false;
+  if (!SetNativeAttributes(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
+  const bool set = SetTimesOf(path, accessed, modified);
+  return SetNativeAttributes(path, attributes) && set;
 }
 
 }  // namespace dtesk::test

@@ -3,6 +3,7 @@
 #include "dtesk/file.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/errors.h"
+#include "platform/fs/file_access_windows.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/native_path.h"
@@ -76,15 +77,6 @@ void ApplyStatus(const CString& name, BYTE current, const CFileStatus& status,
 
 }  // namespace
 
-namespace dtesk::platform::detail {
-
-struct OpenFileAccess {
-  static int Descriptor(const CFile& file) { return file.fd_; }
-  static const CString& Name(const CFile& file) { return file.m_strFileName; }
-};
-
-}  // namespace dtesk::platform::detail
-
 using dtesk::platform::detail::OpenFileAccess;
 
 BOOL CFile::GetStatus(CFileStatus& status) const {
@@ -144,6 +136,7 @@ void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status)
   bool readOnly = (current & CFile::readOnly) != 0;
   const auto setAttributes = [&](std::uint32_t word) {
     readOnly = (word & FILE_ATTRIBUTE_READONLY) != 0;
+    if (OpenFileAccess::SetAttributesAtCommit(file, word)) return DWORD{ERROR_SUCCESS};
     return win32::SetHandleAttributes(handle, word);
   };
   // What a second open for writing would answer: only that the file is read-only, since this

@@ -1,10 +1,12 @@
 #include "dtesk/file.h"
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "dtesk/last_error.h"
 #include "platform/fs/errors.h"
+#include "platform/fs/file_access_windows.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/native_path.h"
 #include "platform/fs/private_content.h"
@@ -107,6 +109,7 @@ struct CFile::Replacement {
   bool hadData = false;      // the entry held content, which a crash must not cost
   bool failed = false;       // a change of the new content failed (and was thrown)
   bool inPlace = false;      // the entry is to be truncated and written in place instead
+  std::optional<std::uint32_t> attributesAtCommit;  // given to the entry once in place
 
   // Holds the entry (if any) and makes the private file; `spelled` is the entry's full path in
   // its spelling on disk, which the content takes. 0 or the Windows error.
@@ -165,7 +168,8 @@ struct CFile::Replacement {
       return error;
     }
     privatePath.clear();
-    return Finish(ERROR_SUCCESS);
+    if (attributesAtCommit) error = win32::SetAttributes(target, *attributesAtCommit);
+    return Finish(error);
   }
 
   // Closes and removes the private file, ends the hold.
@@ -357,6 +361,13 @@ void CFile::SetLength(ULONGLONG length) {
 void CFile::Flush() {
   if (fd_ < 0 || access_ == modeRead) return;
   if (const DWORD error = win32::FlushFileBuffers(HandleOf(fd_))) Throw(error, m_strFileName);
+}
+
+bool dtesk::platform::detail::OpenFileAccess::SetAttributesAtCommit(CFile& file,
+                                                                    std::uint32_t attributes) {
+  if (!file.replacement_ || file.replacement_->inPlace) return false;
+  file.replacement_->attributesAtCommit = attributes;
+  return true;
 }
 
 void CFile::Close() {
