@@ -12,8 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build git pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev attr bindfs fuse3 clang-format-14 man-db
-          chromium chromium-driver)
+          libcli11-dev nlohmann-json3-dev)
+# What the suite runs besides the build: extended attributes, FUSE mounts, the format check, the
+# manual page's renderer and a browser for the inventory page.
+TEST_PACKAGES=(attr bindfs fuse3 clang-format-14 man-db chromium chromium-driver)
 # What the Debian packages are made and tried with, besides the above.
 PACKAGE_TOOLS=(dpkg-dev fakeroot file lintian debootstrap)
 # The windows preset: mingw-w64 with POSIX threads, GoogleTest's sources to build with it, and
@@ -109,14 +111,14 @@ run_windows_suite() {
 
 mkdir -p build
 case "${1:-}" in
-  deps) LOG=build/deps.log install_missing "${WINDOWS_PACKAGES[@]}" ;;
+  deps) LOG=build/deps.log install_missing "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" ;;
   demo)
     LOG=build/demo.log
     : >"$LOG"
     demo
     ;;
   test)
-    LOG=build/deps.log install_missing "${WINDOWS_PACKAGES[@]}"
+    LOG=build/deps.log install_missing "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
     scripts/format --check
     run_suite release
     run_suite asan
