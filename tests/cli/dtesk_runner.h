@@ -68,6 +68,11 @@ class TempDir {
 
 std::string ReadFile(const std::filesystem::path& file);
 
+// A copy of the sample tree examples/ in `dir`, or an empty path when the source tree has none.
+// Tests scan their own copy: a handler reads some files sharing nothing, so scans of one tree that
+// run at once may record each other's opens as sharing violations.
+std::filesystem::path CopyOfExamples(const TempDir& dir);
+
 // Every entry below root with its content ("<dir>" for a directory), so a test can show that
 // nothing changed.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
@@ -179,6 +184,15 @@ inline fs::path TempDir::Write(const std::string& relative, const std::string& c
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;
   return file;
+}
+
+inline fs::path CopyOfExamples(const TempDir& dir) {
+  const fs::path source =
+      DteskPath().parent_path().parent_path().parent_path().parent_path() / "examples";
+  if (!fs::is_directory(source)) return {};
+  const fs::path copy = dir.path() / "examples";
+  fs::copy(source, copy, fs::copy_options::recursive);
+  return copy;
 }
 
 inline std::string ReadFile(const fs::path& file) {

@@ -281,8 +281,9 @@ class ScanPageInBrowser : public ::testing::Test {
 };
 
 TEST_F(ScanPageInBrowser, ShowsEveryExampleAndSortsAndFiltersByItsControls) {
-  const fs::path examples =
-      DteskPath().parent_path().parent_path().parent_path().parent_path() / "examples";
+  const TempDir tree;
+  const fs::path examples = CopyOfExamples(tree);
+  ASSERT_FALSE(examples.empty()) << "no sample tree beside the build";
   const RunResult scan = RunDtesk({"scan", examples.string(), "--json"});
   ASSERT_EQ(scan.status, 0) << scan.err;
   const json projects = scan.Json()["projects"];

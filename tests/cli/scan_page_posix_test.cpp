@@ -156,10 +156,10 @@ TEST(ScanPageContent, MarksErrorsAndCountsEachFormat) {
 // The examples' tree and where the page of it goes.
 struct ScanPageCommand : ::testing::Test {
   void SetUp() override {
-    if (!fs::is_directory(examples)) GTEST_SKIP() << "no sample tree at " << examples;
+    if (examples.empty()) GTEST_SKIP() << "no sample tree beside the build";
   }
-  const fs::path examples =
-      DteskPath().parent_path().parent_path().parent_path().parent_path() / "examples";
+  TempDir tree;
+  const fs::path examples = CopyOfExamples(tree);
   TempDir out;
   const fs::path page = out.path() / "inventory.html";
 };

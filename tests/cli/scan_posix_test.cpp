@@ -604,9 +604,9 @@ TEST(ScanUnreadable, EveryDirectoryThatCannotBeReadIsListedWithItsError) {
 }
 
 TEST(ScanExamples, TheSampleTreeHoldsAllSixLayouts) {
-  const fs::path examples =
-      DteskPath().parent_path().parent_path().parent_path().parent_path() / "examples";
-  if (!fs::is_directory(examples)) GTEST_SKIP() << "no sample tree at " << examples;
+  const TempDir dir;
+  const fs::path examples = CopyOfExamples(dir);
+  if (examples.empty()) GTEST_SKIP() << "no sample tree beside the build";
   const RunResult run = RunDtesk({"scan", examples.string(), "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::set<std::string> formats;
