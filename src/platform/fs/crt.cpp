@@ -47,18 +47,15 @@ void Fill(const detail::SearchSnapshot& snapshot, std::size_t index, _finddata_t
   std::strncpy(data->name, entry.Name().c_str(), sizeof data->name - 1);
 }
 
-// 0, or -1 with errno and the last error set for a Windows error.
-int Result(DWORD error) { return error ? FailCrt(error) : 0; }
-
 }  // namespace
 
 int remove(const char* path) {
-  return Result(path ? detail::RemoveFile(path) : ERROR_INVALID_PARAMETER);
+  return detail::CrtResult(path ? detail::RemoveFile(path) : ERROR_INVALID_PARAMETER);
 }
 
 int rename(const char* oldName, const char* newName) {
-  return Result((oldName && newName) ? detail::RenameEntry(oldName, newName)
-                                     : ERROR_INVALID_PARAMETER);
+  return detail::CrtResult((oldName && newName) ? detail::RenameEntry(oldName, newName)
+                                                : ERROR_INVALID_PARAMETER);
 }
 
 char* _fullpath(char* absPath, const char* path, std::size_t maxLength) {

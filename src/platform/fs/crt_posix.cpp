@@ -29,8 +29,6 @@ namespace {
 using namespace dtesk::platform;
 using detail::FailCrt;
 
-int Result(DWORD error) { return error ? FailCrt(error) : 0; }
-
 // Resolution for the directory calls: a file on the way means a missing directory.
 DWORD ResolveDirectoryCall(const char* path, detail::Resolved& out) {
   if (!path) return ERROR_INVALID_PARAMETER;
@@ -86,7 +84,7 @@ int _rmdir(const char* path) {
 
 int _chmod(const char* path, int mode) {
   if (!path) return FailCrt(ERROR_INVALID_PARAMETER);
-  return Result(detail::SetReadOnly(path, (mode & _S_IWRITE) == 0));
+  return detail::CrtResult(detail::SetReadOnly(path, (mode & _S_IWRITE) == 0));
 }
 
 int _access(const char* path, int mode) {

@@ -24,8 +24,6 @@ namespace {
 using namespace dtesk::platform;
 using detail::FailCrt;
 
-int Result(DWORD error) { return error ? FailCrt(error) : 0; }
-
 // The full path of `path` for a call of the run-time. 0 or the error.
 DWORD Prepare(const char* path, detail::NativePath& out) {
   return path ? detail::PrepareNative(path, out) : ERROR_INVALID_PARAMETER;
@@ -39,19 +37,19 @@ int _mkdir(const char* path) {
   detail::NativePath native;
   DWORD error = Prepare(path, native);
   if (!error) error = win32::MakeDirectory(native.wide);
-  return Result(error);
+  return detail::CrtResult(error);
 }
 
 int _rmdir(const char* path) {
   detail::NativePath native;
   DWORD error = Prepare(path, native);
   if (!error) error = detail::RemoveDirectoryAt(native.wide);
-  return Result(error);
+  return detail::CrtResult(error);
 }
 
 int _chmod(const char* path, int mode) {
-  return Result(path ? detail::SetReadOnly(path, (mode & _S_IWRITE) == 0)
-                     : ERROR_INVALID_PARAMETER);
+  return detail::CrtResult(path ? detail::SetReadOnly(path, (mode & _S_IWRITE) == 0)
+                                : ERROR_INVALID_PARAMETER);
 }
 
 int _access(const char* path, int mode) {

@@ -24,6 +24,8 @@ int CrtErrnoFromWindowsError(DWORD error);
 BOOL FailWin32(DWORD error);
 // Sets the last error and errno (from the table above) and returns -1.
 int FailCrt(DWORD error);
+// 0 for ERROR_SUCCESS, else FailCrt(error): a C run-time call's result from a Windows code.
+inline int CrtResult(DWORD error) { return error ? FailCrt(error) : 0; }
 // Sets the last error and throws the CFileException MFC throws for `error` on `fileName`.
 [[noreturn]] void Throw(DWORD error, const CString& fileName);
 
