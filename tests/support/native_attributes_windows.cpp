@@ -6,9 +6,21 @@
 
 namespace dtesk::test {
 
-bool SetNativeAttributes(const std::filesystem::path& path, unsigned long attributes) {
+namespace {
+
+bool SetWord(const std::filesystem::path& path, DWORD attributes) {
   return SetFileAttributesW(path.c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) !=
          0;
+}
+
+}  // namespace
+
+// Wine keeps hidden and system beside the file, where a program that is not root can store them
+// only while the file is writable: they are set first, the read-only attribute after them.
+bool SetNativeAttributes(const std::filesystem::path& path, unsigned long attributes) {
+  const DWORD readOnly = FILE_ATTRIBUTE_READONLY;
+  if (!SetWord(path, attributes & ~readOnly)) return false;
+  return (attributes & readOnly) == 0 || SetWord(path, attributes);
 }
 
 bool GetNativeAttributes(const std::filesystem::path& path, unsigned long& attributes) {

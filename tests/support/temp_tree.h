@@ -61,6 +61,8 @@ class TempTree {
   mode_t Mode(std::string_view relative) const;  // permission bits
   std::string ReadFile(std::string_view relative) const;
   bool Exists(std::string_view relative) const;  // lstat succeeds
+  // Removes the file (or, on Linux, the link itself) behind the layer's back.
+  void Remove(std::string_view relative) const;
   // Names in the directory (no "." and ".."), sorted bytewise.
   std::vector<std::string> List(std::string_view relative = "") const;
 

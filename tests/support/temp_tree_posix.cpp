@@ -116,6 +116,11 @@ bool TempTree::Exists(std::string_view relative) const {
   return ::lstat(Posix(relative).c_str(), &st) == 0;
 }
 
+void TempTree::Remove(std::string_view relative) const {
+  const std::string path = Posix(relative);
+  if (::unlink(path.c_str()) != 0) Fail("unlink", path);
+}
+
 std::vector<std::string> TempTree::List(std::string_view relative) const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(Posix(relative))) {

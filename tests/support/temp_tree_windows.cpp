@@ -130,6 +130,11 @@ bool TempTree::Exists(std::string_view relative) const {
   return fs::exists(fs::symlink_status(Native(Posix(relative)), error));
 }
 
+void TempTree::Remove(std::string_view relative) const {
+  const std::string path = Posix(relative);
+  if (::_wremove(Native(path).c_str()) != 0) Fail("remove", path);
+}
+
 std::vector<std::string> TempTree::List(std::string_view relative) const {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(Native(Posix(relative)))) {

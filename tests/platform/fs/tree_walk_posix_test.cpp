@@ -1,5 +1,3 @@
-#include "platform/fs/tree_walk.h"
-
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dtesk/codepage.h"
-#include "dtesk/file.h"
 #include "dtesk/last_error.h"
-#include "platform/fs/crt.h"
-#include "platform/fs/file_find.h"
+#include "platform/fs/removal_sides.h"
+#include "platform/fs/tree_walk.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -69,31 +65,6 @@ TEST(TreeWalkTest, ClearsATreeWithoutFollowingLinks) {
   EXPECT_EQ(tree.ReadFile("outside/precious.txt"), "keep");
 }
 
-// A walk meets the entries in the order a search lists them (NTFS order), names outside ASCII
-// included.
-TEST(TreeWalkTest, ListsInTheOrderOfASearch) {
-  TempTree tree;
-  for (const char* name : {"ｱ", "b", "Ａ", "表", "あ", "A.x", "β"}) {
-    tree.WriteFile(std::string("Dir/") + name);
-  }
-  DirectoryHandle directory;
-  ASSERT_EQ(directory.Open(tree.Win("DIR").c_str()), 0u);
-  std::vector<WalkEntry> entries;
-  ASSERT_EQ(directory.List(entries), 0u);
-  std::vector<std::string> walked;
-  for (const WalkEntry& entry : entries) walked.push_back(entry.name);
-  std::vector<std::string> searched;
-  CFileFind find;
-  BOOL more = find.FindFile(tree.Win("Dir\\*").c_str());
-  while (more) {
-    more = find.FindNextFile();
-    if (!find.IsDots()) searched.emplace_back(find.GetFileName().GetString());
-  }
-  EXPECT_EQ(walked, searched);
-  ASSERT_EQ(walked.size(), 7u);
-  EXPECT_EQ(walked[2], dtesk::platform::FromUtf8("β"));  // after the ASCII names, before あ
-}
-
 TEST(TreeWalkTest, ADirectorySwappedForALinkIsNotFollowed) {
   TempTree tree;
   tree.WriteFile("Project/Sub/x.txt", "x");
@@ -112,120 +83,40 @@ TEST(TreeWalkTest, ADirectorySwappedForALinkIsNotFollowed) {
   EXPECT_EQ(tree.ReadFile("outside/y.txt"), "y");
 }
 
-TEST(TreeWalkTest, RefusalsMatchThePathCalls) {
+// A clear removes a link as itself, never its target, and a name Windows cannot spell ("trail.",
+// whose Windows path names "trail") as the path calls do.
+TEST(TreeWalkTest, RemovingLinksMadeWritableEqualsChmodThenRemove) {
   TempTree tree;
-  tree.WriteFile("d/ro.txt", "", 0444);
-  tree.WriteFile("d/full/x", "");
-  tree.WriteFile("d/open.txt", "");
-  DirectoryHandle d;
-  ASSERT_EQ(d.Open(tree.Win("d").c_str()), 0u);
-  CFile holder;
-  ASSERT_TRUE(holder.Open(tree.Win("d\\open.txt").c_str(), CFile::modeRead | CFile::shareDenyNone));
-  EXPECT_EQ(d.RemoveFile("ro.txt"), 5u);
-  EXPECT_EQ(d.RemoveFile("open.txt"), 32u);
-  EXPECT_EQ(d.RemoveFile("full"), 5u);
-  EXPECT_EQ(d.RemoveDirectory("full"), 145u);
-  EXPECT_EQ(d.RemoveFile("none"), 2u);
-  EXPECT_EQ(d.RemoveFile("a|b"), 123u);
-  DirectoryHandle missing;
-  EXPECT_EQ(missing.Open(tree.Win("none\\x").c_str()), 3u);
-  EXPECT_EQ(missing.Open(tree.Win("d\\ro.txt").c_str()), 267u);
-}
-
-// A clear's removal of a file in one call, by path and through a handle on its directory, against
-// the two calls it stands for: the same answer and the same entries, modes and stored attributes
-// left, for each kind of entry.
-TEST(TreeWalkTest, RemovingAFileMadeWritableEqualsChmodThenRemove) {
-  TempTree tree;
-  const char* const names[] = {"plain.txt", "ro.txt",      "stored_ro.txt", "hidden_ro.txt",
-                               "open.txt",  "open_ro.txt", "filelink",      "dirlink",
-                               "dir",       "missing",     "a|b",           "PLAIN2.TXT",
-                               "trail."};
-  const char* const sides[] = {"PATH", "HANDLE", "OLD"};
-  CFile holders[6];
-  int held = 0;
-  for (const char* side : sides) {
-    const std::string d = side;
-    tree.WriteFile(d + "/plain.txt", "p");
-    tree.WriteFile(d + "/ro.txt", "r", 0444);
-    tree.WriteFile(d + "/stored_ro.txt", "s");
-    tree.SetDosAttributes(d + "/stored_ro.txt", 0x21);
-    tree.WriteFile(d + "/hidden_ro.txt", "h", 0444);
-    tree.SetDosAttributes(d + "/hidden_ro.txt", 0x23);
-    tree.WriteFile(d + "/open.txt", "o");
-    tree.WriteFile(d + "/open_ro.txt", "o", 0444);
-    tree.WriteFile(d + "/plain2.txt", "p");
-    tree.WriteFile(d + "/trail.", "t");  // its Windows path names "trail", which is not there
-    tree.MakeDir(d + "/dir");
+  for (const std::string d : kRemovalSides) {
+    tree.WriteFile(d + "/trail.", "t");
     tree.WriteFile(d + "/target/ro.txt", "t", 0444);
     ASSERT_EQ(
         ::symlink(tree.Posix(d + "/target/ro.txt").c_str(), tree.Posix(d + "/filelink").c_str()),
         0);
     ASSERT_EQ(::symlink(tree.Posix(d + "/target").c_str(), tree.Posix(d + "/dirlink").c_str()), 0);
-    for (const char* name : {"open.txt", "open_ro.txt"}) {
-      const std::string path = tree.Win(d + "/" + name);
-      ASSERT_TRUE(holders[held++].Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone));
-    }
   }
-  DirectoryHandle handle;
-  ASSERT_EQ(handle.Open(tree.Win("HANDLE").c_str()), 0u);
-  for (const char* name : names) {
-    const std::string byPath = tree.Win(std::string("PATH\\") + name);
-    const std::string byHandle = tree.Win(std::string("HANDLE\\") + name);
-    const std::string oldPath = tree.Win(std::string("OLD\\") + name);
-    const DWORD answer = dtesk::platform::RemoveFileMadeWritable(byPath);
-    EXPECT_EQ(answer == 0 ? 0u : GetLastError(), answer) << name;
-    const DWORD handleAnswer = handle.RemoveFileMadeWritable(name, byHandle);
-    EXPECT_EQ(handleAnswer == 0 ? 0u : GetLastError(), handleAnswer) << name;
-    struct stat own {};
-    const std::string oldPosix = tree.Posix(std::string("OLD/") + name);
-    const bool link = ::lstat(oldPosix.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
-    if (!link) crt::_chmod(oldPath.c_str(), crt::_S_IREAD | crt::_S_IWRITE);
-    const DWORD expected = crt::remove(oldPath.c_str()) == 0 ? 0u : GetLastError();
-    EXPECT_EQ(answer, expected) << name;
-    EXPECT_EQ(handleAnswer, expected) << name;
-  }
-  for (const char* side : {"PATH", "HANDLE"}) {
-    const std::string d = side;
-    EXPECT_EQ(tree.List(d), tree.List("OLD")) << side;
-    for (const std::string& name : tree.List("OLD")) {
-      EXPECT_EQ(tree.Mode(d + "/" + name), tree.Mode("OLD/" + name)) << side << " " << name;
-      EXPECT_EQ(tree.DosAttributeValue(d + "/" + name), tree.DosAttributeValue("OLD/" + name))
-          << side << " " << name;
-    }
+  ExpectRemovalsAgree(tree, {"filelink", "dirlink", "trail."}, {"filelink", "dirlink"});
+  for (const std::string d : kRemovalSides) {
     EXPECT_EQ(tree.Mode(d + "/target/ro.txt"), 0444u) << "a link's target keeps its attributes";
   }
 }
 
-// The listing of a POSIX directory: every entry but "." and "..", with its type as listed, and in
-// step with the disk when the directory is listed again after a change.
-TEST(TreeWalkTest, ListsAPosixDirectoryInStepWithTheDisk) {
+// A listing by path reports a link as a link, without following it, and a file as no directory.
+TEST(TreeWalkTest, ListsALinkInAPosixDirectoryAsALink) {
   TempTree tree;
   tree.WriteFile("Dir/a.txt");
-  tree.MakeDir("Dir/Sub");
   ASSERT_EQ(::symlink("a.txt", tree.Posix("Dir/link").c_str()), 0);
-  auto list = [&](const std::string& directory, std::map<std::string, unsigned char>& entries) {
-    entries.clear();
-    return dtesk::platform::ListPosixDirectory(directory, false,
-                                               [&](std::string_view name, unsigned char type) {
-                                                 entries.emplace(std::string(name), type);
-                                               });
-  };
   std::map<std::string, unsigned char> entries;
-  ASSERT_EQ(list(tree.Posix("Dir"), entries), 0);
-  const std::map<std::string, unsigned char> listed{
-      {"Sub", DT_DIR}, {"a.txt", DT_REG}, {"link", DT_LNK}};
+  ASSERT_EQ(dtesk::platform::ListPosixDirectory(tree.Posix("Dir"), false,
+                                                [&](std::string_view name, unsigned char type) {
+                                                  entries.emplace(std::string(name), type);
+                                                }),
+            0);
+  const std::map<std::string, unsigned char> listed{{"a.txt", DT_REG}, {"link", DT_LNK}};
   EXPECT_EQ(entries, listed);
-
-  tree.WriteFile("Dir/b.txt");
-  ASSERT_EQ(::unlink(tree.Posix("Dir/a.txt").c_str()), 0);
-  ASSERT_EQ(list(tree.Posix("Dir"), entries), 0);
-  EXPECT_EQ(entries.count("a.txt"), 0u);
-  EXPECT_EQ(entries.count("b.txt"), 1u);
-
-  EXPECT_EQ(list(tree.Posix("missing"), entries), ENOENT);
-  EXPECT_TRUE(entries.empty());
-  EXPECT_EQ(list(tree.Posix("Dir/b.txt"), entries), ENOTDIR);
+  EXPECT_EQ(dtesk::platform::ListPosixDirectory(tree.Posix("Dir/a.txt"), false,
+                                                [](std::string_view, unsigned char) {}),
+            ENOTDIR);
 }
 
 }  // namespace
