@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dtesk/last_error.h"
-#include "platform/fs/removal_sides.h"
 #include "platform/fs/tree_walk.h"
+#include "platform/fs/walk_removal.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -19,28 +19,6 @@ using dtesk::platform::DirectoryHandle;
 using dtesk::platform::EntryType;
 using dtesk::platform::WalkEntry;
 using dtesk::test::TempTree;
-
-// Removes everything below `directory` through handles, as a tree delete does.
-DWORD Clear(const DirectoryHandle& directory) {
-  std::vector<WalkEntry> entries;
-  if (DWORD error = directory.List(entries)) return error;
-  for (const WalkEntry& entry : entries) {
-    DWORD error = 0;
-    if (entry.type == EntryType::directory) {
-      DirectoryHandle child;
-      error = directory.OpenChild(entry.name.c_str(), child);
-      if (!error) error = Clear(child);
-      if (!error) error = directory.RemoveDirectory(entry.name.c_str());
-    } else if (entry.type == EntryType::directoryLink) {
-      error = directory.RemoveDirectory(entry.name.c_str());
-    } else {
-      directory.MakeWritable(entry.name.c_str());
-      error = directory.RemoveFile(entry.name.c_str());
-    }
-    if (error) return error;
-  }
-  return 0;
-}
 
 TEST(TreeWalkTest, ClearsATreeWithoutFollowingLinks) {
   TempTree tree;

@@ -11,7 +11,7 @@
 #include "dtesk/file.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/file_find.h"
-#include "platform/fs/removal_sides.h"
+#include "platform/fs/walk_removal.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -24,6 +24,35 @@ using dtesk::test::TempTree;
 // The DT_* types a listing of a directory hands out.
 constexpr unsigned char kDirectoryType = 4;
 constexpr unsigned char kFileType = 8;
+
+TEST(TreeWalkTest, ClearsATree) {
+  TempTree tree;
+  tree.WriteFile("Project/A/one.txt", "1");
+  tree.WriteFile("Project/A/B/two.txt", "2", 0444);
+  tree.WriteFile("Project/A/B/hidden.txt", "3");
+  tree.SetDosAttributes("Project/A/B/hidden.txt", 0x23);
+  tree.WriteFile("Project/top.txt", "4");
+  tree.WriteFile("outside.txt", "keep");
+  DirectoryHandle project;
+  ASSERT_EQ(project.Open(tree.Win("PROJECT").c_str()), 0u);
+  DirectoryHandle a;
+  ASSERT_EQ(project.OpenChild("a", a), 0u);  // without regard to case
+  std::vector<WalkEntry> entries;
+  ASSERT_EQ(a.List(entries), 0u);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "B");
+  EXPECT_EQ(entries[0].type, EntryType::directory);
+  EXPECT_EQ(entries[0].attributes & 0x10u, 0x10u);
+  EXPECT_EQ(entries[1].name, "one.txt");
+  EXPECT_EQ(entries[1].type, EntryType::file);
+  DirectoryHandle child;
+  EXPECT_EQ(a.OpenChild("one.txt", child), 267u);
+  EXPECT_EQ(a.OpenChild("none", child), 2u);
+  a = DirectoryHandle();  // on Windows a handle keeps its directory from being removed
+  EXPECT_EQ(Clear(project), 0u);
+  EXPECT_TRUE(tree.List("Project").empty());
+  EXPECT_EQ(tree.ReadFile("outside.txt"), "keep");
+}
 
 // A walk meets the entries in the order a search lists them (NTFS order), names outside ASCII
 // included.

@@ -1,7 +1,8 @@
 #pragma once
 
-// The three ways a clear can remove a file, compared on one fixture: RemoveFileMadeWritable by
-// path, the same through a handle on the file's directory, and crt::_chmod then crt::remove.
+// How a walk removes: a tree cleared through directory handles, and the three ways a clear can
+// remove a file compared on one fixture (RemoveFileMadeWritable by path, the same through a handle
+// on the file's directory, and crt::_chmod then crt::remove).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,31 @@
 #include "support/temp_tree.h"
 
 namespace {
+
+// Removes everything below `directory` through handles, as a tree delete does; a subdirectory's
+// handle is closed before the subdirectory is removed (on Windows it keeps it from removal).
+DWORD Clear(const dtesk::platform::DirectoryHandle& directory) {
+  std::vector<dtesk::platform::WalkEntry> entries;
+  if (DWORD error = directory.List(entries)) return error;
+  for (const dtesk::platform::WalkEntry& entry : entries) {
+    DWORD error = 0;
+    if (entry.type == dtesk::platform::EntryType::directory) {
+      {
+        dtesk::platform::DirectoryHandle child;
+        error = directory.OpenChild(entry.name.c_str(), child);
+        if (!error) error = Clear(child);
+      }
+      if (!error) error = directory.RemoveDirectory(entry.name.c_str());
+    } else if (entry.type == dtesk::platform::EntryType::directoryLink) {
+      error = directory.RemoveDirectory(entry.name.c_str());
+    } else {
+      directory.MakeWritable(entry.name.c_str());
+      error = directory.RemoveFile(entry.name.c_str());
+    }
+    if (error) return error;
+  }
+  return 0;
+}
 
 // The directories of the tree holding one copy of the fixture each, one per way of removing.
 constexpr const char* kRemovalSides[] = {"PATH", "HANDLE", "OLD"};
