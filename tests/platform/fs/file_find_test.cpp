@@ -206,6 +206,24 @@ TEST(FileFindTest, LastErrors) {
   EXPECT_FALSE(find.FindNextFile());
 }
 
+// A search hands out what the directory held when it began: an entry removed since is still
+// handed out, one made since is not.
+TEST(FileFindTest, ASearchHandsOutTheEntriesListedAtItsStart) {
+  TempTree tree;
+  tree.WriteFile("d/a");
+  tree.WriteFile("d/b");
+  CFileFind find;
+  ASSERT_TRUE(find.FindFile(tree.Win("d\\*").c_str()));
+  for (const char* name : {".", "..", "a"}) {
+    ASSERT_TRUE(find.FindNextFile());
+    EXPECT_EQ(find.GetFileName(), CString(name));
+  }
+  tree.Remove("d/b");
+  tree.WriteFile("d/c");
+  EXPECT_FALSE(find.FindNextFile());
+  EXPECT_EQ(find.GetFileName(), CString("b"));
+}
+
 TEST(FileFindTest, DefaultPatternSearchesTheCurrentDirectory) {
   TempTree tree;
   tree.WriteFile("here/one");
