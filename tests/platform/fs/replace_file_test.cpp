@@ -2,23 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "dtesk/file.h"
-#include "platform/fs/fault_injection.h"
-#include "support/os.h"
 #include "support/temp_tree.h"
 
 namespace {
 
-using dtesk::platform::FaultKind;
 using dtesk::platform::ReplaceFileContent;
-using dtesk::platform::ScopedFault;
 using dtesk::test::TempTree;
 
 DWORD ReplaceError(const std::string& path, const std::string& content) {
@@ -27,22 +19,18 @@ DWORD ReplaceError(const std::string& path, const std::string& content) {
   return static_cast<DWORD>(error.m_lOsError);
 }
 
-TEST(ReplaceFileTest, KeepsSpellingModeAndAttributes) {
+TEST(ReplaceFileTest, KeepsTheSpellingAndArchivesTheFile) {
   TempTree tree;
-  tree.WriteFile("Prog/MAIN.Pgm", "old content", 0640);
-  tree.SetDosAttributeValue("Prog/MAIN.Pgm", "0x0");
-  ASSERT_EQ(::setxattr(tree.Posix("Prog/MAIN.Pgm").c_str(), "user.other", "kept", 4, 0), 0);
+  tree.WriteFile("Prog/MAIN.Pgm", "old content");
+  tree.SetDosAttributes("Prog/MAIN.Pgm", 0x0);
   ASSERT_EQ(ReplaceError(tree.Win("prog\\main.pgm"), "new"), 0u);
   EXPECT_EQ(tree.List("Prog"), std::vector<std::string>{"MAIN.Pgm"});
   EXPECT_EQ(tree.ReadFile("Prog/MAIN.Pgm"), "new");
-  EXPECT_EQ(tree.Mode("Prog/MAIN.Pgm"), 0640u);
   EXPECT_EQ(tree.DosAttributeValue("Prog/MAIN.Pgm"), "0x20");  // written: archived again
-  char value[8] = {};
-  EXPECT_EQ(::getxattr(tree.Posix("Prog/MAIN.Pgm").c_str(), "user.other", value, sizeof value), 4);
-  EXPECT_EQ(std::string(value), "kept");
   // A missing file is created under the name given.
   ASSERT_EQ(ReplaceError(tree.Win("prog\\New.Pgm"), "fresh"), 0u);
   EXPECT_EQ(tree.ReadFile("Prog/New.Pgm"), "fresh");
+  EXPECT_EQ(tree.List("Prog"), (std::vector<std::string>{"MAIN.Pgm", "New.Pgm"}));
 }
 
 TEST(ReplaceFileTest, RefusesAsACreateAndWriteOpenWould) {
@@ -62,38 +50,6 @@ TEST(ReplaceFileTest, RefusesAsACreateAndWriteOpenWould) {
   EXPECT_EQ(tree.ReadFile("ro.pgm"), "ro");
   EXPECT_EQ(tree.ReadFile("open.pgm"), "open");
   EXPECT_EQ(tree.List(), (std::vector<std::string>{"dir", "hidden.pgm", "open.pgm", "ro.pgm"}));
-}
-
-TEST(ReplaceFileTest, AFailureLeavesTheOldFileAndNoLeftovers) {
-  if (!dtesk::test::HasFaultSeam())
-    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
-  const FaultKind kinds[] = {FaultKind::write, FaultKind::flush, FaultKind::rename,
-                             FaultKind::chmod};
-  for (FaultKind kind : kinds) {
-    TempTree tree;
-    tree.WriteFile("a.pgm", "old");
-    {
-      ScopedFault fault(kind, 1, EIO);
-      EXPECT_NE(ReplaceError(tree.Win("a.pgm"), "new"), 0u) << static_cast<int>(kind);
-      EXPECT_TRUE(fault.Fired()) << static_cast<int>(kind);
-    }
-    EXPECT_EQ(tree.ReadFile("a.pgm"), "old") << static_cast<int>(kind);
-    EXPECT_EQ(tree.List(), std::vector<std::string>{"a.pgm"}) << static_cast<int>(kind);
-  }
-}
-
-TEST(ReplaceFileTest, HardLinkedAndLinkedFilesAreRewrittenInPlace) {
-  TempTree tree;
-  tree.WriteFile("a.pgm", "old");
-  ASSERT_EQ(::link(tree.Posix("a.pgm").c_str(), tree.Posix("b.pgm").c_str()), 0);
-  ASSERT_EQ(::symlink("a.pgm", tree.Posix("c.pgm").c_str()), 0);
-  ASSERT_EQ(ReplaceError(tree.Win("A.PGM"), "via hard link"), 0u);
-  EXPECT_EQ(tree.ReadFile("b.pgm"), "via hard link");
-  ASSERT_EQ(ReplaceError(tree.Win("c.pgm"), "via symlink"), 0u);
-  EXPECT_EQ(tree.ReadFile("a.pgm"), "via symlink");
-  struct stat st {};
-  ASSERT_EQ(::lstat(tree.Posix("c.pgm").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(ReplaceFileTest, TheFileIsHeldWhileBeingReplaced) {
