@@ -1,0 +1,77 @@
+// Replacing a file on Linux: the new file takes the old one's mode and extended attributes, a
+// failure at any system call leaves the old file, and linked files are rewritten in place.
+
+#include "platform/fs/replace_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "dtesk/file.h"
+#include "platform/fs/fault_injection.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+using dtesk::platform::FaultKind;
+using dtesk::platform::ReplaceFileContent;
+using dtesk::platform::ScopedFault;
+using dtesk::test::TempTree;
+
+DWORD ReplaceError(const std::string& path, const std::string& content) {
+  CFileException error;
+  if (ReplaceFileContent(path.c_str(), content.data(), content.size(), &error)) return 0;
+  return static_cast<DWORD>(error.m_lOsError);
+}
+
+TEST(ReplaceFileTest, KeepsModeAndExtendedAttributes) {
+  TempTree tree;
+  tree.WriteFile("MAIN.Pgm", "old content", 0640);
+  tree.SetDosAttributeValue("MAIN.Pgm", "0x0");
+  ASSERT_EQ(::setxattr(tree.Posix("MAIN.Pgm").c_str(), "user.other", "kept", 4, 0), 0);
+  ASSERT_EQ(ReplaceError(tree.Win("main.pgm"), "new"), 0u);
+  EXPECT_EQ(tree.ReadFile("MAIN.Pgm"), "new");
+  EXPECT_EQ(tree.Mode("MAIN.Pgm"), 0640u);
+  EXPECT_EQ(tree.DosAttributeValue("MAIN.Pgm"), "0x20");
+  char value[8] = {};
+  EXPECT_EQ(::getxattr(tree.Posix("MAIN.Pgm").c_str(), "user.other", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value), "kept");
+}
+
+TEST(ReplaceFileTest, AFailureLeavesTheOldFileAndNoLeftovers) {
+  const FaultKind kinds[] = {FaultKind::write, FaultKind::flush, FaultKind::rename,
+                             FaultKind::chmod};
+  for (FaultKind kind : kinds) {
+    TempTree tree;
+    tree.WriteFile("a.pgm", "old");
+    {
+      ScopedFault fault(kind, 1, EIO);
+      EXPECT_NE(ReplaceError(tree.Win("a.pgm"), "new"), 0u) << static_cast<int>(kind);
+      EXPECT_TRUE(fault.Fired()) << static_cast<int>(kind);
+    }
+    EXPECT_EQ(tree.ReadFile("a.pgm"), "old") << static_cast<int>(kind);
+    EXPECT_EQ(tree.List(), std::vector<std::string>{"a.pgm"}) << static_cast<int>(kind);
+  }
+}
+
+TEST(ReplaceFileTest, HardLinkedAndLinkedFilesAreRewrittenInPlace) {
+  TempTree tree;
+  tree.WriteFile("a.pgm", "old");
+  ASSERT_EQ(::link(tree.Posix("a.pgm").c_str(), tree.Posix("b.pgm").c_str()), 0);
+  ASSERT_EQ(::symlink("a.pgm", tree.Posix("c.pgm").c_str()), 0);
+  ASSERT_EQ(ReplaceError(tree.Win("A.PGM"), "via hard link"), 0u);
+  EXPECT_EQ(tree.ReadFile("b.pgm"), "via hard link");
+  ASSERT_EQ(ReplaceError(tree.Win("c.pgm"), "via symlink"), 0u);
+  EXPECT_EQ(tree.ReadFile("a.pgm"), "via symlink");
+  struct stat st {};
+  ASSERT_EQ(::lstat(tree.Posix("c.pgm").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+}  // namespace
