@@ -48,6 +48,10 @@ class TempTree {
   // The tree's root as the layer sees it, with its trailing separator, + relative with '/' turned
   // into '\' (on Linux "" gives the drive root "T:\").
   std::string Win(std::string_view relative = "") const;
+  // The root of the drive the tree lies on, as the layer sees it, + relative as for Win(): on Linux
+  // the tree's own root (what Win gives); on Windows the root of the temporary directory's drive
+  // ("C:\"), which is not the tree's, so a test only reads there.
+  std::string DriveRoot(std::string_view relative = "") const;
   // PosixRoot() + "/" + relative ("" gives the root).
   std::string Posix(std::string_view relative = "") const;
 
