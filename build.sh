@@ -98,15 +98,10 @@ compare_scan() {
   fi
 }
 
-# The Windows build's suite under wine64, without the tests tests/windows_pending.txt names.
+# The Windows build's suite under wine64.
 run_windows_suite() {
-  local pending
-  pending=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' tests/windows_pending.txt |
-            paste -sd'|')
   build windows
-  echo "the Windows suite without the $(echo "$pending" | tr '|' '\n' | wc -l) tests that do not" \
-       "hold under Wine yet (tests/windows_pending.txt)" >&2
-  ctest --preset windows -j "$(jobs)" -E "^($pending)\$"
+  ctest --preset windows -j "$(jobs)"
 }
 
 mkdir -p build

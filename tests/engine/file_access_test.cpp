@@ -1,11 +1,12 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "platform/fs/fault_injection.h"
 
@@ -266,12 +267,10 @@ TEST_F(FileAccess, AWriteIsAllOrNothingAndTheHandlersDestructionCloses) {
 }
 
 TEST_F(FileAccess, TheLengthOfAHugeFileIsItsLow32Bits) {
-  tree.MakeDir("P/Prog");
-  const int fd = ::open(tree.Posix("P/Prog/huge.src").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  const bool sized = ::ftruncate(fd, (off_t{1} << 32) + 5) == 0;
-  ::close(fd);
-  if (!sized) GTEST_SKIP() << "no sparse file of 4 GiB here";
+  tree.WriteFile("P/Prog/huge.src");
+  std::error_code error;
+  std::filesystem::resize_file(tree.Posix("P/Prog/huge.src"), (std::uintmax_t{1} << 32) + 5, error);
+  if (error) GTEST_SKIP() << "no sparse file of 4 GiB here";
   VEZTeskCFile* file = nullptr;
   LONG length = 0;
   ASSERT_TRUE(OpenFile(&file, &length, kRead, "huge", 7));

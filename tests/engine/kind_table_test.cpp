@@ -15,7 +15,7 @@ namespace {
 std::vector<long> ListedKinds(const S_RawFileInf* table, SHORT kind) {
   std::vector<long> kinds;
   for (const S_RawFileInf* row : TestHandler::ListingRows(table, kind))
-    kinds.push_back(row - table);
+    kinds.push_back(static_cast<long>(row - table));
   return kinds;
 }
 

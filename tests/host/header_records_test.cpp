@@ -15,7 +15,7 @@ const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s
 // Offset of the record found, -1 when absent.
 long Find(const std::string& header, BYTE type) {
   const BYTE* record = FindHeaderRecord(Bytes(header), header.size(), type);
-  return record ? record - Bytes(header) : -1;
+  return record ? static_cast<long>(record - Bytes(header)) : -1;
 }
 
 TEST(HeaderRecords, TheWalkFindsRecordsByTypeAnywhereInTheChain) {

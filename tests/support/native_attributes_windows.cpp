@@ -45,15 +45,24 @@ FILETIME ToFileTime(std::time_t seconds) {
   return FILETIME{static_cast<DWORD>(ticks & 0xFFFF'FFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 
+std::int64_t NanosecondsSince1970(const FILETIME& time) {
+  const ULONGLONG ticks = (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+  return (static_cast<std::int64_t>(ticks) - 11'644'473'600ll * 10'000'000ll) * 100;
+}
+
+// The entry opened for `access` to its attributes (backup semantics open a directory as well as a
+// file), or INVALID_HANDLE_VALUE.
+HANDLE OpenForAttributes(const std::filesystem::path& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
 namespace {
 
 bool SetTimesOf(const std::filesystem::path& path, std::time_t accessed, std::time_t modified) {
-  // Backup semantics open a directory as well as a file.
-  const HANDLE handle = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = OpenForAttributes(path, FILE_WRITE_ATTRIBUTES);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const FILETIME access = ToFileTime(accessed);
   const FILETIME write = ToFileTime(modified);
@@ -74,6 +83,19 @@ bool SetNativeTimes(const std::filesystem::path& path, std::time_t accessed, std
   if (!SetNativeAttributes(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
   const bool set = SetTimesOf(path, accessed, modified);
   return SetNativeAttributes(path, attributes) && set;
+}
+
+bool GetNativeTimes(const std::filesystem::path& path, std::int64_t& accessed,
+                    std::int64_t& modified) {
+  const HANDLE handle = OpenForAttributes(path, FILE_READ_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FILETIME access{}, write{};
+  const bool read = GetFileTime(handle, nullptr, &access, &write) != 0;
+  CloseHandle(handle);
+  if (!read) return false;
+  accessed = NanosecondsSince1970(access);
+  modified = NanosecondsSince1970(write);
+  return true;
 }
 
 }  // namespace dtesk::test

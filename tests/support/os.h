@@ -3,6 +3,7 @@
 // The few C-runtime calls tests need that differ between Linux and Windows.
 
 #include <ctime>
+#include <string>
 
 namespace dtesk::test {
 
@@ -21,6 +22,12 @@ std::time_t UtcSeconds(std::tm fields);
 
 // The process time zone's offset east of UTC now, in seconds.
 long UtcOffsetNow();
+
+// The process current directory as the system gives it (getcwd; on Windows in UTF-8), and a change
+// of it by the system's own call (chdir; on Windows _wchdir of a UTF-8 path): past every limit of
+// the layer, for fixtures. Both throw std::runtime_error on failure.
+std::string CurrentDirectory();
+void ChangeDirectory(const std::string& path);
 
 // Whether the file layer's system calls pass through its fault-injection seam (ScopedFault and
 // its kin): on Linux; the Windows layer calls Win32 directly. A test made of injected failures

@@ -1,4 +1,9 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <stdexcept>
+#include <vector>
 
 #include "support/os.h"
 
@@ -22,6 +27,19 @@ long UtcOffsetNow() {
   std::tm fields{};
   ::localtime_r(&now, &fields);
   return fields.tm_gmtoff;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) throw std::runtime_error("getcwd failed");
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+void ChangeDirectory(const std::string& path) {
+  if (::chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed for " + path);
 }
 
 bool HasFaultSeam() { return true; }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "support/os.h"
 
@@ -25,6 +26,44 @@ long UtcOffsetNow() {
   std::tm fields{};
   ::localtime_s(&fields, &now);
   return static_cast<long>(::_mkgmtime(&fields) - now);
+}
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+}  // namespace
+
+std::string CurrentDirectory() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) throw std::runtime_error("GetCurrentDirectory failed");
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return Utf8(buffer);
+    }
+    buffer.resize(length);
+  }
+}
+
+void ChangeDirectory(const std::string& path) {
+  if (::_wchdir(Wide(path).c_str()) != 0) throw std::runtime_error("_wchdir failed for " + path);
 }
 
 bool HasFaultSeam() { return false; }

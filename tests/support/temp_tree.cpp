@@ -2,10 +2,19 @@
 
 namespace dtesk::test {
 
-std::string TempTree::Win(std::string_view relative) const {
-  std::string path = m_winRoot;
-  for (char c : relative) path += c == '/' ? '\\' : c;
-  return path;
+namespace {
+
+std::string Below(std::string root, std::string_view relative) {
+  for (char c : relative) root += c == '/' ? '\\' : c;
+  return root;
+}
+
+}  // namespace
+
+std::string TempTree::Win(std::string_view relative) const { return Below(m_winRoot, relative); }
+
+std::string TempTree::DriveRoot(std::string_view relative) const {
+  return Below({m_drive, ':', '\\'}, relative);
 }
 
 std::string TempTree::Posix(std::string_view relative) const {

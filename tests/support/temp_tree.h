@@ -15,6 +15,7 @@
 // "C:\Users\...\Temp\dtesk-XXXXXX\..." on Windows) with their bytes unchanged, so give it
 // code-page bytes for names that are not ASCII.
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@
 #include "dtesk/types.h"
 
 namespace dtesk::test {
+
+// An entry's access and modification times in nanoseconds since 1970 (Windows keeps them in steps
+// of 100 ns).
+struct EntryTimes {
+  std::int64_t accessed = 0;
+  std::int64_t modified = 0;
+};
 
 class TempTree {
  public:
@@ -40,6 +48,10 @@ class TempTree {
   // The tree's root as the layer sees it, with its trailing separator, + relative with '/' turned
   // into '\' (on Linux "" gives the drive root "T:\").
   std::string Win(std::string_view relative = "") const;
+  // The root of the drive the tree lies on, as the layer sees it, + relative as for Win(): on Linux
+  // the tree's own root (what Win gives); on Windows the root of the temporary directory's drive
+  // ("C:\"), which is not the tree's, so a test only reads there.
+  std::string DriveRoot(std::string_view relative = "") const;
   // PosixRoot() + "/" + relative ("" gives the root).
   std::string Posix(std::string_view relative = "") const;
 
@@ -56,6 +68,7 @@ class TempTree {
   std::string DosAttributeValue(std::string_view relative) const;
   // Sets the entry's access and modification times (seconds since 1970; a directory too).
   void SetTimes(std::string_view relative, std::time_t accessed, std::time_t modified) const;
+  EntryTimes Times(std::string_view relative) const;
   // On Windows only the owner's write bit counts: without it the entry is made read-only.
   void Chmod(std::string_view relative, mode_t mode) const;
   mode_t Mode(std::string_view relative) const;  // permission bits

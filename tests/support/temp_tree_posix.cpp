@@ -86,6 +86,16 @@ void TempTree::SetTimes(std::string_view relative, std::time_t accessed,
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) Fail("utimensat", path);
 }
 
+EntryTimes TempTree::Times(std::string_view relative) const {
+  struct stat st {};
+  const std::string path = Posix(relative);
+  if (::lstat(path.c_str(), &st) != 0) Fail("lstat", path);
+  const auto nanoseconds = [](const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+  };
+  return {nanoseconds(st.st_atim), nanoseconds(st.st_mtim)};
+}
+
 void TempTree::Chmod(std::string_view relative, mode_t mode) const {
   const std::string path = Posix(relative);
   if (::chmod(path.c_str(), mode) != 0) Fail("chmod", path);

@@ -104,6 +104,13 @@ void TempTree::SetTimes(std::string_view relative, std::time_t accessed,
   if (!SetNativeTimes(Native(path), accessed, modified)) Fail("SetFileTime", path);
 }
 
+EntryTimes TempTree::Times(std::string_view relative) const {
+  const std::string path = Posix(relative);
+  EntryTimes times;
+  if (!GetNativeTimes(Native(path), times.accessed, times.modified)) Fail("GetFileTime", path);
+  return times;
+}
+
 void TempTree::Chmod(std::string_view relative, mode_t mode) const {
   const std::string path = Posix(relative);
   if (::_wchmod(Native(path).c_str(), (mode & 0200) != 0 ? _S_IREAD | _S_IWRITE : _S_IREAD) != 0) {

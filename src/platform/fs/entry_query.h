@@ -2,6 +2,8 @@
 
 // Questions about the entry a Windows path names, asked of the disk at the moment of the call: what
 // a walk that removes or copies trees needs to keep off links and off the roots of file systems.
+// A path the layer refuses elsewhere (a full path of 260 bytes or more, a forbidden character)
+// names nothing here either.
 // Standard types only, so that the Windows implementation can include windows.h beside it.
 
 #include <optional>

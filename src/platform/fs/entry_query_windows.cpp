@@ -2,13 +2,23 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/fs/entry_query.h"
-#include "platform/text/wide.h"
+#include "platform/fs/native_path.h"
 
 namespace dtesk::platform {
 namespace {
+
+// `path` made full and checked by the rules of every other call of the layer (260 bytes, forbidden
+// characters and streams refused); nullopt for a path refused or empty.
+std::optional<std::wstring> Prepared(std::string_view path) {
+  detail::NativePath native;
+  if (path.empty() || detail::PrepareNative(path, native) != 0) return std::nullopt;
+  return std::move(native.wide);
+}
 
 // Opens the entry at `path` (links followed) for its facts only: no access to its data, every
 // sharing allowed, so that no other open is disturbed. A directory opens too.
@@ -67,23 +77,23 @@ std::wstring FinalPath(HANDLE handle) {
 }  // namespace
 
 std::optional<EntryType> EntryTypeNoFollow(std::string_view windowsPath) {
-  std::wstring wide;
-  if (windowsPath.empty() || !ToWide(windowsPath, wide)) return std::nullopt;
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  const std::optional<std::wstring> wide = Prepared(windowsPath);
+  if (!wide) return std::nullopt;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   // A link is a directory link when it was made as one (a junction, a directory symbolic link),
   // which is also how it must be removed, whatever it leads to now.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsNameSurrogate(wide))
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsNameSurrogate(*wide))
     return directory ? EntryType::directoryLink : EntryType::fileLink;
   if (directory) return EntryType::directory;
   return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryType::other : EntryType::file;
 }
 
 bool IsFileSystemRoot(std::string_view windowsPath) {
-  std::wstring wide;
-  if (windowsPath.empty() || !ToWide(windowsPath, wide)) return false;
-  const FactsHandle entry(wide);
+  const std::optional<std::wstring> wide = Prepared(windowsPath);
+  if (!wide) return false;
+  const FactsHandle entry(*wide);
   if (!entry.IsOpen()) return false;
   std::wstring final = FinalPath(entry.Get());
   if (final.empty()) return false;
@@ -97,11 +107,11 @@ bool IsFileSystemRoot(std::string_view windowsPath) {
 }
 
 bool SameEntry(std::string_view first, std::string_view second) {
-  std::wstring one;
-  std::wstring two;
-  if (first.empty() || second.empty() || !ToWide(first, one) || !ToWide(second, two)) return false;
-  const FactsHandle a(one);
-  const FactsHandle b(two);
+  const std::optional<std::wstring> one = Prepared(first);
+  const std::optional<std::wstring> two = Prepared(second);
+  if (!one || !two) return false;
+  const FactsHandle a(*one);
+  const FactsHandle b(*two);
   BY_HANDLE_FILE_INFORMATION factsA{};
   BY_HANDLE_FILE_INFORMATION factsB{};
   return a.IsOpen() && b.IsOpen() && GetFileInformationByHandle(a.Get(), &factsA) &&

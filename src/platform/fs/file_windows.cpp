@@ -125,6 +125,9 @@ struct CFile::Replacement {
       win32::EntryInfo info, own;
       error = win32::HandleInfo(entry, info);
       if (!error) error = RefuseProtected(info.attributes);
+      // The create refuses a read-only file whatever access it asks for; the hold, opened for
+      // reading alone when that is all the create asks, does not.
+      if (!error && (info.attributes & FILE_ATTRIBUTE_READONLY)) error = ERROR_ACCESS_DENIED;
       hadData = info.size > 0;
       if (error) return Finish(error);
       // A file with several names, or one reached through a link, is written in place: putting

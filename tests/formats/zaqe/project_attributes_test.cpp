@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/platform.h"
 #include "support/os.h"
@@ -41,23 +40,28 @@ class ZaqeClassification : public ZaqeTest {
 
 std::string Rel(const std::string& tail) { return std::string(kUser) + "/" + tail; }
 
+// What the paths of a case are relative to: the tree, or the root of its drive (on Linux the same).
+enum class Base { tree, driveRoot };
+
 struct WalkCase {
   const char* comment;
-  std::string path;  // relative to T:\ ("" is the drive root)
+  std::string path;  // relative to `base`
   SHORT strict;
   const char* propose;  // projectName on entry
   LONG pathKind;
-  std::string outPath;  // relative to T:\ ("" is the drive root)
+  std::string outPath;  // relative to `base`
   const char* projectName;
   const char* subProjectName;
   USHORT cpuType;
   const char* cpuName;
+  Base base = Base::tree;
 };
 
 TEST_F(ZaqeClassification, WalksTheTreeFromTheDriveRoot) {
   const WalkCase cases[] = {
-      {"drive root", "", 1, "", 7, "", "", "", 0, ""},
-      {"drive root, user directory proposed", "", 1, "P", 7, "ZAQ/USR", "", "", 0, ""},
+      {"drive root", "", 1, "", 7, "", "", "", 0, "", Base::driveRoot},
+      {"drive root, user directory proposed", "", 1, "P", 7, "ZAQ/USR", "", "", 0, "",
+       Base::driveRoot},
       {"outside any tree", "work/x", 1, "", 6, "work/x", "", "", 0, ""},
       {"outside, proposed", "work/x", 1, "P", 6, "work/x/ZAQ/USR", "", "", 0, ""},
       {"tool root", "tools/zaq", 1, "", 5, "tools/zaq", "", "", 0, ""},
@@ -96,10 +100,13 @@ TEST_F(ZaqeClassification, WalksTheTreeFromTheDriveRoot) {
   };
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.comment);
-    const Attributes a = Roughly(tree.Win(c.path), c.strict, c.propose);
+    const auto at = [&](const std::string& relative) {
+      return c.base == Base::tree ? tree.Win(relative) : tree.DriveRoot(relative);
+    };
+    const Attributes a = Roughly(at(c.path), c.strict, c.propose);
     EXPECT_TRUE(a.result);
     EXPECT_EQ(a.pathKind, c.pathKind);
-    EXPECT_EQ(std::string(a.path), tree.Win(c.outPath));
+    EXPECT_EQ(std::string(a.path), at(c.outPath));
     EXPECT_STREQ(a.projectName, c.projectName);
     EXPECT_STREQ(a.subProjectName, c.subProjectName);
     EXPECT_EQ(a.cpuType, c.cpuType);
@@ -114,15 +121,6 @@ TEST_F(ZaqeClassification, LongSubProjectNameIsCutAtACharacterBoundary) {
   const Attributes a = Roughly(tree.Win(Rel("PLANT1/ABCDEFG\x95\x5CX")), 0);
   EXPECT_EQ(a.pathKind, 8);
   EXPECT_STREQ(a.subProjectName, "ABCDEFG");
-}
-
-// At a drive root the time is the root's own, not that of the drive's current directory.
-TEST_F(ZaqeClassification, DriveRootTimeIsTheRootsOwn) {
-  tree.SetTimes("", 1000000000, 1000000000);
-  ASSERT_EQ(::chdir(tree.Posix("work/x").c_str()), 0);
-  const Attributes a = Roughly(tree.Win(""), 1);
-  EXPECT_EQ(a.pathKind, 7);
-  EXPECT_EQ(a.modifiedTime.GetTime(), 1000000000);
 }
 
 TEST_F(ZaqeClassification, ReportsNamesAndTitlesOfASubProject) {

@@ -22,7 +22,7 @@ TEST(ZaqeFactory, MakesAHandlerThatTheHostDeletesThroughItsBase) {
 class ZaqeFiles : public ZaqeTest {
  protected:
   void SetUp() override {
-    for (const char* file : {"MSEQUENC.bin", "main.bin", "MAIN.bin", "SMICRO.bin"}) {
+    for (const char* file : {"MSEQUENC.bin", "MAIN.bin", "SMICRO.bin"}) {
       tree.WriteFile(std::string("P/") + file, file);
     }
   }
@@ -50,7 +50,7 @@ TEST_F(ZaqeFiles, OpenTranslatesHostProgramNamesOfTheGroupKind) {
   };
   const Case cases[] = {
       {"MAIN", 5, "MSEQUENC.bin"},
-      {"main", 5, "main.bin"},  // the names compare with case
+      {"main", 5, "MAIN.bin"},  // the names compare with case: the file's own name is opened
       {"SUB1", 29, "SMICRO.bin"},
       {"MAIN", 96, "MAIN.bin"},  // member kinds have no program names
   };

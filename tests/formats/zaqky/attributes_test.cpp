@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <climits>
 #include <memory>
 #include <string>
 
@@ -8,6 +7,8 @@
 
 #include "dtesk/zaqky_file_handler.h"
 #include "platform/platform.h"
+#include "support/double_byte_path.h"
+#include "support/os.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -16,14 +17,12 @@ using dtesk::test::TempTree;
 
 enum class Layout { zaqkyn, zaqkym };
 
+// What the paths of a case are relative to: the tree, or the root of its drive (on Linux the same).
+enum class Base { tree, driveRoot };
+
 std::unique_ptr<VEZTeskRawFileHandler> MakeHandler(Layout layout) {
   if (layout == Layout::zaqkyn) return std::make_unique<VEZTeskZAQKYNFileHandler>();
   return std::make_unique<VEZTeskZAQKYMFileHandler>();
-}
-
-std::string CurrentPosixDirectory() {
-  char buffer[PATH_MAX];
-  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
 }
 
 // What the caller passes in and what comes back.
@@ -106,11 +105,17 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
     Layout layout;
     Inputs in;
     LONG pathKind;
-    const char* path;  // lenient form, below the tree
+    const char* path;  // lenient form, relative to `base`
     const char* projectName;
     const char* subProjectName;
-    bool titlesKept;  // case D: projectTitle and subProjectTitle as given
+    bool titlesKept;         // case D: projectTitle and subProjectTitle as given
+    Base base = Base::tree;  // what `path` is relative to
+    // Where Wine departs from Windows: how, and the outputs a run under Wine expects instead.
+    const char* wineDeparture = nullptr;
+    const Case* underWine = nullptr;
   };
+  const Case clearedUnderWine = {"B2 under Wine", Layout::zaqkyn, {}, 3,
+                                 "WORK",          "CLEARED",      "", false};
   const Case cases[] = {
       {"B1: a project file",
        Layout::zaqkyn,
@@ -167,7 +172,10 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        "WORK/CLEARED",
        "",
        "",
-       true},
+       true,
+       Base::tree,
+       "Wine reports the archive bit on every file: the directory counts as one of projects (B2)",
+       &clearedUnderWine},
       {"D: ZAQKYM does not know .RZT files",
        Layout::zaqkym,
        {Win("WORK/DIR/ABC.RZT")},
@@ -224,27 +232,47 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
        "",
        "",
        true},
-      {"D: the drive root", Layout::zaqkym, {Win("")}, 3, "", "", "", true},
-      {"D: a blank path is the current drive's root", Layout::zaqkym, {"  "}, 3, "", "", "", true},
+      {"D: the drive root",
+       Layout::zaqkym,
+       {tree_.DriveRoot()},
+       3,
+       "",
+       "",
+       "",
+       true,
+       Base::driveRoot},
+      {"D: a blank path is the current drive's root",
+       Layout::zaqkym,
+       {"  "},
+       3,
+       "",
+       "",
+       "",
+       true,
+       Base::driveRoot},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto handler = MakeHandler(c.layout);
+  for (const Case& row : cases) {
+    const bool wineDeparts = row.underWine != nullptr && dtesk::test::RunningUnderWine();
+    SCOPED_TRACE(wineDeparts ? std::string(row.what) + " (Wine: " + row.wineDeparture + ")"
+                             : std::string(row.what));
+    const Case& c = wineDeparts ? *row.underWine : row;
+    const std::string expectedPath = row.base == Base::tree ? Win(c.path) : tree_.DriveRoot(c.path);
+    auto handler = MakeHandler(row.layout);
     for (bool exact : {false, true}) {
       SCOPED_TRACE(exact ? "GetProjectAttr" : "GetProjectAttrRoughly");
-      const std::string directoryBefore = CurrentPosixDirectory();
-      const Outputs out = Classify(*handler, c.in, exact);
+      const std::string directoryBefore = dtesk::test::CurrentDirectory();
+      const Outputs out = Classify(*handler, row.in, exact);
       EXPECT_TRUE(out.result);
       EXPECT_EQ(out.pathKind, c.pathKind);
-      EXPECT_EQ(out.path, exact ? c.in.path : Win(c.path));
+      EXPECT_EQ(out.path, exact ? row.in.path : expectedPath);
       EXPECT_EQ(out.projectName, c.projectName);
       EXPECT_EQ(out.subProjectName, c.subProjectName);
-      EXPECT_EQ(out.projectTitle, c.titlesKept ? c.in.folderTag : "");
+      EXPECT_EQ(out.projectTitle, c.titlesKept ? row.in.folderTag : "");
       EXPECT_EQ(out.subProjectTitle, c.titlesKept && !exact ? "sub" : "");
       EXPECT_EQ(out.cpuType, 0);
       EXPECT_EQ(out.cpuName, "");
       EXPECT_EQ(out.leafName, "left");
-      EXPECT_EQ(CurrentPosixDirectory(), directoryBefore);
+      EXPECT_EQ(dtesk::test::CurrentDirectory(), directoryBefore);
       // (The exact form records that it could not enter a path that is not a directory.)
       if (!exact) {
         EXPECT_EQ(handler->GetErrorType(), VEZTeskErrorHandler::noError);
@@ -256,7 +284,7 @@ TEST_F(ZaqkyAttributesTest, ClassifiesByTheProjectFilesAround) {
 // A full path of 150 characters is classified; one of 151 fails with error 518 in both forms, and
 // the lenient form clears the names and titles.
 TEST_F(ZaqkyAttributesTest, RefusesAPathLongerThan150Characters) {
-  const std::string fits = Win("") + std::string(147, 'A');
+  const std::string fits = Win("") + std::string(150 - Win("").size(), 'A');
   ASSERT_EQ(fits.size(), 150u);
   VEZTeskZAQKYNFileHandler handler;
   EXPECT_TRUE(Classify(handler, {fits}, false).result);
@@ -279,7 +307,7 @@ TEST_F(ZaqkyAttributesTest, RefusesAPathLongerThan150Characters) {
 TEST_F(ZaqkyAttributesTest, ExactFormGoesOnAfterAFailedChangeOfDirectory) {
   VEZTeskZAQKYNFileHandler handler;
   const std::string missing = Win("WORK/CLEARED/MISSING");
-  const std::string directoryBefore = CurrentPosixDirectory();
+  const std::string directoryBefore = dtesk::test::CurrentDirectory();
   const Outputs out = Classify(handler, {missing}, true);
   EXPECT_TRUE(out.result);
   EXPECT_EQ(out.pathKind, 3);
@@ -289,22 +317,22 @@ TEST_F(ZaqkyAttributesTest, ExactFormGoesOnAfterAFailedChangeOfDirectory) {
   EXPECT_EQ(handler.LastFailure().osError, 2);
   EXPECT_EQ(handler.LastFailure().fileName, missing.c_str());
   EXPECT_EQ(handler.LastFailure().kind, 0);
-  EXPECT_EQ(CurrentPosixDirectory(), directoryBefore);
+  EXPECT_EQ(dtesk::test::CurrentDirectory(), directoryBefore);
 }
 
-// The directory the caller was in comes back exactly, also one whose path is longer than 260 bytes.
+// The directory the caller was in comes back exactly, also one whose path is longer than 260 bytes
+// in the code page (its names are double-byte, so that Windows lets it be current).
 TEST_F(ZaqkyAttributesTest, ExactFormRestoresALongCurrentDirectory) {
-  std::string deep = "DEEP";
-  for (char letter = 'a'; letter < 'g'; ++letter) deep += "/" + std::string(50, letter);
-  tree_.MakeDir(deep);
-  ASSERT_EQ(chdir(tree_.Posix(deep).c_str()), 0);
-  const std::string directoryBefore = CurrentPosixDirectory();
-  ASSERT_GT(directoryBefore.size(), 260u);
+  const dtesk::test::DoubleBytePath deep = dtesk::test::DoubleByteDirectories("DEEP");
+  tree_.MakeDir(deep.onDisk);
+  ASSERT_GT(Win(deep.inCodePage).size(), 260u);
+  dtesk::test::ChangeDirectory(tree_.Posix(deep.onDisk));
+  const std::string directoryBefore = dtesk::test::CurrentDirectory();
   VEZTeskZAQKYNFileHandler handler;
   for (const std::string& path : {Win("WORK/DIR"), Win("WORK/MISSING"), std::string("  ")}) {
     SCOPED_TRACE(path);
     EXPECT_TRUE(Classify(handler, {path}, true).result);
-    EXPECT_EQ(CurrentPosixDirectory(), directoryBefore);
+    EXPECT_EQ(dtesk::test::CurrentDirectory(), directoryBefore);
   }
 }
 
@@ -312,14 +340,14 @@ TEST_F(ZaqkyAttributesTest, ExactFormRestoresALongCurrentDirectory) {
 // the directory the exact form has entered.
 TEST_F(ZaqkyAttributesTest, ExactFormResolvesARelativePathOnce) {
   ASSERT_EQ(chdir(tree_.Posix("WORK").c_str()), 0);
-  const std::string directoryBefore = CurrentPosixDirectory();
+  const std::string directoryBefore = dtesk::test::CurrentDirectory();
   VEZTeskZAQKYNFileHandler handler;
   const Outputs out = Classify(handler, {"DIR"}, true);
   EXPECT_TRUE(out.result);
   EXPECT_EQ(out.pathKind, 3);
   EXPECT_EQ(out.projectName, "DIR");
   EXPECT_EQ(out.path, "DIR");
-  EXPECT_EQ(CurrentPosixDirectory(), directoryBefore);
+  EXPECT_EQ(dtesk::test::CurrentDirectory(), directoryBefore);
 }
 
 }  // namespace

@@ -49,9 +49,10 @@ TEST_F(ZaqmHandlerTest, OpensReadsAndClosesAProgram) {
   LONG read = 0;
   ASSERT_TRUE(handler_.Read(file, reinterpret_cast<unsigned char*>(content.data()), length, &read));
   EXPECT_EQ(read, length);
-  EXPECT_EQ(content, tree_.ReadFile("PLANT1/Resource/Pou/Body/main.haj"));
   EXPECT_TRUE(handler_.Close(file));
   EXPECT_EQ(handler_.OpenFileCount(), 0);
+  // Compared once closed: the open (read mode 0) shares nothing, so Windows refuses other readers.
+  EXPECT_EQ(content, tree_.ReadFile("PLANT1/Resource/Pou/Body/main.haj"));
 }
 
 // Presence is asked with the table form; the form without a table answers FALSE and records

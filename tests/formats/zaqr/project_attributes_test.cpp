@@ -8,6 +8,7 @@
 #include "dtesk/zaqr_file_handler.h"
 #include "formats/zaqr/zaqr_tree.h"
 #include "platform/platform.h"
+#include "support/double_byte_path.h"
 #include "support/os.h"
 #include "support/temp_tree.h"
 
@@ -29,24 +30,31 @@ class ProjectAttributes : public ::testing::Test {
 
   std::string Win(const char* relative) const { return tree.Win(relative); }
 
+  // Paths of a case are relative to the tree or to the root of its drive (on Linux the same).
+  enum class Base { tree, driveRoot };
+  std::string At(Base base, const char* relative) const {
+    return base == Base::tree ? tree.Win(relative) : tree.DriveRoot(relative);
+  }
+
   dtesk::test::TempTree tree;
   VEZTeskZAQRFileHandler handler;
 };
 
 TEST_F(ProjectAttributes, ClassifiesEveryLevel) {
   struct Case {
-    const char* path;      // relative to T:\ .
+    const char* path;      // relative to `base`
     const char* proposal;  // projectName on entry (lenient form)
     LONG exactKind;
     LONG lenientKind;
-    const char* lenientPath;  // relative to T:\ .
+    const char* lenientPath;  // relative to `base`
     const char* projectName;
     const char* subProjectName;
     USHORT cpuType;
+    Base base = Base::tree;
   };
   const Case cases[] = {
-      {"", "", 7, 7, "", "", "", 0},
-      {"", "x", 7, 7, "ZAQR/USR", "", "", 0},
+      {"", "", 7, 7, "", "", "", 0, Base::driveRoot},
+      {"", "x", 7, 7, "ZAQR/USR", "", "", 0, Base::driveRoot},
       {"TOOLS", "", 6, 6, "TOOLS", "", "", 0},
       {"TOOLS", "x", 6, 6, "TOOLS/ZAQR/USR", "", "", 0},
       {"TOOLS/ZAQR", "", 5, 5, "TOOLS/ZAQR", "", "", 0},
@@ -64,7 +72,7 @@ TEST_F(ProjectAttributes, ClassifiesEveryLevel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const std::string path = Win(c.path);
+    const std::string path = At(c.base, c.path);
     const Attributes exact = Exact(handler, path);
     EXPECT_TRUE(exact.result);
     EXPECT_EQ(exact.pathKind, c.exactKind);
@@ -73,7 +81,7 @@ TEST_F(ProjectAttributes, ClassifiesEveryLevel) {
     const Attributes lenient = Lenient(handler, path, c.proposal);
     EXPECT_TRUE(lenient.result);
     EXPECT_EQ(lenient.pathKind, c.lenientKind);
-    EXPECT_STREQ(lenient.path, Win(c.lenientPath).c_str());
+    EXPECT_STREQ(lenient.path, At(c.base, c.lenientPath).c_str());
     EXPECT_STREQ(lenient.projectName, c.projectName);
     EXPECT_STREQ(lenient.subProjectName, c.subProjectName);
     EXPECT_EQ(lenient.cpuType, c.cpuType);
@@ -181,27 +189,22 @@ TEST_F(ProjectAttributes, UnusablePaths) {
 }
 
 // The exact form enters the path while it runs and puts the process back into exactly the
-// directory it came from, also when that directory's path is longer than 260 bytes.
+// directory it came from, also when that directory's path is longer than 260 bytes in the code
+// page (its names are double-byte, so that Windows lets it be current).
 TEST_F(ProjectAttributes, CurrentDirectoryIsRestoredExactly) {
-  std::string deep = "d";
-  for (int i = 0; i < 30; ++i) deep += "/directory" + std::to_string(i);
-  tree.MakeDir(deep);
-  char original[4096];
-  ASSERT_NE(::getcwd(original, sizeof original), nullptr);
-  ASSERT_EQ(::chdir(tree.Posix(deep).c_str()), 0);
-  char before[4096];
-  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
-  ASSERT_GT(std::string(before).size(), 260u);
+  const dtesk::test::DoubleBytePath deep = dtesk::test::DoubleByteDirectories("d");
+  tree.MakeDir(deep.onDisk);
+  ASSERT_GT(tree.Win(deep.inCodePage).size(), 260u);
+  const std::string original = dtesk::test::CurrentDirectory();
+  dtesk::test::ChangeDirectory(tree.Posix(deep.onDisk));
+  const std::string before = dtesk::test::CurrentDirectory();
 
   EXPECT_TRUE(Exact(handler, Win("TOOLS/ZAQR/USR/PLANT1")).result);
-  char after[4096];
-  ASSERT_NE(::getcwd(after, sizeof after), nullptr);
-  EXPECT_STREQ(after, before);
+  EXPECT_EQ(dtesk::test::CurrentDirectory(), before);
 
   EXPECT_FALSE(Exact(handler, Win("TOOLS/ZAQR/USR/BROKEN_MISSING")).result);
-  ASSERT_NE(::getcwd(after, sizeof after), nullptr);
-  EXPECT_STREQ(after, before);
-  ASSERT_EQ(::chdir(original), 0);
+  EXPECT_EQ(dtesk::test::CurrentDirectory(), before);
+  dtesk::test::ChangeDirectory(original);
 }
 
 // Without a handle on the current directory nothing is entered: the operation fails first.

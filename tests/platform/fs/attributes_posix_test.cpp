@@ -6,7 +6,7 @@
 
 #include "dtesk/file.h"
 #include "platform/fs/crt.h"
-#include "platform/fs/file_find.h"
+#include "platform/fs/crt_outcome.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -28,14 +28,6 @@ std::string BinaryDosAttrib(std::string_view text, unsigned version, unsigned at
   for (int i = 0; i < 4; ++i) blob.push_back(static_cast<char>((attributes >> (8 * i)) & 0xFF));
   blob += std::string(24, '\x5A');  // the rest of the structure, kept as it is
   return blob;
-}
-
-DWORD FoundAttributes(const std::string& path) {
-  crt::_finddata_t data{};
-  const std::intptr_t handle = crt::_findfirst(path.c_str(), &data);
-  EXPECT_NE(handle, -1) << path;
-  crt::_findclose(handle);
-  return data.attrib;
 }
 
 TEST(DosAttribTest, ParsesTextAndBinaryForms) {
@@ -119,21 +111,23 @@ TEST(AttributesTest, SettingKeepsTheBinaryFormAndWritesNoDefault) {
   EXPECT_EQ(FoundAttributes(tree.Win(".new")), crt::_A_ARCH);
 }
 
-TEST(AttributesTest, HiddenAndSystemThroughSetStatus) {
+// The read-only bit of a directory is stored, not taken from the mode: the directory keeps its
+// write bits, so that entries can still be made in it, as on Windows.
+TEST(AttributesTest, AReadOnlyDirectoryKeepsItsWriteBits) {
   TempTree tree;
-  tree.MakeDir("d");
+  tree.MakeDir("bystatus");
+  tree.MakeDir("bychmod");
   CFileStatus status;
-  ASSERT_TRUE(CFile::GetStatus(tree.Win("d").c_str(), status));
-  EXPECT_EQ(status.m_attribute, CFile::directory);
-  status.m_attribute = CFile::directory | CFile::hidden | CFile::system | CFile::readOnly;
+  ASSERT_TRUE(CFile::GetStatus(tree.Win("bystatus").c_str(), status));
+  status.m_attribute = CFile::directory | CFile::readOnly;
   status.m_mtime = CTime(0);
-  CFile::SetStatus(tree.Win("D").c_str(), status);
-  EXPECT_EQ(FoundAttributes(tree.Win("d")),
-            crt::_A_SUBDIR | crt::_A_HIDDEN | crt::_A_SYSTEM | crt::_A_RDONLY);
-  EXPECT_EQ(tree.Mode("d") & 0200, 0200u);
-  // Entries can still be made in a read-only directory, as on Windows.
-  CFile file;
-  EXPECT_TRUE(file.Open(tree.Win("d\\inside").c_str(), CFile::modeCreate | CFile::modeWrite));
+  CFile::SetStatus(tree.Win("bystatus").c_str(), status);
+  ASSERT_EQ(crt::_chmod(tree.Win("bychmod").c_str(), crt::_S_IREAD), 0);
+  for (const char* name : {"bystatus", "bychmod"}) {
+    EXPECT_EQ(FoundAttributes(tree.Win(name)), crt::_A_SUBDIR | crt::_A_RDONLY) << name;
+    EXPECT_EQ(tree.Mode(name) & 0200, 0200u) << name;
+    EXPECT_EQ(tree.DosAttributeValue(name), "0x11") << name;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// The C run-time calls on Linux: temporary names reserved beside prepared links, and directory
-// links.
+// The C run-time calls on Linux: temporary names kept private and reserved beside prepared links,
+// and directory links.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <set>
 #include <string>
 
 #include "platform/fs/crt.h"
@@ -17,27 +16,19 @@ namespace {
 
 using dtesk::test::TempTree;
 
-TEST(CrtTest, TemporaryNamesAreUniqueReservedAndPrivate) {
+// A reserved name is its owner's only; links prepared where the next names would go are not
+// followed: those names are skipped.
+TEST(CrtTest, TemporaryNamesArePrivateAndSkipPreparedLinks) {
   TempTree tree;
   const char* previous = std::getenv("TMPDIR");
   const std::string saved = previous ? previous : "";
   dtesk::test::SetEnvironment("TMPDIR", tree.Posix().c_str());
-  std::set<std::string> names;
-  std::string last;
-  for (int i = 0; i < 20; ++i) {
-    char* name = crt::_tempnam(nullptr, "GCFile");
-    ASSERT_NE(name, nullptr);
-    const std::string windows = name;
-    std::free(name);
-    EXPECT_EQ(windows.rfind(tree.Win("GCFile"), 0), 0u) << windows;
-    EXPECT_TRUE(names.insert(windows).second);
-    last = windows;
-    const std::string leaf = windows.substr(windows.rfind('\\') + 1);
-    ASSERT_TRUE(tree.Exists(leaf));  // reserved, not just guessed
-    EXPECT_EQ(tree.Mode(leaf), 0600u);
-  }
-  // Links prepared where the next names would go are not followed: those names are skipped.
-  const unsigned long number = std::stoul(last.substr(last.rfind("GCFile") + 6));
+  char* first = crt::_tempnam(nullptr, "GCFile");
+  ASSERT_NE(first, nullptr);
+  const std::string taken = first;
+  std::free(first);
+  EXPECT_EQ(tree.Mode(taken.substr(taken.rfind('\\') + 1)), 0600u);
+  const unsigned long number = std::stoul(taken.substr(taken.rfind("GCFile") + 6));
   for (unsigned long next = number + 1; next < number + 4; ++next) {
     const std::string link = tree.Posix("GCFile" + std::to_string(next));
     ASSERT_EQ(::symlink(tree.Posix("victim").c_str(), link.c_str()), 0);

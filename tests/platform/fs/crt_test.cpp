@@ -16,10 +16,12 @@
 #include "dtesk/last_error.h"
 #include "platform/fs/crt_outcome.h"
 #include "platform/fs/errors.h"
+#include "support/os.h"
 #include "support/temp_tree.h"
 
 namespace {
 
+using dtesk::test::RunningUnderWine;
 using dtesk::test::TempTree;
 
 // The C run-time's errno for a Windows code, at the edges of the ranges it maps as one.
@@ -100,7 +102,8 @@ TEST(CrtTest, DirectoriesAndTheirErrors) {
   EXPECT_FALSE(tree.Exists("NewDir"));
 }
 
-// Root ignores POSIX permissions; the layer enforces read-only itself.
+// Read-only binds every caller: root, who ignores POSIX permissions on Linux, too (the layer
+// enforces it itself there).
 TEST(CrtTest, ReadOnlyIsEnforcedForEveryone) {
   TempTree tree;
   tree.WriteFile("ro.txt", "keep");
@@ -108,15 +111,10 @@ TEST(CrtTest, ReadOnlyIsEnforcedForEveryone) {
   ASSERT_EQ(crt::_chmod(tree.Win("RO.TXT").c_str(), crt::_S_IREAD), 0);
   EXPECT_EQ(tree.Mode("ro.txt") & 0222, 0u);
   EXPECT_EQ(tree.DosAttributeValue("ro.txt"), "0x21");  // the stored bit goes with the mode
-  ASSERT_EQ(crt::_chmod(tree.Win("rodir").c_str(), crt::_S_IREAD), 0);
-  EXPECT_EQ(tree.Mode("rodir") & 0200, 0200u);  // a directory keeps its write bits
 
   EXPECT_EQ(Call([&] { return crt::_access(tree.Win("ro.txt").c_str(), 2); }).error, EACCES);
   EXPECT_EQ(crt::_access(tree.Win("ro.txt").c_str(), 4), 0);
-  EXPECT_EQ(crt::_access(tree.Win("rodir").c_str(), 2), 0);  // every directory counts as writable
-  EXPECT_EQ(crt::_access(tree.Win("rodir").c_str(), 6), 0);
   EXPECT_EQ(Call([&] { return crt::remove(tree.Win("ro.txt").c_str()); }).lastError, 5u);
-  EXPECT_EQ(Call([&] { return crt::_rmdir(tree.Win("rodir").c_str()); }).lastError, 5u);
   CFile file;
   EXPECT_FALSE(file.Open(tree.Win("ro.txt").c_str(), CFile::modeWrite));
   EXPECT_EQ(tree.ReadFile("ro.txt"), "keep");
@@ -125,11 +123,24 @@ TEST(CrtTest, ReadOnlyIsEnforcedForEveryone) {
   EXPECT_EQ(tree.Mode("ro.txt") & 0200, 0200u);
   EXPECT_EQ(crt::_access(tree.Win("ro.txt").c_str(), 6), 0);
   EXPECT_EQ(crt::remove(tree.Win("ro.txt").c_str()), 0);
-  ASSERT_EQ(crt::_chmod(tree.Win("rodir").c_str(), crt::_S_IWRITE), 0);
-  EXPECT_EQ(crt::_rmdir(tree.Win("rodir").c_str()), 0);
   // A mode without write bits alone also makes a file read-only.
   tree.WriteFile("mode.txt", "", 0444);
   EXPECT_EQ(Call([&] { return crt::remove(tree.Win("mode.txt").c_str()); }).error, EACCES);
+
+  // A read-only directory counts as writable for _access, but is not removed.
+  ASSERT_EQ(crt::_chmod(tree.Win("rodir").c_str(), crt::_S_IREAD), 0);
+  EXPECT_EQ(crt::_access(tree.Win("rodir").c_str(), 2), 0);
+  EXPECT_EQ(crt::_access(tree.Win("rodir").c_str(), 6), 0);
+  if (RunningUnderWine()) {
+    EXPECT_EQ(FoundAttributes(tree.Win("rodir")), crt::_A_SUBDIR)
+        << "Wine keeps no read-only attribute on directories, so _rmdir removes this one at once";
+  } else {
+    EXPECT_EQ(FoundAttributes(tree.Win("rodir")), crt::_A_SUBDIR | crt::_A_RDONLY);
+    EXPECT_EQ(Call([&] { return crt::_rmdir(tree.Win("rodir").c_str()); }).lastError, 5u);
+    ASSERT_EQ(crt::_chmod(tree.Win("rodir").c_str(), crt::_S_IWRITE), 0);
+  }
+  EXPECT_EQ(crt::_rmdir(tree.Win("rodir").c_str()), 0);
+  EXPECT_FALSE(tree.Exists("rodir"));
 }
 
 TEST(CrtTest, RenameNeverReplaces) {
@@ -162,18 +173,38 @@ TEST(CrtTest, ArchiveBitIsSetAgainByAWrite) {
   status.m_attribute = CFile::normal;
   status.m_mtime = CTime(0);
   CFile::SetStatus(tree.Win("a.dat").c_str(), status);
-  crt::_finddata_t data{};
-  std::intptr_t handle = crt::_findfirst(tree.Win("a.dat").c_str(), &data);
-  EXPECT_EQ(data.attrib, crt::_A_NORMAL);
-  crt::_findclose(handle);
+  if (RunningUnderWine()) {
+    EXPECT_EQ(FoundAttributes(tree.Win("a.dat")), crt::_A_ARCH)
+        << "Wine keeps no archive bit: every file reads as archived";
+  } else {
+    EXPECT_EQ(FoundAttributes(tree.Win("a.dat")), crt::_A_NORMAL);
+  }
   CFile file;
   ASSERT_TRUE(file.Open(tree.Win("a.dat").c_str(), CFile::modeWrite));
   file.Write("y", 1);
   file.Close();
-  handle = crt::_findfirst(tree.Win("a.dat").c_str(), &data);
-  EXPECT_EQ(data.attrib, crt::_A_ARCH);
-  crt::_findclose(handle);
+  EXPECT_EQ(FoundAttributes(tree.Win("a.dat")), crt::_A_ARCH);
   EXPECT_EQ(tree.DosAttributeValue("a.dat"), "0x20");
+}
+
+// Each name is new, lies in the temporary directory and is reserved by creating its file.
+TEST(CrtTest, TemporaryNamesAreUniqueAndReserved) {
+  TempTree tree;
+  const char* variable = dtesk::test::TemporaryDirectoryVariable();
+  const char* previous = std::getenv(variable);
+  const std::string saved = previous ? previous : "";
+  dtesk::test::SetEnvironment(variable, tree.Posix().c_str());
+  std::set<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    char* name = crt::_tempnam(nullptr, "GCFile");
+    ASSERT_NE(name, nullptr);
+    const std::string windows = name;
+    std::free(name);
+    EXPECT_EQ(windows.rfind(tree.Win("GCFile"), 0), 0u) << windows;
+    EXPECT_TRUE(names.insert(windows).second) << windows;
+    EXPECT_TRUE(tree.Exists(windows.substr(windows.rfind('\\') + 1))) << windows;
+  }
+  dtesk::test::SetEnvironment(variable, previous ? saved.c_str() : nullptr);
 }
 
 }  // namespace

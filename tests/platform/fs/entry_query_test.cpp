@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "support/double_byte_path.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -54,6 +55,25 @@ TEST(EntryQueryTest, TellsWhetherTwoPathsNameOneEntry) {
   for (const auto& c : cases) {
     EXPECT_EQ(SameEntry(tree.Win(c.first), tree.Win(c.second)), c.same)
         << c.first << " " << c.second;
+  }
+}
+
+// A path the layer refuses in every other call names nothing here either, whatever lies on disk: a
+// full path of 260 bytes or more in the code page (its names double-byte, so that Windows itself
+// would reach the directory), and a file's stream (on Windows "::$DATA" names the file's data).
+TEST(EntryQueryTest, APathTheLayerRefusesNamesNothing) {
+  TempTree tree;
+  tree.WriteFile("File.txt");
+  const dtesk::test::DoubleBytePath deep = dtesk::test::DoubleByteDirectories("Deep");
+  tree.MakeDir(deep.onDisk);
+  const std::string longPath = tree.Win(deep.inCodePage);
+  ASSERT_GE(longPath.size(), 260u);
+  const dtesk::test::DoubleBytePath shallow = dtesk::test::DoubleByteDirectories("Deep", 1);
+  EXPECT_EQ(EntryTypeNoFollow(tree.Win(shallow.inCodePage)), EntryType::directory);
+  for (const std::string& refused : {longPath, tree.Win("File.txt::$DATA")}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(EntryTypeNoFollow(refused), std::nullopt);
+    EXPECT_FALSE(SameEntry(refused, refused));
   }
 }
 

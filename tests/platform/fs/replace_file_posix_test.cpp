@@ -1,3 +1,6 @@
+// Replacing a file on Linux: the new file takes the old one's mode and extended attributes, a
+// failure at any system call leaves the old file, and linked files are rewritten in place.
+
 #include "platform/fs/replace_file.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +11,10 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "dtesk/file.h"
 #include "platform/fs/fault_injection.h"
-#include "support/os.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -27,46 +30,21 @@ DWORD ReplaceError(const std::string& path, const std::string& content) {
   return static_cast<DWORD>(error.m_lOsError);
 }
 
-TEST(ReplaceFileTest, KeepsSpellingModeAndAttributes) {
+TEST(ReplaceFileTest, KeepsModeAndExtendedAttributes) {
   TempTree tree;
-  tree.WriteFile("Prog/MAIN.Pgm", "old content", 0640);
-  tree.SetDosAttributeValue("Prog/MAIN.Pgm", "0x0");
-  ASSERT_EQ(::setxattr(tree.Posix("Prog/MAIN.Pgm").c_str(), "user.other", "kept", 4, 0), 0);
-  ASSERT_EQ(ReplaceError(tree.Win("prog\\main.pgm"), "new"), 0u);
-  EXPECT_EQ(tree.List("Prog"), std::vector<std::string>{"MAIN.Pgm"});
-  EXPECT_EQ(tree.ReadFile("Prog/MAIN.Pgm"), "new");
-  EXPECT_EQ(tree.Mode("Prog/MAIN.Pgm"), 0640u);
-  EXPECT_EQ(tree.DosAttributeValue("Prog/MAIN.Pgm"), "0x20");  // written: archived again
+  tree.WriteFile("MAIN.Pgm", "old content", 0640);
+  tree.SetDosAttributeValue("MAIN.Pgm", "0x0");
+  ASSERT_EQ(::setxattr(tree.Posix("MAIN.Pgm").c_str(), "user.other", "kept", 4, 0), 0);
+  ASSERT_EQ(ReplaceError(tree.Win("main.pgm"), "new"), 0u);
+  EXPECT_EQ(tree.ReadFile("MAIN.Pgm"), "new");
+  EXPECT_EQ(tree.Mode("MAIN.Pgm"), 0640u);
+  EXPECT_EQ(tree.DosAttributeValue("MAIN.Pgm"), "0x20");
   char value[8] = {};
-  EXPECT_EQ(::getxattr(tree.Posix("Prog/MAIN.Pgm").c_str(), "user.other", value, sizeof value), 4);
+  EXPECT_EQ(::getxattr(tree.Posix("MAIN.Pgm").c_str(), "user.other", value, sizeof value), 4);
   EXPECT_EQ(std::string(value), "kept");
-  // A missing file is created under the name given.
-  ASSERT_EQ(ReplaceError(tree.Win("prog\\New.Pgm"), "fresh"), 0u);
-  EXPECT_EQ(tree.ReadFile("Prog/New.Pgm"), "fresh");
-}
-
-TEST(ReplaceFileTest, RefusesAsACreateAndWriteOpenWould) {
-  TempTree tree;
-  tree.WriteFile("ro.pgm", "ro", 0444);
-  tree.WriteFile("hidden.pgm", "hidden");
-  tree.SetDosAttributes("hidden.pgm", 0x22);
-  tree.WriteFile("open.pgm", "open");
-  tree.MakeDir("dir");
-  CFile holder;
-  ASSERT_TRUE(holder.Open(tree.Win("open.pgm").c_str(), CFile::modeRead | CFile::shareDenyNone));
-  const struct {
-    const char* name;
-    DWORD error;
-  } cases[] = {{"ro.pgm", 5}, {"hidden.pgm", 5}, {"open.pgm", 32}, {"dir", 5}, {"none\\x.pgm", 3}};
-  for (const auto& c : cases) EXPECT_EQ(ReplaceError(tree.Win(c.name), "new"), c.error) << c.name;
-  EXPECT_EQ(tree.ReadFile("ro.pgm"), "ro");
-  EXPECT_EQ(tree.ReadFile("open.pgm"), "open");
-  EXPECT_EQ(tree.List(), (std::vector<std::string>{"dir", "hidden.pgm", "open.pgm", "ro.pgm"}));
 }
 
 TEST(ReplaceFileTest, AFailureLeavesTheOldFileAndNoLeftovers) {
-  if (!dtesk::test::HasFaultSeam())
-    GTEST_SKIP() << "the Windows file layer has no fault-injection seam";
   const FaultKind kinds[] = {FaultKind::write, FaultKind::flush, FaultKind::rename,
                              FaultKind::chmod};
   for (FaultKind kind : kinds) {
@@ -94,19 +72,6 @@ TEST(ReplaceFileTest, HardLinkedAndLinkedFilesAreRewrittenInPlace) {
   struct stat st {};
   ASSERT_EQ(::lstat(tree.Posix("c.pgm").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-}
-
-TEST(ReplaceFileTest, TheFileIsHeldWhileBeingReplaced) {
-  TempTree tree;
-  tree.WriteFile("a.pgm", "old");
-  dtesk::platform::FileReplacement replacement;
-  ASSERT_TRUE(replacement.Begin(tree.Win("a.pgm").c_str()));
-  replacement.Write("new", 3);
-  CFile other;
-  EXPECT_FALSE(other.Open(tree.Win("a.pgm").c_str(), CFile::modeRead | CFile::shareDenyNone));
-  replacement.Abandon();
-  EXPECT_EQ(tree.ReadFile("a.pgm"), "old");
-  EXPECT_EQ(tree.List(), std::vector<std::string>{"a.pgm"});
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "platform/fs/crt.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/names.h"
+#include "support/os.h"
 #include "support/temp_tree.h"
 #include "support/trail_byte_characters.h"
 
@@ -73,19 +72,22 @@ TEST(TrailBytePaths, ALayerRoundTripInsideTheDirectoryTouchesNothingOutsideIt) {
     }
     ASSERT_EQ(tree.List().size(), 1u) << "only the directory lies at the top";
     // A listing spells a name as the disk gives it back: a character with a duplicate code (NEC and
-    // IBM extensions) comes back as the code the conversion prefers.
+    // IBM extensions) comes back as the code the conversion prefers. Its directory is the full
+    // path of the one searched, as the layer makes it (Windows makes it through UTF-16, so the
+    // directory's name comes back in the preferred code too).
     const std::string onDisk = *dtesk::platform::TryToUtf8(ch);
     const std::string canonical = dtesk::platform::FromUtf8(onDisk);
-    const std::string listed = directory + "\\N" + canonical + ".cuv";
+    char searched[crt::_MAX_PATH];
+    ASSERT_NE(crt::_fullpath(searched, directory.c_str(), sizeof searched), nullptr);
+    const std::string listed = searched + ("\\N" + canonical) + ".cuv";
     EXPECT_EQ(FoundPaths(directory + "\\*.*"), std::vector<std::string>{listed});
     EXPECT_EQ(FoundPaths(directory + "\\*"), std::vector<std::string>{listed});
     // A pattern without a directory searches the current directory, here the one named by ch.
-    char previous[4096];
-    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(::chdir(tree.Posix("A" + onDisk).c_str()), 0);
+    const std::string previous = dtesk::test::CurrentDirectory();
+    dtesk::test::ChangeDirectory(tree.Posix("A" + onDisk));
     const std::string fromHere = tree.Win("A" + canonical) + "\\N" + canonical + ".cuv";
     EXPECT_EQ(FoundPaths("*.cuv"), std::vector<std::string>{fromHere});
-    ASSERT_EQ(::chdir(previous), 0);
+    dtesk::test::ChangeDirectory(previous);
     {
       CFile in;
       char byte = 0;

@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cstring>
 #include <string>
 
 #include "dtesk/file.h"
 #include "platform/fs/tree_walk.h"
+#include "support/os.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"
 
 namespace {
 
+using dtesk::test::RunningUnderWine;
 using dtesk::test::TempTree;
 using dtesk::test::ThrownError;
 
@@ -44,11 +42,9 @@ const Source kSources[] = {
 
 void PrepareSource(const TempTree& tree, const Source& source) {
   const std::string path = std::string("SRC/") + source.name;
-  tree.WriteFile(path, "data");
+  tree.WriteFile(path, "data", source.mode);
   if (source.stored >= 0) tree.SetDosAttributes(path, static_cast<DWORD>(source.stored));
-  tree.Chmod(path, source.mode);
-  const struct timespec times[2] = {{1500000000, 123456789}, {1400000000, 987654321}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, tree.Posix(path).c_str(), times, 0), 0);
+  tree.SetTimes(path, 1500000000, 1400000000);
 }
 
 TEST(FileStatusTest, AnOpenFileReadsTheStatusItsNameGives) {
@@ -61,6 +57,11 @@ TEST(FileStatusTest, AnOpenFileReadsTheStatusItsNameGives) {
     CFileStatus open, named;
     ASSERT_TRUE(file.GetStatus(open)) << source.name;
     ASSERT_TRUE(CFile::GetStatus(path.c_str(), named)) << source.name;
+    if (RunningUnderWine() && source.name[0] == '.') {
+      EXPECT_EQ(named.m_attribute, open.m_attribute | CFile::hidden)
+          << "Wine hides a dot-name where the name is looked up, not for the open file";
+      named.m_attribute = open.m_attribute;
+    }
     ExpectSameStatus(open, named, source.name);
   }
   CFile closed;
@@ -72,8 +73,6 @@ TEST(FileStatusTest, AnOpenFileReadsTheStatusItsNameGives) {
 // mode, stored attribute, and the refusal (5) of times for a copy that is read-only already.
 TEST(FileStatusTest, AnOpenCopyTakesTheStatusSetStatusGivesItsName) {
   TempTree tree;
-  tree.MakeDir("BYFD");
-  tree.MakeDir("BYNAME");
   for (const Source& source : kSources) {
     PrepareSource(tree, source);
     CFileStatus status;
@@ -81,17 +80,17 @@ TEST(FileStatusTest, AnOpenCopyTakesTheStatusSetStatusGivesItsName) {
     for (const bool readOnlyCopy : {false, true}) {
       const std::string label =
           std::string(source.name) + (readOnlyCopy ? " onto a read-only copy" : "");
-      const std::string byFd = std::string("BYFD/") + source.name;
-      const std::string byName = std::string("BYNAME/") + source.name;
+      const std::string folder = readOnlyCopy ? "RO_" : "";
+      const std::string byFd = folder + "BYFD/" + source.name;
+      const std::string byName = folder + "BYNAME/" + source.name;
+      tree.MakeDir(folder + "BYFD");
+      tree.MakeDir(folder + "BYNAME");
       LONG errors[2] = {};
       for (const std::string& copy : {byFd, byName}) {
-        ::unlink(tree.Posix(copy).c_str());
         CFile file;
         ASSERT_TRUE(file.Open(tree.Win(copy).c_str(), kCopyMode)) << label;
         file.Write("data", 4);
-        if (readOnlyCopy) {
-          ASSERT_EQ(::chmod(tree.Posix(copy).c_str(), 0444), 0);
-        }
+        if (readOnlyCopy) tree.Chmod(copy, 0444);
         const std::string name = tree.Win(copy);
         if (copy == byFd) {
           errors[0] =
@@ -103,20 +102,17 @@ TEST(FileStatusTest, AnOpenCopyTakesTheStatusSetStatusGivesItsName) {
         }
       }
       EXPECT_EQ(errors[0], errors[1]) << label;
-      struct stat a {
-      }, b{};
-      ASSERT_EQ(::stat(tree.Posix(byFd).c_str(), &a), 0);
-      ASSERT_EQ(::stat(tree.Posix(byName).c_str(), &b), 0);
-      EXPECT_EQ(a.st_mode, b.st_mode) << label;
+      EXPECT_EQ(tree.Mode(byFd), tree.Mode(byName)) << label;
       EXPECT_EQ(tree.DosAttributeValue(byFd), tree.DosAttributeValue(byName)) << label;
       if (readOnlyCopy && (status.m_attribute & CFile::readOnly)) {
         EXPECT_EQ(errors[0], 5) << label;
         continue;
       }
       EXPECT_EQ(errors[0], 0) << label;
-      EXPECT_EQ(a.st_mtim.tv_sec, 1400000000) << label;
-      EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec) << label;
-      EXPECT_EQ(a.st_atim.tv_sec, b.st_atim.tv_sec) << label;
+      const dtesk::test::EntryTimes a = tree.Times(byFd), b = tree.Times(byName);
+      EXPECT_EQ(a.modified / 1'000'000'000, 1400000000) << label;
+      EXPECT_EQ(a.modified, b.modified) << label;
+      EXPECT_EQ(a.accessed / 1'000'000'000, b.accessed / 1'000'000'000) << label;
     }
   }
 }
