@@ -119,6 +119,11 @@ struct dirent* ReadDirectory(DIR* dir) {
   return ::readdir(dir);
 }
 
+ssize_t ReadDirectoryEntries(int fd, void* buffer, std::size_t size) {
+  if (Faulted(FaultKind::readdir)) return -1;
+  return Retry([&] { return ::getdents64(fd, buffer, size); });
+}
+
 int CloseDirectory(DIR* dir) {
   if (Faulted(FaultKind::close)) {
     const int error = errno;
