@@ -1,7 +1,9 @@
 #include "platform/fs/dir_cache.h"
 
+#include <linux/futex.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <ctime>
 #include <list>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,7 +29,7 @@ namespace {
 
 constexpr unsigned kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// At this many listings the cache drops the quarter of them it used longest ago (and gives their
+// At this many listings the cache drops the eighth of them it used longest ago (and gives their
 // watches back): a walk's directories once it has left them.
 constexpr std::size_t kMaxListings = 4096;
 // Time stamps of unwatched (network) directories are trusted only this long after a change.
@@ -287,7 +290,9 @@ inline void CpuRelax() {
 // The cache's lock. Its holders keep it for a lookup, a few microseconds: a thread that finds it
 // held spins briefly before it sleeps, since falling asleep and being woken costs more than the
 // wait. Its state: 0 free, 1 held, 2 held with a thread asleep or about to sleep on it; taking and
-// giving back a free lock is one atomic operation each.
+// giving back a free lock is one atomic operation each. A thread that goes to sleep sleeps in the
+// kernel at once (the standard library's wait first yields the processor a dozen times, each a
+// system call).
 class CacheLock {
  public:
   void lock() {
@@ -301,15 +306,25 @@ class CacheLock {
         return;
       }
     }
-    while (state_.exchange(kContended, std::memory_order_acquire) != kFree) state_.wait(kContended);
+    while (state_.exchange(kContended, std::memory_order_acquire) != kFree)
+      Futex(FUTEX_WAIT_PRIVATE);
   }
   void unlock() {
-    if (state_.exchange(kFree, std::memory_order_release) == kContended) state_.notify_one();
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) Futex(FUTEX_WAKE_PRIVATE);
   }
 
  private:
   static constexpr int kFree = 0, kHeld = 1, kContended = 2;
   static constexpr int kSpins = 2000;
+  static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+
+  // FUTEX_WAIT_PRIVATE: sleeps while the state is kContended; FUTEX_WAKE_PRIVATE: wakes one
+  // sleeper.
+  void Futex(int operation) {
+    ::syscall(SYS_futex, reinterpret_cast<int*>(&state_), operation,
+              operation == FUTEX_WAIT_PRIVATE ? kContended : 1, nullptr, nullptr, 0);
+  }
+
   std::atomic<int> state_{kFree};
 };
 
@@ -431,6 +446,7 @@ class DirectoryCache {
     listing.watch = sys::InotifyAddWatch(inotify, directory.c_str(), kWatchMask);
     reading->watch.store(listing.watch, std::memory_order_release);
     const int error = ReadEntries(fd, listing);
+    std::vector<Listing> evicted;  // freed once the cache is let go
     std::lock_guard lock(mutex_);
     const bool changed = reading->changed;
     readings_.erase(reading);
@@ -438,7 +454,7 @@ class DirectoryCache {
     if (!keep && !changed) ReleaseWatch(listing.watch);
     const Listing* kept = nullptr;
     if (keep) {
-      MakeRoom();
+      MakeRoom(&evicted);
       kept = &Install(directory, std::move(listing));
     }
     // Once the reading's own watch is kept: it may be one of those deferred.
@@ -653,6 +669,7 @@ class DirectoryCache {
     if (listing.watch >= 0) watches_[listing.watch].push_back(directory);
     auto [place, added] = listings_.try_emplace(directory);
     if (!added) ++drops_;  // the listing kept there before is gone
+    if (added) paths_.insert(directory);
     Listing& installed = place->second = std::move(listing);
     installed.used = ++uses_;
     recent_.Remember(directory, &installed);
@@ -742,19 +759,20 @@ class DirectoryCache {
     return &it->second;
   }
 
-  // Drops the quarter of the listings used longest ago once the cache holds kMaxListings.
-  void MakeRoom() {
+  // Drops the eighth of the listings used longest ago once the cache holds kMaxListings (`away`:
+  // as DropListing's).
+  void MakeRoom(std::vector<Listing>* away = nullptr) {
     if (listings_.size() < kMaxListings) return;
     std::vector<std::pair<std::uint64_t, const std::string*>> byUse;
     byUse.reserve(listings_.size());
     for (const auto& [path, listing] : listings_) byUse.emplace_back(listing.used, &path);
-    const std::size_t doomed = listings_.size() - kMaxListings * 3 / 4;
+    const std::size_t doomed = listings_.size() - kMaxListings * 7 / 8;
     std::nth_element(byUse.begin(), byUse.begin() + static_cast<std::ptrdiff_t>(doomed),
                      byUse.end());
     std::vector<std::string> paths;
     paths.reserve(doomed);
     for (std::size_t i = 0; i < doomed; ++i) paths.push_back(*byUse[i].second);
-    for (const std::string& path : paths) DropListing(path);
+    for (const std::string& path : paths) DropListing(path, away);
   }
 
   void Reset() {
@@ -765,6 +783,7 @@ class DirectoryCache {
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -2;
     listings_.clear();
+    paths_.clear();
     watches_.clear();
     deferredWatches_.clear();
   }
@@ -833,14 +852,17 @@ class DirectoryCache {
     for (const int watch : deferred) ReleaseWatch(watch);
   }
 
-  void DropListing(const std::string& directory) {
+  // `away`: where the listing goes, to be freed once the cache is let go; null: freed now.
+  void DropListing(const std::string& directory, std::vector<Listing>* away = nullptr) {
     auto it = listings_.find(directory);
     if (it == listings_.end()) return;
     ++generation_;
     ++drops_;
     recent_.Forget(&it->second);
     const int watch = it->second.watch;
+    if (away) away->push_back(std::move(it->second));
     listings_.erase(it);
+    paths_.erase(directory);
     ForgetWatch(watch, directory);
   }
 
@@ -848,8 +870,9 @@ class DirectoryCache {
   // subtree's paths with it).
   void DropSubtree(const std::string& directory) {
     std::vector<std::string> doomed;
-    for (const auto& [path, listing] : listings_) {
-      if (IsWithin(path, directory)) doomed.push_back(path);
+    for (auto it = paths_.lower_bound(directory);
+         it != paths_.end() && it->compare(0, directory.size(), directory) == 0; ++it) {
+      if (IsWithin(*it, directory)) doomed.push_back(*it);
     }
     for (const std::string& path : doomed) DropListing(path);
   }
@@ -925,6 +948,7 @@ class DirectoryCache {
     std::size_t operator()(const std::string& path) const { return HashName(path); }
   };
   std::unordered_map<std::string, Listing, PathHash> listings_;
+  std::set<std::string> paths_;  // of listings_, in order: a subtree's paths lie together
   std::unordered_map<int, std::vector<std::string>> watches_;
   std::unordered_map<dev_t, bool> remoteDevices_;
   RecentListings recent_;
