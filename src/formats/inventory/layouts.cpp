@@ -48,15 +48,15 @@ Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classif
   Attributes result;
   ScanEntry& e = result.entry;
   CString examined = path;
-  CTime modified;
   CString leaf;
   handler.ResetError();
+  // The scan reports no times: the handlers then read no status of the directory.
   result.answer = how == Classification::kExact
-                      ? handler.GetProjectAttr(&examined, &e.pathKind, &modified, &leaf, &e.cpuType,
+                      ? handler.GetProjectAttr(&examined, &e.pathKind, nullptr, &leaf, &e.cpuType,
                                                &e.cpuName, &e.projectName, &e.subProjectName,
                                                &e.projectTitle, &e.subProjectTitle, &e.extraText)
                       : handler.GetProjectAttrRoughly(
-                            &examined, &e.pathKind, &modified, &leaf, &e.cpuType, &e.cpuName,
+                            &examined, &e.pathKind, nullptr, &leaf, &e.cpuType, &e.cpuName,
                             &e.projectName, &e.subProjectName, &e.projectTitle, &e.subProjectTitle,
                             how == Classification::kLenient ? 0 : 1, &e.extraText);
   e.path = path;

@@ -271,7 +271,8 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
       cursor = backslash + 1;
     }
 
-    if (walking) {
+    // A caller that wants no time passes none: the directory's status is then not read.
+    if (walking && modifiedTime != nullptr) {
       CString statusPath = *full;
       if (statusPath.GetLength() > 3 && dtesk::platform::EndsWithBackslash(statusPath.View())) {
         statusPath = statusPath.Left(statusPath.GetLength() - 1);
