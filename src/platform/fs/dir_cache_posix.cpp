@@ -883,6 +883,11 @@ class DirectoryCache {
       if (t_drainedInScope) return;
       t_drainedInScope = true;
     }
+    // An event is queued before the call that made its change returns, so an empty queue means
+    // every change completed so far is applied. Asking how much is queued costs less than a read
+    // that finds nothing, which is the usual answer.
+    int queued = 0;
+    if (sys::InotifyQueued(inotify_, &queued) == 0 && queued == 0) return;
     for (;;) {
       const ssize_t length = sys::InotifyRead(inotify_, events_, sizeof events_);
       if (length <= 0) return;

@@ -71,5 +71,7 @@ int InotifyInit();
 int InotifyAddWatch(int fd, const char* path, unsigned mask);
 int InotifyRemoveWatch(int fd, int watch);
 ssize_t InotifyRead(int fd, void* buffer, std::size_t size);
+// How many bytes of events the queue holds now (FIONREAD): cheaper than a read that finds nothing.
+int InotifyQueued(int fd, int* bytes);
 
 }  // namespace dtesk::platform::sys

@@ -2,6 +2,7 @@
 
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -214,6 +215,8 @@ int InotifyRemoveWatch(int fd, int watch) { return ::inotify_rm_watch(fd, watch)
 ssize_t InotifyRead(int fd, void* buffer, std::size_t size) {
   return Retry([&] { return ::read(fd, buffer, size); });
 }
+
+int InotifyQueued(int fd, int* bytes) { return ::ioctl(fd, FIONREAD, bytes); }
 
 }  // namespace dtesk::platform::sys
 
