@@ -29,8 +29,8 @@ namespace {
 
 constexpr unsigned kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// At this many listings the cache drops the eighth of them it used longest ago (and gives their
-// watches back): a walk's directories once it has left them.
+// At this many listings the cache drops the one it used longest ago for each one it takes (and
+// gives its watch back): a walk's directories once it has left them.
 constexpr std::size_t kMaxListings = 4096;
 // Time stamps of unwatched (network) directories are trusted only this long after a change.
 constexpr std::time_t kRacySeconds = 2;
@@ -189,7 +189,8 @@ struct Listing {
   int watch = -1;                    // -1: not watched, checked by time stamps
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
   std::uint64_t changes = 0;         // entries added, removed or retyped since it was read
-  std::uint64_t used = 0;            // the cache's use count when it last answered
+  // Its place in the cache's order of use (set while the cache keeps it).
+  std::list<const std::string*>::iterator useOrder{};
 
   // The two names a lookup compares share one cache line (short names are held inside the
   // strings); the type is kept beside, in `types`.
@@ -502,7 +503,7 @@ class DirectoryCache {
       }
     }
     if (known) {
-      known->used = ++uses_;
+      Touch(*known);
       listing = known;
       if (listing->watch < 0 || verify) {
         struct stat st {};
@@ -668,10 +669,16 @@ class DirectoryCache {
   Listing& Install(const std::string& directory, Listing&& listing) {
     if (listing.watch >= 0) watches_[listing.watch].push_back(directory);
     auto [place, added] = listings_.try_emplace(directory);
-    if (!added) ++drops_;  // the listing kept there before is gone
-    if (added) paths_.insert(directory);
+    if (added) {
+      paths_.insert(directory);
+      byUse_.push_front(&place->first);
+      listing.useOrder = byUse_.begin();
+    } else {
+      ++drops_;  // the listing kept there before is gone
+      listing.useOrder = place->second.useOrder;
+    }
     Listing& installed = place->second = std::move(listing);
-    installed.used = ++uses_;
+    Touch(installed);
     recent_.Remember(directory, &installed);
     return installed;
   }
@@ -755,24 +762,20 @@ class DirectoryCache {
         return nullptr;
       }
     }
-    it->second.used = ++uses_;
+    Touch(it->second);
     return &it->second;
   }
 
-  // Drops the eighth of the listings used longest ago once the cache holds kMaxListings (`away`:
-  // as DropListing's).
+  // Makes `listing` the one used last.
+  void Touch(Listing& listing) { byUse_.splice(byUse_.begin(), byUse_, listing.useOrder); }
+
+  // Drops the listings used longest ago until there is room for one more (`away`: as
+  // DropListing's).
   void MakeRoom(std::vector<Listing>* away = nullptr) {
-    if (listings_.size() < kMaxListings) return;
-    std::vector<std::pair<std::uint64_t, const std::string*>> byUse;
-    byUse.reserve(listings_.size());
-    for (const auto& [path, listing] : listings_) byUse.emplace_back(listing.used, &path);
-    const std::size_t doomed = listings_.size() - kMaxListings * 7 / 8;
-    std::nth_element(byUse.begin(), byUse.begin() + static_cast<std::ptrdiff_t>(doomed),
-                     byUse.end());
-    std::vector<std::string> paths;
-    paths.reserve(doomed);
-    for (std::size_t i = 0; i < doomed; ++i) paths.push_back(*byUse[i].second);
-    for (const std::string& path : paths) DropListing(path, away);
+    while (listings_.size() >= kMaxListings) {
+      const std::string directory = *byUse_.back();
+      DropListing(directory, away);
+    }
   }
 
   void Reset() {
@@ -784,6 +787,7 @@ class DirectoryCache {
     inotify_ = -2;
     listings_.clear();
     paths_.clear();
+    byUse_.clear();
     watches_.clear();
     deferredWatches_.clear();
   }
@@ -860,6 +864,7 @@ class DirectoryCache {
     ++drops_;
     recent_.Forget(&it->second);
     const int watch = it->second.watch;
+    byUse_.erase(it->second.useOrder);
     if (away) away->push_back(std::move(it->second));
     listings_.erase(it);
     paths_.erase(directory);
@@ -958,8 +963,8 @@ class DirectoryCache {
   std::unordered_map<dev_t, bool> remoteDevices_;
   RecentListings recent_;
   std::list<Reading> readings_;
-  std::vector<int> deferredWatches_;  // to give back once no reading is left
-  std::uint64_t uses_ = 0;            // counts the answers given, for Listing::used
+  std::vector<int> deferredWatches_;     // to give back once no reading is left
+  std::list<const std::string*> byUse_;  // the keys of listings_, the one used last first
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
   alignas(struct inotify_event) char events_[65536];
