@@ -375,16 +375,18 @@ class DirectoryCache {
  public:
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
            bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
+    const Queue queue = drain ? LookAtQueue() : Queue::kNotAsked;
     std::lock_guard lock(mutex_);
-    if (drain) Drain();
+    if (drain) Drain(queue);
     return FindHeld(directory, exact, folded, verify, answer, listFailed);
   }
 
   int FindIfStanding(std::span<const ListingStamp> stand, std::uint64_t drops,
                      const std::string& directory, const std::string_view* exact,
                      const std::string& folded, bool drain, EntryAnswer& answer, bool* listFailed) {
+    const Queue queue = drain ? LookAtQueue() : Queue::kNotAsked;
     std::lock_guard lock(mutex_);
-    if (drain) Drain();
+    if (drain) Drain(queue);
     *listFailed = false;
     // With nothing dropped since, every stamped listing is still where it was.
     if (drops_ != drops) return ESTALE;
@@ -395,8 +397,9 @@ class DirectoryCache {
   }
 
   bool UnchangedSince(std::uint64_t generation) {
+    const Queue queue = LookAtQueue();
     std::lock_guard lock(mutex_);
-    Drain();
+    Drain(queue);
     return generation_ == generation;
   }
 
@@ -413,8 +416,9 @@ class DirectoryCache {
   int List(const std::string& directory, bool verify, const EntryVisitor& visit, bool* openFailed) {
     *openFailed = false;
     {
+      const Queue queue = LookAtQueue();
       std::lock_guard lock(mutex_);
-      Drain();
+      Drain(queue);
       if (const Listing* listing = WatchedListing(directory, verify)) {
         VisitListing(*listing, visit);
         return 0;
@@ -785,6 +789,7 @@ class DirectoryCache {
     MarkReadingsChanged();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -2;
+    queueFd_.store(-1, std::memory_order_release);
     listings_.clear();
     paths_.clear();
     byUse_.clear();
@@ -793,7 +798,10 @@ class DirectoryCache {
   }
 
   int Inotify() {
-    if (inotify_ == -2) inotify_ = sys::InotifyInit();
+    if (inotify_ == -2) {
+      inotify_ = sys::InotifyInit();
+      queueFd_.store(inotify_, std::memory_order_release);
+    }
     return inotify_;
   }
 
@@ -882,7 +890,21 @@ class DirectoryCache {
     for (const std::string& path : doomed) DropListing(path);
   }
 
-  void Drain() {
+  // What a look at the change queue without the cache held found.
+  enum class Queue { kNotAsked, kEmpty, kHolding };
+
+  // Asks how much the change queue holds before the cache is taken, when a drain is due: a drain
+  // reads and applies under one hold of the cache, so when the queue is found empty, every change
+  // completed before this call began is applied by the time the cache is taken.
+  Queue LookAtQueue() const {
+    if (t_drainScopes > 0 && t_drainedInScope) return Queue::kNotAsked;
+    const int fd = queueFd_.load(std::memory_order_acquire);
+    int queued = 0;
+    if (fd < 0 || sys::InotifyQueued(fd, &queued) != 0) return Queue::kNotAsked;
+    return queued == 0 ? Queue::kEmpty : Queue::kHolding;
+  }
+
+  void Drain(Queue queue = Queue::kNotAsked) {
     if (inotify_ < 0) return;
     if (t_drainScopes > 0) {
       if (t_drainedInScope) return;
@@ -891,8 +913,10 @@ class DirectoryCache {
     // An event is queued before the call that made its change returns, so an empty queue means
     // every change completed so far is applied. Asking how much is queued costs less than a read
     // that finds nothing, which is the usual answer.
+    if (queue == Queue::kEmpty) return;
     int queued = 0;
-    if (sys::InotifyQueued(inotify_, &queued) == 0 && queued == 0) return;
+    if (queue == Queue::kNotAsked && sys::InotifyQueued(inotify_, &queued) == 0 && queued == 0)
+      return;
     for (;;) {
       const ssize_t length = sys::InotifyRead(inotify_, events_, sizeof events_);
       if (length <= 0) return;
@@ -954,6 +978,10 @@ class DirectoryCache {
   std::uint64_t generation_ = 1;  // counts the changes applied and listings dropped
   std::uint64_t drops_ = 0;       // counts the listings dropped or replaced
   int inotify_ = -2;              // -2: not yet opened; -1: unavailable
+  // inotify_ where it is open, for a look at the queue without the cache held. A look that meets
+  // a descriptor closed meanwhile (the cache started again) finds no queue or a new, empty one:
+  // with every listing dropped, nothing is left for it to bring in step.
+  std::atomic<int> queueFd_{-1};
   struct PathHash {
     std::size_t operator()(const std::string& path) const { return HashName(path); }
   };
