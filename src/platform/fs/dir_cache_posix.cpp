@@ -1,7 +1,9 @@
 #include "platform/fs/dir_cache.h"
 
+#include <linux/futex.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +15,9 @@
 #include <ctime>
 #include <list>
 #include <mutex>
+#include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/fs/names.h"
@@ -25,7 +29,8 @@ namespace {
 
 constexpr unsigned kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// Beyond this many listings the cache starts again from nothing (and gives its watches back).
+// At this many listings the cache drops the eighth of them it used longest ago (and gives their
+// watches back): a walk's directories once it has left them.
 constexpr std::size_t kMaxListings = 4096;
 // Time stamps of unwatched (network) directories are trusted only this long after a change.
 constexpr std::time_t kRacySeconds = 2;
@@ -184,6 +189,7 @@ struct Listing {
   int watch = -1;                    // -1: not watched, checked by time stamps
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
   std::uint64_t changes = 0;         // entries added, removed or retyped since it was read
+  std::uint64_t used = 0;            // the cache's use count when it last answered
 
   // The two names a lookup compares share one cache line (short names are held inside the
   // strings); the type is kept beside, in `types`.
@@ -284,7 +290,9 @@ inline void CpuRelax() {
 // The cache's lock. Its holders keep it for a lookup, a few microseconds: a thread that finds it
 // held spins briefly before it sleeps, since falling asleep and being woken costs more than the
 // wait. Its state: 0 free, 1 held, 2 held with a thread asleep or about to sleep on it; taking and
-// giving back a free lock is one atomic operation each.
+// giving back a free lock is one atomic operation each. A thread that goes to sleep sleeps in the
+// kernel at once (the standard library's wait first yields the processor a dozen times, each a
+// system call).
 class CacheLock {
  public:
   void lock() {
@@ -298,15 +306,25 @@ class CacheLock {
         return;
       }
     }
-    while (state_.exchange(kContended, std::memory_order_acquire) != kFree) state_.wait(kContended);
+    while (state_.exchange(kContended, std::memory_order_acquire) != kFree)
+      Futex(FUTEX_WAIT_PRIVATE);
   }
   void unlock() {
-    if (state_.exchange(kFree, std::memory_order_release) == kContended) state_.notify_one();
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) Futex(FUTEX_WAKE_PRIVATE);
   }
 
  private:
   static constexpr int kFree = 0, kHeld = 1, kContended = 2;
   static constexpr int kSpins = 2000;
+  static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+
+  // FUTEX_WAIT_PRIVATE: sleeps while the state is kContended; FUTEX_WAKE_PRIVATE: wakes one
+  // sleeper.
+  void Futex(int operation) {
+    ::syscall(SYS_futex, reinterpret_cast<int*>(&state_), operation,
+              operation == FUTEX_WAIT_PRIVATE ? kContended : 1, nullptr, nullptr, 0);
+  }
+
   std::atomic<int> state_{kFree};
 };
 
@@ -419,22 +437,31 @@ class DirectoryCache {
         VisitListing(*known, visit);
         return 0;
       }
-      reading = readings_.insert(readings_.end(), Reading{directory, false});
+      reading = readings_.emplace(readings_.end());
+      reading->directory = directory;
       inotify = inotify_;
     }
-    // Until the reading is kept, nothing knows its watch: every change applied meanwhile counts
-    // as one to this directory.
+    // Until the reading tells its watch, every change applied counts as one to this directory;
+    // from then on, a change to it or to a directory on its way.
     listing.watch = sys::InotifyAddWatch(inotify, directory.c_str(), kWatchMask);
+    reading->watch.store(listing.watch, std::memory_order_release);
     const int error = ReadEntries(fd, listing);
+    std::vector<Listing> evicted;  // freed once the cache is let go
     std::lock_guard lock(mutex_);
     const bool changed = reading->changed;
     readings_.erase(reading);
-    const bool keep = !error && !changed && listing.watch >= 0 && listings_.count(directory) == 0 &&
-                      listings_.size() < kMaxListings;
+    const bool keep = !error && !changed && listing.watch >= 0 && listings_.count(directory) == 0;
     if (!keep && !changed) ReleaseWatch(listing.watch);
+    const Listing* kept = nullptr;
+    if (keep) {
+      MakeRoom(&evicted);
+      kept = &Install(directory, std::move(listing));
+    }
+    // Once the reading's own watch is kept: it may be one of those deferred.
+    ReleaseDeferredWatches();
     if (error) return error;
-    if (!keep) return VisitHeld(directory, verify, false, visit, openFailed);
-    VisitListing(Install(directory, std::move(listing)), visit);
+    if (!kept) return VisitHeld(directory, verify, false, visit, openFailed);
+    VisitListing(*kept, visit);
     return 0;
   }
 
@@ -475,6 +502,7 @@ class DirectoryCache {
       }
     }
     if (known) {
+      known->used = ++uses_;
       listing = known;
       if (listing->watch < 0 || verify) {
         struct stat st {};
@@ -517,9 +545,11 @@ class DirectoryCache {
   // A directory being read by List without the cache held: what its watch reported meanwhile.
   struct Reading {
     std::string directory;
-    bool
-        changed;  // a change that may concern the directory was applied, or the cache started again
+    std::atomic<int> watch{kWatchNotKnown};  // set by the reading thread, without the cache held
+    bool changed = false;  // a change that may concern the directory was applied, or the cache
+                           // started again
   };
+  static constexpr int kWatchNotKnown = -2;
 
   int VisitHeld(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
                 bool* openFailed) {
@@ -585,34 +615,38 @@ class DirectoryCache {
   // which searches hand them out and a caller then opens them, so that those lookups go through the
   // entries in the order they lie in memory.
   static int ReadEntries(int fd, Listing& listing) {
-    DIR* dir = sys::OpenDirectoryStream(fd);
-    if (!dir) {
-      const int error = errno;
-      sys::Close(fd);
-      return error;
-    }
     struct Read {
       std::string folded, name;
       unsigned char type;
     };
     std::vector<Read> read;
-    while (struct dirent* entry = sys::ReadDirectory(dir)) {
-      const char* name = entry->d_name;
-      if (name[0] == '.' && name[1] == '\0') {
-        listing.dot = true;
-        continue;
+    alignas(struct dirent64) char buffer[32768];
+    int readError = 0;
+    for (;;) {
+      const ssize_t length = sys::ReadDirectoryEntries(fd, buffer, sizeof buffer);
+      if (length <= 0) {
+        if (length < 0) readError = errno;
+        break;
       }
-      if (name[0] == '.' && name[1] == '.' && name[2] == '\0') {
-        listing.dotDot = true;
-        continue;
+      for (ssize_t offset = 0; offset < length;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+        offset += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && name[1] == '\0') {
+          listing.dot = true;
+          continue;
+        }
+        if (name[0] == '.' && name[1] == '.' && name[2] == '\0') {
+          listing.dotDot = true;
+          continue;
+        }
+        if (IsPrivateName(name)) continue;  // a write's new content, not yet in place
+        std::string spelling(name);
+        std::string folded = Listing::FoldedForm(spelling);
+        read.push_back({std::move(folded), std::move(spelling), entry->d_type});
       }
-      if (IsPrivateName(name)) continue;  // a write's new content, not yet in place
-      std::string spelling(name);
-      std::string folded = Listing::FoldedForm(spelling);
-      read.push_back({std::move(folded), std::move(spelling), entry->d_type});
     }
-    const int readError = errno;
-    sys::CloseDirectory(dir);
+    sys::Close(fd);
     // An index sorted by the first eight bytes of each folded name, taken as one number, settles
     // most comparisons without comparing strings.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order(read.size());
@@ -635,13 +669,46 @@ class DirectoryCache {
     if (listing.watch >= 0) watches_[listing.watch].push_back(directory);
     auto [place, added] = listings_.try_emplace(directory);
     if (!added) ++drops_;  // the listing kept there before is gone
+    if (added) paths_.insert(directory);
     Listing& installed = place->second = std::move(listing);
+    installed.used = ++uses_;
     recent_.Remember(directory, &installed);
     return installed;
   }
 
   void MarkReadingsChanged() {
     for (Reading& reading : readings_) reading.changed = true;
+  }
+
+  // Marks the readings under way that `event` may concern: those whose watch is not known yet or
+  // is the event's, and, for a directory added, removed or moved (or the watched one itself gone),
+  // those at or below it. `tracked`: the paths of the event's watch where listings keep it.
+  void MarkReadingsConcerned(const struct inotify_event& event,
+                             const std::vector<std::string>* tracked) {
+    if (readings_.empty()) return;
+    const bool self = (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+    const bool subdirectory = (event.mask & IN_ISDIR) != 0 && event.len != 0;
+    std::vector<std::string> paths;
+    if (tracked) paths = *tracked;
+    for (Reading& reading : readings_) {
+      if (reading.watch.load(std::memory_order_acquire) == event.wd)
+        paths.push_back(reading.directory);
+    }
+    // An event of a watch that neither a listing nor a reading holds: one given back (only while
+    // no reading was under way), or a reading's own.
+    const bool unknown = paths.empty() && (event.mask & IN_IGNORED) == 0;
+    for (Reading& reading : readings_) {
+      const int watch = reading.watch.load(std::memory_order_acquire);
+      if (watch == kWatchNotKnown || watch == event.wd || (unknown && (self || subdirectory))) {
+        reading.changed = true;
+        continue;
+      }
+      if (!self && !subdirectory) continue;  // an entry of another directory
+      for (const std::string& path : paths) {
+        const std::string moved = self ? path : JoinPath(path, event.name);
+        if (IsWithin(reading.directory, moved)) reading.changed = true;
+      }
+    }
   }
 
   // The exact spelling first, else the smallest spelling with the same folded name. An exact
@@ -688,7 +755,24 @@ class DirectoryCache {
         return nullptr;
       }
     }
+    it->second.used = ++uses_;
     return &it->second;
+  }
+
+  // Drops the eighth of the listings used longest ago once the cache holds kMaxListings (`away`:
+  // as DropListing's).
+  void MakeRoom(std::vector<Listing>* away = nullptr) {
+    if (listings_.size() < kMaxListings) return;
+    std::vector<std::pair<std::uint64_t, const std::string*>> byUse;
+    byUse.reserve(listings_.size());
+    for (const auto& [path, listing] : listings_) byUse.emplace_back(listing.used, &path);
+    const std::size_t doomed = listings_.size() - kMaxListings * 7 / 8;
+    std::nth_element(byUse.begin(), byUse.begin() + static_cast<std::ptrdiff_t>(doomed),
+                     byUse.end());
+    std::vector<std::string> paths;
+    paths.reserve(doomed);
+    for (std::size_t i = 0; i < doomed; ++i) paths.push_back(*byUse[i].second);
+    for (const std::string& path : paths) DropListing(path, away);
   }
 
   void Reset() {
@@ -699,7 +783,9 @@ class DirectoryCache {
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -2;
     listings_.clear();
+    paths_.clear();
     watches_.clear();
+    deferredWatches_.clear();
   }
 
   int Inotify() {
@@ -718,7 +804,7 @@ class DirectoryCache {
 
   int Scan(const std::string& directory, Listing*& result, bool* openFailed = nullptr) {
     DropListing(directory);
-    if (listings_.size() >= kMaxListings) Reset();
+    MakeRoom();
     const int fd = sys::OpenAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) {
       if (openFailed) *openFailed = true;
@@ -749,21 +835,34 @@ class DirectoryCache {
     ReleaseWatch(watch);
   }
 
-  // Gives the watch back unless a listing uses it or a reading may (the kernel hands out one watch
-  // per directory, however many paths lead there).
+  // Gives the watch back unless a listing uses it. While a reading may use it (the kernel hands out
+  // one watch per directory, however many paths lead there), that waits until no reading is left.
   void ReleaseWatch(int watch) {
-    if (watch < 0 || watches_.count(watch) != 0 || !readings_.empty()) return;
+    if (watch < 0 || watches_.count(watch) != 0) return;
+    if (!readings_.empty()) {
+      deferredWatches_.push_back(watch);
+      return;
+    }
     sys::InotifyRemoveWatch(inotify_, watch);
   }
 
-  void DropListing(const std::string& directory) {
+  void ReleaseDeferredWatches() {
+    if (!readings_.empty()) return;
+    const std::vector<int> deferred = std::exchange(deferredWatches_, {});
+    for (const int watch : deferred) ReleaseWatch(watch);
+  }
+
+  // `away`: where the listing goes, to be freed once the cache is let go; null: freed now.
+  void DropListing(const std::string& directory, std::vector<Listing>* away = nullptr) {
     auto it = listings_.find(directory);
     if (it == listings_.end()) return;
     ++generation_;
     ++drops_;
     recent_.Forget(&it->second);
     const int watch = it->second.watch;
+    if (away) away->push_back(std::move(it->second));
     listings_.erase(it);
+    paths_.erase(directory);
     ForgetWatch(watch, directory);
   }
 
@@ -771,8 +870,9 @@ class DirectoryCache {
   // subtree's paths with it).
   void DropSubtree(const std::string& directory) {
     std::vector<std::string> doomed;
-    for (const auto& [path, listing] : listings_) {
-      if (IsWithin(path, directory)) doomed.push_back(path);
+    for (auto it = paths_.lower_bound(directory);
+         it != paths_.end() && it->compare(0, directory.size(), directory) == 0; ++it) {
+      if (IsWithin(*it, directory)) doomed.push_back(*it);
     }
     for (const std::string& path : doomed) DropListing(path);
   }
@@ -783,6 +883,11 @@ class DirectoryCache {
       if (t_drainedInScope) return;
       t_drainedInScope = true;
     }
+    // An event is queued before the call that made its change returns, so an empty queue means
+    // every change completed so far is applied. Asking how much is queued costs less than a read
+    // that finds nothing, which is the usual answer.
+    int queued = 0;
+    if (sys::InotifyQueued(inotify_, &queued) == 0 && queued == 0) return;
     for (;;) {
       const ssize_t length = sys::InotifyRead(inotify_, events_, sizeof events_);
       if (length <= 0) return;
@@ -803,8 +908,8 @@ class DirectoryCache {
 
   void Apply(const struct inotify_event& event) {
     if (event.len != 0 && IsPrivateName(event.name)) return;  // never listed
-    MarkReadingsChanged();
     auto watched = watches_.find(event.wd);
+    MarkReadingsConcerned(event, watched == watches_.end() ? nullptr : &watched->second);
     if (watched == watches_.end()) return;
     ++generation_;
     const std::vector<std::string> directories = watched->second;
@@ -848,10 +953,13 @@ class DirectoryCache {
     std::size_t operator()(const std::string& path) const { return HashName(path); }
   };
   std::unordered_map<std::string, Listing, PathHash> listings_;
+  std::set<std::string> paths_;  // of listings_, in order: a subtree's paths lie together
   std::unordered_map<int, std::vector<std::string>> watches_;
   std::unordered_map<dev_t, bool> remoteDevices_;
   RecentListings recent_;
   std::list<Reading> readings_;
+  std::vector<int> deferredWatches_;  // to give back once no reading is left
+  std::uint64_t uses_ = 0;            // counts the answers given, for Listing::used
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
   alignas(struct inotify_event) char events_[65536];
