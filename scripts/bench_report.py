@@ -102,7 +102,7 @@ def peak_mib(results, name):
 def scan_tree_label(results, size, projects):
     with open(os.path.join(results, "scan-%d-projects" % projects)) as f:
         found = int(f.read())
-    return "%d projects, %d files" % (found, size["scan-%d" % projects][0])
+    return "%d projects, %d files" % (found, size["scan-%d" % projects][1])
 
 
 def scan_rows(results, size):
@@ -112,7 +112,7 @@ def scan_rows(results, size):
     per_file = {}
     for projects in SCAN_SIZES:
         name = "scan-%d" % projects
-        per_file[projects] = command_medians(results, name)[0] / size[name][0]
+        per_file[projects] = command_medians(results, name)[0] / size[name][1]
     linear = per_file[SCAN_SIZES[-1]] / per_file[SCAN_SIZES[0]]
     for projects in SCAN_SIZES:
         name = "scan-%d" % projects

@@ -59,12 +59,7 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
           {names.Path(), std::string(directory.View()), ReadError(directory)});
     }
     const std::size_t first = entries.size();
-    {
-      // Every look the layouts take at the directory answers as of the moment its scan began:
-      // the directory changes queued by then are taken in once, not at every path resolved.
-      const dtesk::platform::ChangesTakenOnce changes;
-      walker.scanner.ScanDirectory(directory, names.Complete() ? &names : nullptr, entries);
-    }
+    walker.scanner.ScanDirectory(directory, names.Complete() ? &names : nullptr, entries);
     walker.totals.projects += entries.size() - first;
     // A plain path maps back to the directory it came from: no need to resolve it again. Other
     // paths are resolved now, while the listings on their way are fresh in the directory cache.
@@ -80,11 +75,25 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
     (*walker.progress)(walker.totals.directories, walker.totals.projects);
 }
 
-void Visit(Walker& walker, DirectoryNames& names, int depth) {
-  ScanOne(walker, names);
+// Reads a directory with `read` and scans it. The reading and every look the layouts take at the
+// directory answer as of the moment the reading began: the directory changes queued by then are
+// taken in once, not at every path resolved.
+template <typename Read>
+std::unique_ptr<DirectoryNames> ReadAndScan(Walker& walker, Read read) {
+  const dtesk::platform::ChangesTakenOnce changes;
+  std::unique_ptr<DirectoryNames> names = read();
+  ScanOne(walker, *names);
+  return names;
+}
+
+// Walks the subdirectories of the directory (scanned already, `depth` levels below the root)
+// whose entries are `names`.
+void WalkBelow(Walker& walker, DirectoryNames& names, int depth) {
   if (depth >= walker.maxDepth) return;
   for (const std::string& child : names.SubdirectoriesToWalk()) {
-    Visit(walker, *names.TakeSubdirectory(child), depth + 1);
+    const std::unique_ptr<DirectoryNames> below =
+        ReadAndScan(walker, [&] { return names.TakeSubdirectory(child); });
+    WalkBelow(walker, *below, depth + 1);
   }
 }
 
@@ -111,7 +120,8 @@ class Subtrees {
   void Work(Walker& walker) {
     try {
       for (std::size_t i = next_++; i < spellings_.size(); i = next_++) {
-        Visit(walker, *Take(i), 1);
+        const std::unique_ptr<DirectoryNames> top = ReadAndScan(walker, [&] { return Take(i); });
+        WalkBelow(walker, *top, 1);
         found_[i] = std::exchange(walker.result, {});
       }
     } catch (...) {
@@ -160,8 +170,9 @@ WalkResult WalkTree(const std::string& root, const InventoryOptions& options) {
   const int maxDepth = options.maxDepth;
   LayoutScanner scanner(options.manager);
   Walker first{scanner, maxDepth, totals, &options.progress, {}};
-  DirectoryNames names(root);
-  ScanOne(first, names);
+  const std::unique_ptr<DirectoryNames> top =
+      ReadAndScan(first, [&] { return std::make_unique<DirectoryNames>(root); });
+  DirectoryNames& names = *top;
   if (maxDepth <= 0) return std::move(first.result);
   WalkResult result = std::exchange(first.result, {});
 
