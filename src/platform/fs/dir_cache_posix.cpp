@@ -370,6 +370,8 @@ thread_local int t_drainScopes = 0;
 thread_local bool t_drainedInScope = false;
 // The BeginListingsNotKept spans open on this thread.
 thread_local int t_listingsNotKept = 0;
+// A name given by this process since the last drain (ExpectQueuedChange).
+constinit std::atomic<bool> g_changeExpected{false};
 
 class DirectoryCache {
  public:
@@ -898,6 +900,7 @@ class DirectoryCache {
   // completed before this call began is applied by the time the cache is taken.
   Queue LookAtQueue() const {
     if (t_drainScopes > 0 && t_drainedInScope) return Queue::kNotAsked;
+    if (g_changeExpected.load(std::memory_order_relaxed)) return Queue::kHolding;
     const int fd = queueFd_.load(std::memory_order_acquire);
     int queued = 0;
     if (fd < 0 || sys::InotifyQueued(fd, &queued) != 0) return Queue::kNotAsked;
@@ -912,11 +915,14 @@ class DirectoryCache {
     }
     // An event is queued before the call that made its change returns, so an empty queue means
     // every change completed so far is applied. Asking how much is queued costs less than a read
-    // that finds nothing, which is the usual answer.
+    // that finds nothing, which is the usual answer; right after a name given here (a copy's
+    // files, one after the other), the queue holds its event and is read at once.
     if (queue == Queue::kEmpty) return;
-    int queued = 0;
-    if (queue == Queue::kNotAsked && sys::InotifyQueued(inotify_, &queued) == 0 && queued == 0)
-      return;
+    const bool expected = g_changeExpected.exchange(false, std::memory_order_relaxed);
+    if (queue == Queue::kNotAsked && !expected) {
+      int queued = 0;
+      if (sys::InotifyQueued(inotify_, &queued) == 0 && queued == 0) return;
+    }
     for (;;) {
       const ssize_t length = sys::InotifyRead(inotify_, events_, sizeof events_);
       if (length <= 0) return;
@@ -1048,5 +1054,7 @@ void BeginDrainOnce() {
 }
 
 void EndDrainOnce() { --t_drainScopes; }
+
+void ExpectQueuedChange() { g_changeExpected.store(true, std::memory_order_relaxed); }
 
 }  // namespace dtesk::platform::detail
