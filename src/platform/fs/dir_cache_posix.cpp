@@ -374,11 +374,33 @@ thread_local int t_listingsNotKept = 0;
 constinit std::atomic<bool> g_changeExpected{false};
 
 class DirectoryCache {
+  // Holds the cache while it lives; once it has let the cache go, gives back the watches released
+  // meanwhile, so that those calls hold up no other thread. A watch given back late may by then
+  // serve a listing or a reading again (the kernel hands out one watch per directory): its
+  // IN_IGNORED event then drops that listing or marks that reading changed, and the directory is
+  // read again, so no answer comes from a directory no longer watched.
+  class Hold {
+   public:
+    explicit Hold(DirectoryCache& cache) : cache_(cache) { cache_.mutex_.lock(); }
+    ~Hold() {
+      std::vector<int> unwatched;
+      unwatched.swap(cache_.unwatched_);
+      const int inotify = cache_.inotify_;
+      cache_.mutex_.unlock();
+      for (const int watch : unwatched) sys::InotifyRemoveWatch(inotify, watch);
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    DirectoryCache& cache_;
+  };
+
  public:
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
            bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
     const Queue queue = drain ? LookAtQueue() : Queue::kNotAsked;
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     if (drain) Drain(queue);
     return FindHeld(directory, exact, folded, verify, answer, listFailed);
   }
@@ -387,7 +409,7 @@ class DirectoryCache {
                      const std::string& directory, const std::string_view* exact,
                      const std::string& folded, bool drain, EntryAnswer& answer, bool* listFailed) {
     const Queue queue = drain ? LookAtQueue() : Queue::kNotAsked;
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     if (drain) Drain(queue);
     *listFailed = false;
     // With nothing dropped since, every stamped listing is still where it was.
@@ -400,14 +422,14 @@ class DirectoryCache {
 
   bool UnchangedSince(std::uint64_t generation) {
     const Queue queue = LookAtQueue();
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     Drain(queue);
     return generation_ == generation;
   }
 
   int Visit(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
             bool* openFailed) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     return VisitHeld(directory, verify, reread, visit, openFailed);
   }
 
@@ -419,7 +441,7 @@ class DirectoryCache {
     *openFailed = false;
     {
       const Queue queue = LookAtQueue();
-      std::lock_guard lock(mutex_);
+      const Hold hold(*this);
       Drain(queue);
       if (const Listing* listing = WatchedListing(directory, verify)) {
         VisitListing(*listing, visit);
@@ -436,7 +458,7 @@ class DirectoryCache {
     std::list<Reading>::iterator reading;
     int inotify = -1;
     {
-      std::lock_guard lock(mutex_);
+      const Hold hold(*this);
       const Listing* known = WatchedListing(directory, verify);
       if (known || IsRemote(fd, listing.device) || Inotify() < 0) {
         sys::Close(fd);
@@ -454,7 +476,7 @@ class DirectoryCache {
     reading->watch.store(listing.watch, std::memory_order_release);
     const int error = ReadEntries(fd, listing);
     std::vector<Listing> evicted;  // freed once the cache is let go
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     const bool changed = reading->changed;
     readings_.erase(reading);
     const bool keep = !error && !changed && listing.watch >= 0 && listings_.count(directory) == 0;
@@ -473,12 +495,12 @@ class DirectoryCache {
   }
 
   void DropAll() {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     Reset();
   }
 
   void ForgetUnwatchedOnWayTo(const std::string& path) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     t_drainedInScope = false;  // the listings met something the queue may tell about
     for (std::size_t end = path.rfind('/'); end != std::string::npos && end > 0;
          end = path.rfind('/', end - 1)) {
@@ -797,6 +819,7 @@ class DirectoryCache {
     byUse_.clear();
     watches_.clear();
     deferredWatches_.clear();
+    unwatched_.clear();
   }
 
   int Inotify() {
@@ -857,7 +880,7 @@ class DirectoryCache {
       deferredWatches_.push_back(watch);
       return;
     }
-    sys::InotifyRemoveWatch(inotify_, watch);
+    unwatched_.push_back(watch);
   }
 
   void ReleaseDeferredWatches() {
@@ -998,6 +1021,7 @@ class DirectoryCache {
   RecentListings recent_;
   std::list<Reading> readings_;
   std::vector<int> deferredWatches_;     // to give back once no reading is left
+  std::vector<int> unwatched_;           // to give back once the cache is let go (Hold)
   std::list<const std::string*> byUse_;  // the keys of listings_, the one used last first
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
