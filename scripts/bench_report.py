@@ -5,7 +5,8 @@
 
 RESULTS_DIR holds listing.json and opening.json (Google Benchmark, with aggregates), one bench_compare.py result
 per whole-command comparison (ours first, the baseline second), sizes (name, count, bytes per line),
-scan-projects and memory (peak resident sizes in KiB).
+scan-N-projects (projects found in the scan tree of N), memory and scan-memory (peak resident sizes
+in KiB, of the listing and of the largest scan).
 """
 
 import json
@@ -90,6 +91,49 @@ def verdict(ratio, target, linear=None):
     return "yes" if held else "NO"
 
 
+SCAN_SIZES = (500, 2000, 8000)
+
+
+def peak_mib(results, name):
+    with open(os.path.join(results, name)) as f:
+        return max(int(line) for line in f if line.strip()) / 1024
+
+
+def scan_tree_label(results, size, projects):
+    with open(os.path.join(results, "scan-%d-projects" % projects)) as f:
+        found = int(f.read())
+    return "%d projects, %d files" % (found, size["scan-%d" % projects][1])
+
+
+def scan_rows(results, size):
+    """The scans against find -type f: wall time within 1.2x and CPU time within 2x at every
+    size, and wall time per file at the largest size within LINEAR of the smallest's."""
+    rows = []
+    per_file = {}
+    for projects in SCAN_SIZES:
+        name = "scan-%d" % projects
+        per_file[projects] = command_medians(results, name)[0] / size[name][1]
+    linear = per_file[SCAN_SIZES[-1]] / per_file[SCAN_SIZES[0]]
+    for projects in SCAN_SIZES:
+        name = "scan-%d" % projects
+        ours, baseline = load(results, name + ".json")["results"]
+        wall = ours["median"] / baseline["median"]
+        cpu = ours["cpu_median"] / baseline["cpu_median"]
+        last = projects == SCAN_SIZES[-1]
+        held = wall <= 1.2 and cpu <= 2.0 and (not last or linear <= LINEAR)
+        note = cpu_note(results, name) + (", per file x%.2f from %d" % (linear, SCAN_SIZES[0])
+                                          if last else "")
+        rows.append(("dtesk scan", scan_tree_label(results, size, projects), seconds(ours["median"]),
+                     seconds(baseline["median"]) + " (find -type f)", wall,
+                     "<= 1.2x, CPU <= 2x" + (", linear" if last else ""),
+                     "yes" if held else "NO", note))
+    ours, baseline = command_medians(results, "scan-one-core")
+    rows.append(("dtesk scan on one processor", scan_tree_label(results, size, 2000), seconds(ours),
+                 seconds(baseline) + " (find -type f)", ours / baseline, "-", "-",
+                 cpu_note(results, "scan-one-core")))
+    return rows
+
+
 def main(results):
     rows = []
     bench = benchmark_medians(results)
@@ -115,9 +159,6 @@ def main(results):
     remove_files, _ = size["remove"]
     zaqm_files, zaqm_bytes = size["zaqm"]
     _, program_bytes = size["program"]
-    with open(os.path.join(results, "scan-projects")) as f:
-        projects = int(f.read())
-    _, scan_files = size["scan"]
     small = "%d files of 100 bytes in 200 dirs" % remove_files
     for label, name, tree, baseline, target, note in [
         ("dtesk cp --scope 1", "copy", "%d files, %d MiB" % (copy_files, copy_bytes // MIB),
@@ -130,19 +171,23 @@ def main(results):
          "cp -a", 1.0, ""),
         ("dtesk unpack", "unpack", "%d MiB" % (program_bytes // MIB), "cp", 2.0, ""),
         ("dtesk pack", "pack", "%d MiB" % (program_bytes // MIB), "cp", 2.0, "to a new file"),
-        ("dtesk scan", "scan", "%d projects, %d files" % (projects, scan_files),
-         "find -type f", 3.0, cpu_note(results, "scan")),
     ]:
         mine, theirs = command_medians(results, name)
         rows.append((label, tree, seconds(mine), seconds(theirs) + " (" + baseline + ")",
                      mine / theirs, "<= %sx" % factor(target) if target else "-",
                      verdict(mine / theirs, target) if target else "-", note))
 
+    rows.extend(scan_rows(results, size))
+
     with open(os.path.join(results, "memory")) as f:
         peak = max(int(line) for line in f if line.strip()) / 1024
     ls_entries, _ = size["ls"]
     rows.append(("peak memory of dtesk ls", "%d entries" % ls_entries, "%.1f MiB" % peak, "-",
                  None, "<= 32 MiB", "yes" if peak <= 32 else "NO", "GNU time, maximum resident"))
+    peak = peak_mib(results, "scan-memory")
+    rows.append(("peak memory of dtesk scan", scan_tree_label(results, size, SCAN_SIZES[-1]),
+                 "%.1f MiB" % peak, "-", None, "<= 64 MiB", "yes" if peak <= 64 else "NO",
+                 "GNU time, maximum resident"))
 
     print("| work | tree | ours | baseline | ratio | target | held | note |")
     print("|---|---|---|---|---|---|---|---|")

@@ -6,7 +6,8 @@
     bench_trees.py zaqm DIR        a ZAQM project of 5,000 files, every one listed in its table
     bench_trees.py program FILE    a packed ZAQR program file (kind 5) of 64 MiB
     bench_trees.py listing DIR N   N empty files pNNNNNNN.cuv in one directory
-    bench_trees.py scan DIR EX     copies of the sample tree EX until 2,000 projects are reached
+    bench_trees.py scan DIR EX [N] copies of the sample tree EX until N projects (default 2,000)
+                                   are reached
 
 Contents are pseudo-random but the same in every run, so the sizes are too.
 """
@@ -119,10 +120,10 @@ def listing(root, count):
     return count, 0
 
 
-def scan_tree(root, examples):
+def scan_tree(root, examples, projects):
     """Copies of the sample tree, each in a site directory of its own."""
     per_copy = 14  # projects and sub-projects that one copy of the sample tree holds
-    copies = -(-2000 // per_copy)
+    copies = -(-projects // per_copy)
     ignore = shutil.ignore_patterns("*.sh")
     for i in range(copies):
         shutil.copytree(examples, os.path.join(root, "SITE%03d" % i), ignore=ignore,
@@ -138,7 +139,7 @@ def main(argv):
     elif kind == "listing":
         count, size = listing(target, int(argv[3]))
     elif kind == "scan":
-        count, size = scan_tree(target, argv[3])
+        count, size = scan_tree(target, argv[3], int(argv[4]) if len(argv) > 4 else 2000)
     else:
         os.makedirs(target)
         count, size = {"copy": copy_tree, "remove": remove_tree, "zaqm": zaqm_project}[kind](target)

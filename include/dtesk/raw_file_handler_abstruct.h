@@ -46,6 +46,8 @@ class DTESK_API VEZTeskRawFileHandler_Abstruct : public VEZTeskHandlerBase {
   virtual int Delete(S_RawFileInf* fileTable, CString* fileName, SHORT kind,
                      CString* projectPath) = 0;                                 // 39
   virtual int Delete(CString* fileName, SHORT kind, CString* projectPath) = 0;  // 40
+  // Classification of a path (slots 41 and 42). modifiedTime and extraText may be null: a caller
+  // that wants no time passes none, and the examined directory's status is then not read.
   virtual int GetProjectAttr(CString* path, LONG* pathKind, CTime* modifiedTime, CString* leafName,
                              USHORT* cpuType, CString* cpuName, CString* projectName,
                              CString* subProjectName, CString* projectTitle,

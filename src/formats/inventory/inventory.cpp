@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "dtesk/drive_map.h"
 #include "dtesk/error_handler.h"
 #include "formats/inventory/walk.h"
 
@@ -11,19 +10,11 @@ namespace {
 
 std::string Text(const CString& text) { return std::string(text.View()); }
 
-// The POSIX form of a Windows path through the drive map: the entry it resolves to, else the
-// path mapped as it is; empty when it lies on no mapped drive.
-std::string PosixPathOf(const CString& windowsPath) {
-  std::optional<std::string> posix = platform::ResolvePosixPath(windowsPath.GetString());
-  if (!posix) posix = platform::WindowsToPosixPath(windowsPath.GetString());
-  return posix.value_or(std::string());
-}
-
 InventoryEntry EntryOf(inventory::ScanEntry&& found) {
   InventoryEntry entry;
   entry.format = found.format;
   entry.path = Text(found.path);
-  entry.posixPath = found.posixPath.empty() ? PosixPathOf(found.path) : std::move(found.posixPath);
+  entry.posixPath = std::move(found.posixPath);
   entry.pathKind = found.pathKind;
   entry.exactPathKind = found.exactPathKind;
   entry.projectName = Text(found.projectName);

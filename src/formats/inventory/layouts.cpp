@@ -7,6 +7,7 @@
 #include "dtesk/manager.h"
 #include "dtesk/path_kinds.h"
 #include "dtesk/separators.h"
+#include "formats/common/information_files.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/native_listing.h"
 
@@ -48,15 +49,15 @@ Attributes Classify(VEZTeskRawFileHandler& handler, const CString& path, Classif
   Attributes result;
   ScanEntry& e = result.entry;
   CString examined = path;
-  CTime modified;
   CString leaf;
   handler.ResetError();
+  // The scan reports no times: the handlers then read no status of the directory.
   result.answer = how == Classification::kExact
-                      ? handler.GetProjectAttr(&examined, &e.pathKind, &modified, &leaf, &e.cpuType,
+                      ? handler.GetProjectAttr(&examined, &e.pathKind, nullptr, &leaf, &e.cpuType,
                                                &e.cpuName, &e.projectName, &e.subProjectName,
                                                &e.projectTitle, &e.subProjectTitle, &e.extraText)
                       : handler.GetProjectAttrRoughly(
-                            &examined, &e.pathKind, &modified, &leaf, &e.cpuType, &e.cpuName,
+                            &examined, &e.pathKind, nullptr, &leaf, &e.cpuType, &e.cpuName,
                             &e.projectName, &e.subProjectName, &e.projectTitle, &e.subProjectTitle,
                             how == Classification::kLenient ? 0 : 1, &e.extraText);
   e.path = path;
@@ -304,10 +305,13 @@ bool NamesShow(const KindSearches& kindSearches, const std::vector<ListingSearch
                                          });
 }
 
-// False only when the directory (a Windows path) lies below no "<tree root>\<user directory>\" of
-// the format: no classification can then find a project or sub-project there, nor read an
-// information file. A path that is not ASCII is not judged (a trail byte may equal '\\').
-bool MayBeInTree(const CString& directory, const FormatDescriptor& format) {
+// False only when the directory (a Windows path) is neither the first nor the second level below a
+// "<tree root>\<user directory>\" of the format. The classifications reach a project level only
+// through those two names, one step at a time, so no classification can find a project or
+// sub-project anywhere else, exact or lenient, whatever the information files on the way say. A
+// path that is not ASCII is not judged (a trail byte may equal '\\'), nor one with a name of dots
+// and spaces only, which making the path full may drop.
+bool MayBeAtProjectLevel(const CString& directory, const FormatDescriptor& format) {
   const std::string_view path(directory.GetString(),
                               static_cast<std::size_t>(directory.GetLength()));
   for (char c : path) {
@@ -319,11 +323,16 @@ bool MayBeInTree(const CString& directory, const FormatDescriptor& format) {
     std::string component = Upper(path.substr(start, end - start));
     while (!component.empty() && (component.back() == '.' || component.back() == ' '))
       component.pop_back();
+    if (component.empty()) return true;
     components.push_back(std::move(component));
     start = end + 1;
   }
   for (std::size_t i = 0; i + 2 < components.size(); ++i) {
-    if (components[i] == format.treeRoot && components[i + 1] == format.userDirectory) return true;
+    const std::size_t below = components.size() - (i + 2);
+    if (below <= 2 && components[i] == format.treeRoot &&
+        components[i + 1] == format.userDirectory) {
+      return true;
+    }
   }
   return false;
 }
@@ -503,6 +512,8 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
 
 void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames* names,
                                   std::vector<ScanEntry>& entries) {
+  // The classifications of one directory read each information file once between them.
+  const common::InformationFilesReadOnce readOnce;
   for (Layout& layout : layouts_) {
     switch (layout.format->layoutRule) {
       case LayoutRule::kClassification:
@@ -526,8 +537,9 @@ void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames
 // without one when the lenient classification places it at a project level.
 void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
                                      const DirectoryNames* names, std::vector<ScanEntry>& entries) {
-  const bool inTree = layout.format->treeRoot.empty() || MayBeInTree(directory, *layout.format);
-  if (!inTree && !HoldsAnyOf(layout.format->informationFiles, directory, names)) return;
+  const bool mayBeProject =
+      layout.format->treeRoot.empty() || MayBeAtProjectLevel(directory, *layout.format);
+  if (!mayBeProject && !HoldsAnyOf(layout.format->informationFiles, directory, names)) return;
   Attributes exact =
       Classify(*layout.handler, directory, Classification::kExact, CanEnter(directory, names));
   const LONG exactPathKind = exact.entry.pathKind;
@@ -535,7 +547,8 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
   if (exact.answer && IsProjectOrSubProject(exactPathKind)) {
     found = std::move(exact.entry);
   } else {
-    const bool marked = !inTree || HoldsAnyOf(layout.format->informationFiles, directory, names);
+    const bool marked =
+        !mayBeProject || HoldsAnyOf(layout.format->informationFiles, directory, names);
     if (!marked && !exact.entry.error) return;
     Attributes lenient = Classify(*layout.handler, directory, Classification::kLenient);
     if (!marked && (!lenient.answer || !IsAtProjectLevel(lenient.entry.pathKind))) return;

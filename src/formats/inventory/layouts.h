@@ -19,7 +19,7 @@ namespace dtesk::inventory {
 struct ScanEntry {
   const FormatDescriptor* format = nullptr;
   CString path;           // Windows path of the directory, or of a project's base name
-  std::string posixPath;  // its POSIX path where the walk knows it ("": to be resolved)
+  std::string posixPath;  // its POSIX path (PosixPathOf in walk.h)
   LONG pathKind = 0;
   // What the exact classification answered. pathKind is the lenient classification's where the
   // exact one did not find a project or sub-project (a damaged, short or unreadable information

@@ -46,7 +46,8 @@ DWORD ReadError(const CString& directory) {
   return error != 0 ? error : ERROR_IO_DEVICE;
 }
 
-// Asks every layout about the directory whose entries are `names`.
+// Asks every layout about the directory whose entries are `names`, each entry found with its
+// POSIX path.
 void ScanOne(Walker& walker, DirectoryNames& names) {
   ++walker.result.directories;
   ++walker.totals.directories;
@@ -60,11 +61,12 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
     const std::size_t first = entries.size();
     walker.scanner.ScanDirectory(directory, names.Complete() ? &names : nullptr, entries);
     walker.totals.projects += entries.size() - first;
-    // A plain path maps back to the directory it came from: no need to resolve it again.
-    if (IsPlainWindowsPath(directory)) {
-      for (std::size_t i = first; i < entries.size(); ++i) {
-        if (entries[i].path == directory) entries[i].posixPath = names.Path();
-      }
+    // A plain path maps back to the directory it came from: no need to resolve it again. Other
+    // paths are resolved now, while the listings on their way are fresh in the directory cache.
+    const bool plain = IsPlainWindowsPath(directory);
+    for (std::size_t i = first; i < entries.size(); ++i) {
+      ScanEntry& entry = entries[i];
+      entry.posixPath = plain && entry.path == directory ? names.Path() : PosixPathOf(entry.path);
     }
   } else {
     walker.result.unreadable.push_back({names.Path(), std::nullopt, ERROR_INVALID_NAME});
@@ -73,11 +75,25 @@ void ScanOne(Walker& walker, DirectoryNames& names) {
     (*walker.progress)(walker.totals.directories, walker.totals.projects);
 }
 
-void Visit(Walker& walker, DirectoryNames& names, int depth) {
-  ScanOne(walker, names);
+// Reads a directory with `read` and scans it. The reading and every look the layouts take at the
+// directory answer as of the moment the reading began: the directory changes queued by then are
+// taken in once, not at every path resolved.
+template <typename Read>
+std::unique_ptr<DirectoryNames> ReadAndScan(Walker& walker, Read read) {
+  const dtesk::platform::ChangesTakenOnce changes;
+  std::unique_ptr<DirectoryNames> names = read();
+  ScanOne(walker, *names);
+  return names;
+}
+
+// Walks the subdirectories of the directory (scanned already, `depth` levels below the root)
+// whose entries are `names`.
+void WalkBelow(Walker& walker, DirectoryNames& names, int depth) {
   if (depth >= walker.maxDepth) return;
   for (const std::string& child : names.SubdirectoriesToWalk()) {
-    Visit(walker, *names.TakeSubdirectory(child), depth + 1);
+    const std::unique_ptr<DirectoryNames> below =
+        ReadAndScan(walker, [&] { return names.TakeSubdirectory(child); });
+    WalkBelow(walker, *below, depth + 1);
   }
 }
 
@@ -89,27 +105,29 @@ void Append(WalkResult& into, WalkResult&& part) {
                          std::make_move_iterator(part.unreadable.end()));
 }
 
-// The subtrees below the root, each walked whole by whichever thread takes it next.
+// The subtrees below the root, each walked whole by whichever thread takes it next. A subtree's
+// top directory is read when a thread takes it, not before, so that its listing is fresh in the
+// directory cache when the walk gets there.
 class Subtrees {
  public:
-  explicit Subtrees(std::vector<std::unique_ptr<DirectoryNames>> roots)
-      : roots_(std::move(roots)), found_(roots_.size()) {}
+  explicit Subtrees(DirectoryNames& root)
+      : root_(root), spellings_(root.SubdirectoriesToWalk()), found_(spellings_.size()) {}
 
-  std::size_t Count() const { return roots_.size(); }
+  std::size_t Count() const { return spellings_.size(); }
 
   // Walks subtrees until none is left. An exception is kept for the caller (the other threads
   // finish their subtrees).
   void Work(Walker& walker) {
     try {
-      for (std::size_t i = next_++; i < roots_.size(); i = next_++) {
-        Visit(walker, *roots_[i], 1);
+      for (std::size_t i = next_++; i < spellings_.size(); i = next_++) {
+        const std::unique_ptr<DirectoryNames> top = ReadAndScan(walker, [&] { return Take(i); });
+        WalkBelow(walker, *top, 1);
         found_[i] = std::exchange(walker.result, {});
-        roots_[i].reset();
       }
     } catch (...) {
-      std::lock_guard lock(failureMutex_);
+      std::lock_guard lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
-      next_ = roots_.size();
+      next_ = spellings_.size();
     }
   }
 
@@ -120,10 +138,16 @@ class Subtrees {
   }
 
  private:
-  std::vector<std::unique_ptr<DirectoryNames>> roots_;
+  std::unique_ptr<DirectoryNames> Take(std::size_t i) {
+    std::lock_guard lock(mutex_);  // the root keeps the subdirectories the layouts read
+    return root_.TakeSubdirectory(spellings_[i]);
+  }
+
+  DirectoryNames& root_;
+  std::vector<std::string> spellings_;
   std::vector<WalkResult> found_;
   std::atomic<std::size_t> next_{0};
-  std::mutex failureMutex_;
+  std::mutex mutex_;
   std::exception_ptr failure_;
 };
 
@@ -135,20 +159,24 @@ unsigned WalkerCount(std::size_t subtrees) {
 
 }  // namespace
 
+std::string PosixPathOf(const CString& windowsPath) {
+  std::optional<std::string> posix = dtesk::platform::ResolvePosixPath(windowsPath.GetString());
+  if (!posix) posix = dtesk::platform::WindowsToPosixPath(windowsPath.GetString());
+  return posix.value_or(std::string());
+}
+
 WalkResult WalkTree(const std::string& root, const InventoryOptions& options) {
   Totals totals;
   const int maxDepth = options.maxDepth;
   LayoutScanner scanner(options.manager);
   Walker first{scanner, maxDepth, totals, &options.progress, {}};
-  DirectoryNames names(root);
-  ScanOne(first, names);
+  const std::unique_ptr<DirectoryNames> top =
+      ReadAndScan(first, [&] { return std::make_unique<DirectoryNames>(root); });
+  DirectoryNames& names = *top;
   if (maxDepth <= 0) return std::move(first.result);
   WalkResult result = std::exchange(first.result, {});
 
-  std::vector<std::unique_ptr<DirectoryNames>> roots;
-  for (const std::string& child : names.SubdirectoriesToWalk())
-    roots.push_back(names.TakeSubdirectory(child));
-  Subtrees subtrees(std::move(roots));
+  Subtrees subtrees(names);
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < WalkerCount(subtrees.Count()); ++i) {
     helpers.emplace_back([&] {

@@ -17,6 +17,10 @@ struct WalkResult {
   std::vector<UnreadableDirectory> unreadable;  // in walk order
 };
 
+// The POSIX form of a Windows path through the drive map: the entry it resolves to, else the
+// path mapped as it is; empty when it lies on no mapped drive.
+std::string PosixPathOf(const CString& windowsPath);
+
 // Walks the tree at the native path `root` (POSIX on Linux, a full Windows path on Windows) down to
 // options.maxDepth levels below it and asks every layout about each directory: a directory first,
 // then its subdirectories in name order. Symbolic links are not followed, so the walk ends and

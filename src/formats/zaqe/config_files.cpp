@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "dtesk/error_codes.h"
 #include "dtesk/path_helpers.h"
 #include "dtesk/zaqe_file_handler.h"
+#include "formats/common/information_files.h"
 #include "formats/zaqe/config_image.h"
 #include "formats/zaqe/cpu_lookup.h"
 #include "interface/reporting.h"
@@ -38,20 +40,22 @@ BOOL WriteImage(VEZTeskErrorHandler& handler, const CString& path, const std::st
   return TRUE;
 }
 
-// Opens an existing file for reading. found is false (and nothing recorded) when the file does not
-// exist; any other failure is recorded and answers FALSE.
-BOOL OpenForReading(VEZTeskErrorHandler& handler, const char* path, CFile& file, bool& found) {
-  CFileException exception;
-  found = file.Open(path, CFile::modeRead, &exception) != FALSE;
-  if (found || exception.m_cause == CFileException::fileNotFound) return TRUE;
-  RecordFileFailure(handler, exception, kNoKind);
-  return FALSE;
-}
-
-// Reads up to count bytes; a thrown read failure is recorded and answers false.
-bool ReadInto(VEZTeskErrorHandler& handler, CFile& file, unsigned char* buffer, UINT count) {
+// Reads up to count bytes from the start of an existing file into buffer. found is false (and
+// nothing recorded) when the file does not exist; a failure to open or read it is recorded and
+// answers false.
+bool ReadStart(VEZTeskErrorHandler& handler, const char* path, unsigned char* buffer, UINT count,
+               bool& found) {
+  found = false;
   try {
-    file.Read(buffer, count);
+    const dtesk::common::InformationFileRead read = dtesk::common::ReadInformationFile(path, count);
+    if (!read.opened) {
+      if (read.cause == CFileException::fileNotFound) return true;
+      CFileException failure = read.Failure();
+      RecordFileFailure(handler, failure, kNoKind);
+      return false;
+    }
+    found = true;
+    std::copy(read.bytes.begin(), read.bytes.end(), buffer);
     return true;
   } catch (CFileException* exception) {
     RecordFileFailure(handler, *exception, kNoKind);
@@ -67,6 +71,7 @@ void RemoveQuietly(const char* path) {
   } catch (CFileException* exception) {
     exception->Delete();
   }
+  dtesk::common::InformationFileRemoved();
 }
 
 CString Parenthesized(const std::string& name) { return CString("(") + name.c_str() + ")"; }
@@ -114,15 +119,12 @@ BOOL VEZTeskZAQEFileHandler::GetZaqeAttr(unsigned char* fileName, USHORT* cpuTyp
   };
   return Reporting(*this, kNoKind, [&]() -> BOOL {
     const char* path = reinterpret_cast<const char*>(fileName);
-    CFile file;
     bool exists = false;
-    if (!OpenForReading(*this, path, file, exists)) return answerNothing(FALSE);
-    if (!exists) return answerNothing(TRUE);
     std::array<unsigned char, dtesk::zaqe::kCnfReadSize> bytes{};
-    if (!ReadInto(*this, file, bytes.data(), static_cast<UINT>(bytes.size()))) {
+    if (!ReadStart(*this, path, bytes.data(), static_cast<UINT>(bytes.size()), exists)) {
       return answerNothing(FALSE);
     }
-    file.Close();
+    if (!exists) return answerNothing(TRUE);
 
     const dtesk::zaqe::CnfContent content = dtesk::zaqe::ParseCnf(bytes);
     using Form = dtesk::zaqe::CnfContent::Form;
@@ -158,17 +160,14 @@ BOOL VEZTeskZAQEFileHandler::GetMotionAttr(unsigned char* fileName, USHORT* cpuT
   };
   return Reporting(*this, kNoKind, [&]() -> BOOL {
     const char* path = reinterpret_cast<const char*>(fileName);
-    CFile file;
     bool exists = false;
-    if (!OpenForReading(*this, path, file, exists)) return answer(FALSE, 0, "");
-    if (!exists) return answer(TRUE, 0, "");
     std::array<char, dtesk::zaqe::kMotionReadSize + 1> text{};
     // A read that failed says nothing about the file's content: it stays.
-    if (!ReadInto(*this, file, reinterpret_cast<unsigned char*>(text.data()),
-                  static_cast<UINT>(dtesk::zaqe::kMotionReadSize))) {
+    if (!ReadStart(*this, path, reinterpret_cast<unsigned char*>(text.data()),
+                   static_cast<UINT>(dtesk::zaqe::kMotionReadSize), exists)) {
       return answer(FALSE, 0, "");
     }
-    file.Close();
+    if (!exists) return answer(TRUE, 0, "");
 
     const auto value = dtesk::zaqe::ParseMotionCpu(std::string_view(text.data(), text.size()));
     if (!value) {

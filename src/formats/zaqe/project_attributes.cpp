@@ -241,10 +241,13 @@ int VEZTeskZAQEFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
     }
 
     // The examined directory without its final separator, except at a drive root, where
-    // "C:" alone would name the drive's current directory instead of its root.
-    const CString examined = work.GetLength() > 3 ? work.Left(work.GetLength() - 1) : work;
-    CFileStatus status;
-    *modifiedTime = CFile::GetStatus(examined, status) ? status.m_mtime : CTime(0);
+    // "C:" alone would name the drive's current directory instead of its root. A caller that
+    // wants no time passes none: the directory's status is then not read.
+    if (modifiedTime != nullptr) {
+      const CString examined = work.GetLength() > 3 ? work.Left(work.GetLength() - 1) : work;
+      CFileStatus status;
+      *modifiedTime = CFile::GetStatus(examined, status) ? status.m_mtime : CTime(0);
+    }
     switch (*pathKind) {
       case kSubProject:
       case kInvalidSubProject:

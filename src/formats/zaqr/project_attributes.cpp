@@ -7,12 +7,14 @@
 // A step either advances to the next directory or stays, classifying the same directory again
 // under its new kind; a stay always leads to kind 6 or 5, which advance, so the walk ends.
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
 #include "dtesk/error_codes.h"
 #include "dtesk/path_helpers.h"
 #include "dtesk/zaqr_file_handler.h"
+#include "formats/common/information_files.h"
 #include "formats/common/program_header.h"
 #include "formats/common/project_attributes.h"
 #include "formats/zaqr/information_file.h"
@@ -72,15 +74,18 @@ BOOL VEZTeskZAQRFileHandler::GetZaqrAttr(unsigned char* fileName, USHORT* cpuTyp
   title->Empty();
   *titleFound = 0;
   const BOOL result = dtesk::reporting::Reporting(*this, dtesk::reporting::kNoKind, [&] {
-    CFile file;
-    CFileException error;
-    if (!file.Open(reinterpret_cast<const char*>(fileName), CFile::modeRead, &error)) {
-      if (error.m_cause == CFileException::fileNotFound) return TRUE;
-      dtesk::reporting::RecordFileFailure(*this, error, dtesk::reporting::kNoKind);
+    const dtesk::common::InformationFileRead read =
+        dtesk::common::ReadInformationFile(reinterpret_cast<const char*>(fileName),
+                                           static_cast<UINT>(dtesk::common::kInfoFileReadSize));
+    if (!read.opened) {
+      if (read.cause == CFileException::fileNotFound) return TRUE;
+      CFileException failure = read.Failure();
+      dtesk::reporting::RecordFileFailure(*this, failure, dtesk::reporting::kNoKind);
       return FALSE;
     }
     std::array<unsigned char, dtesk::common::kInfoFileReadSize> header{};
-    const auto valid = static_cast<LONG>(file.Read(header.data(), header.size()));
+    std::copy(read.bytes.begin(), read.bytes.end(), header.begin());
+    const auto valid = static_cast<LONG>(read.bytes.size());
     if (!GetTitle(header.data(), valid, title)) return TRUE;
     *titleFound = 1;
     unsigned char* record = nullptr;
@@ -94,7 +99,6 @@ BOOL VEZTeskZAQRFileHandler::GetZaqrAttr(unsigned char* fileName, USHORT* cpuTyp
       *cpuType = 0;
       cpuName->Empty();
     }
-    file.Close();
     return TRUE;
   });
   if (!result) {
@@ -271,7 +275,8 @@ int VEZTeskZAQRFileHandler::GetProjectAttrRoughly(CString* path, LONG* pathKind,
       cursor = backslash + 1;
     }
 
-    if (walking) {
+    // A caller that wants no time passes none: the directory's status is then not read.
+    if (walking && modifiedTime != nullptr) {
       CString statusPath = *full;
       if (statusPath.GetLength() > 3 && dtesk::platform::EndsWithBackslash(statusPath.View())) {
         statusPath = statusPath.Left(statusPath.GetLength() - 1);

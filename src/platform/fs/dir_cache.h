@@ -108,4 +108,10 @@ void EndDrainOnce();
 // again because what the listings answered was not so on the disk.
 void DrainAgainInScope();
 
+// Says that this process has just given an entry a name (a new file's content put in place), which
+// queues a change wherever the directory is watched: the next drain reads the queue at once
+// instead of first asking whether it holds anything. Only saves a call; every drain still applies
+// whatever is queued.
+void ExpectQueuedChange();
+
 }  // namespace dtesk::platform::detail

@@ -1,7 +1,9 @@
 #include "platform/fs/dir_cache.h"
 
+#include <linux/futex.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +15,9 @@
 #include <ctime>
 #include <list>
 #include <mutex>
+#include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/fs/names.h"
@@ -25,7 +29,8 @@ namespace {
 
 constexpr unsigned kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// Beyond this many listings the cache starts again from nothing (and gives its watches back).
+// At this many listings the cache drops the one it used longest ago for each one it takes (and
+// gives its watch back): a walk's directories once it has left them.
 constexpr std::size_t kMaxListings = 4096;
 // Time stamps of unwatched (network) directories are trusted only this long after a change.
 constexpr std::time_t kRacySeconds = 2;
@@ -184,6 +189,8 @@ struct Listing {
   int watch = -1;                    // -1: not watched, checked by time stamps
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
   std::uint64_t changes = 0;         // entries added, removed or retyped since it was read
+  // Its place in the cache's order of use (set while the cache keeps it).
+  std::list<const std::string*>::iterator useOrder{};
 
   // The two names a lookup compares share one cache line (short names are held inside the
   // strings); the type is kept beside, in `types`.
@@ -284,7 +291,9 @@ inline void CpuRelax() {
 // The cache's lock. Its holders keep it for a lookup, a few microseconds: a thread that finds it
 // held spins briefly before it sleeps, since falling asleep and being woken costs more than the
 // wait. Its state: 0 free, 1 held, 2 held with a thread asleep or about to sleep on it; taking and
-// giving back a free lock is one atomic operation each.
+// giving back a free lock is one atomic operation each. A thread that goes to sleep sleeps in the
+// kernel at once (the standard library's wait first yields the processor a dozen times, each a
+// system call).
 class CacheLock {
  public:
   void lock() {
@@ -298,15 +307,25 @@ class CacheLock {
         return;
       }
     }
-    while (state_.exchange(kContended, std::memory_order_acquire) != kFree) state_.wait(kContended);
+    while (state_.exchange(kContended, std::memory_order_acquire) != kFree)
+      Futex(FUTEX_WAIT_PRIVATE);
   }
   void unlock() {
-    if (state_.exchange(kFree, std::memory_order_release) == kContended) state_.notify_one();
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) Futex(FUTEX_WAKE_PRIVATE);
   }
 
  private:
   static constexpr int kFree = 0, kHeld = 1, kContended = 2;
   static constexpr int kSpins = 2000;
+  static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+
+  // FUTEX_WAIT_PRIVATE: sleeps while the state is kContended; FUTEX_WAKE_PRIVATE: wakes one
+  // sleeper.
+  void Futex(int operation) {
+    ::syscall(SYS_futex, reinterpret_cast<int*>(&state_), operation,
+              operation == FUTEX_WAIT_PRIVATE ? kContended : 1, nullptr, nullptr, 0);
+  }
+
   std::atomic<int> state_{kFree};
 };
 
@@ -351,21 +370,47 @@ thread_local int t_drainScopes = 0;
 thread_local bool t_drainedInScope = false;
 // The BeginListingsNotKept spans open on this thread.
 thread_local int t_listingsNotKept = 0;
+// A name given by this process since the last drain (ExpectQueuedChange).
+constinit std::atomic<bool> g_changeExpected{false};
 
 class DirectoryCache {
+  // Holds the cache while it lives; once it has let the cache go, gives back the watches released
+  // meanwhile, so that those calls hold up no other thread. A watch given back late may by then
+  // serve a listing or a reading again (the kernel hands out one watch per directory): its
+  // IN_IGNORED event then drops that listing or marks that reading changed, and the directory is
+  // read again, so no answer comes from a directory no longer watched.
+  class Hold {
+   public:
+    explicit Hold(DirectoryCache& cache) : cache_(cache) { cache_.mutex_.lock(); }
+    ~Hold() {
+      std::vector<int> unwatched;
+      unwatched.swap(cache_.unwatched_);
+      const int inotify = cache_.inotify_;
+      cache_.mutex_.unlock();
+      for (const int watch : unwatched) sys::InotifyRemoveWatch(inotify, watch);
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    DirectoryCache& cache_;
+  };
+
  public:
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
            bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
-    std::lock_guard lock(mutex_);
-    if (drain) Drain();
+    const Queue queue = drain ? LookAtQueue() : Queue::kNotAsked;
+    const Hold hold(*this);
+    if (drain) Drain(queue);
     return FindHeld(directory, exact, folded, verify, answer, listFailed);
   }
 
   int FindIfStanding(std::span<const ListingStamp> stand, std::uint64_t drops,
                      const std::string& directory, const std::string_view* exact,
                      const std::string& folded, bool drain, EntryAnswer& answer, bool* listFailed) {
-    std::lock_guard lock(mutex_);
-    if (drain) Drain();
+    const Queue queue = drain ? LookAtQueue() : Queue::kNotAsked;
+    const Hold hold(*this);
+    if (drain) Drain(queue);
     *listFailed = false;
     // With nothing dropped since, every stamped listing is still where it was.
     if (drops_ != drops) return ESTALE;
@@ -376,14 +421,15 @@ class DirectoryCache {
   }
 
   bool UnchangedSince(std::uint64_t generation) {
-    std::lock_guard lock(mutex_);
-    Drain();
+    const Queue queue = LookAtQueue();
+    const Hold hold(*this);
+    Drain(queue);
     return generation_ == generation;
   }
 
   int Visit(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
             bool* openFailed) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     return VisitHeld(directory, verify, reread, visit, openFailed);
   }
 
@@ -394,8 +440,9 @@ class DirectoryCache {
   int List(const std::string& directory, bool verify, const EntryVisitor& visit, bool* openFailed) {
     *openFailed = false;
     {
-      std::lock_guard lock(mutex_);
-      Drain();
+      const Queue queue = LookAtQueue();
+      const Hold hold(*this);
+      Drain(queue);
       if (const Listing* listing = WatchedListing(directory, verify)) {
         VisitListing(*listing, visit);
         return 0;
@@ -411,7 +458,7 @@ class DirectoryCache {
     std::list<Reading>::iterator reading;
     int inotify = -1;
     {
-      std::lock_guard lock(mutex_);
+      const Hold hold(*this);
       const Listing* known = WatchedListing(directory, verify);
       if (known || IsRemote(fd, listing.device) || Inotify() < 0) {
         sys::Close(fd);
@@ -419,32 +466,41 @@ class DirectoryCache {
         VisitListing(*known, visit);
         return 0;
       }
-      reading = readings_.insert(readings_.end(), Reading{directory, false});
+      reading = readings_.emplace(readings_.end());
+      reading->directory = directory;
       inotify = inotify_;
     }
-    // Until the reading is kept, nothing knows its watch: every change applied meanwhile counts
-    // as one to this directory.
+    // Until the reading tells its watch, every change applied counts as one to this directory;
+    // from then on, a change to it or to a directory on its way.
     listing.watch = sys::InotifyAddWatch(inotify, directory.c_str(), kWatchMask);
+    reading->watch.store(listing.watch, std::memory_order_release);
     const int error = ReadEntries(fd, listing);
-    std::lock_guard lock(mutex_);
+    std::vector<Listing> evicted;  // freed once the cache is let go
+    const Hold hold(*this);
     const bool changed = reading->changed;
     readings_.erase(reading);
-    const bool keep = !error && !changed && listing.watch >= 0 && listings_.count(directory) == 0 &&
-                      listings_.size() < kMaxListings;
+    const bool keep = !error && !changed && listing.watch >= 0 && listings_.count(directory) == 0;
     if (!keep && !changed) ReleaseWatch(listing.watch);
+    const Listing* kept = nullptr;
+    if (keep) {
+      MakeRoom(&evicted);
+      kept = &Install(directory, std::move(listing));
+    }
+    // Once the reading's own watch is kept: it may be one of those deferred.
+    ReleaseDeferredWatches();
     if (error) return error;
-    if (!keep) return VisitHeld(directory, verify, false, visit, openFailed);
-    VisitListing(Install(directory, std::move(listing)), visit);
+    if (!kept) return VisitHeld(directory, verify, false, visit, openFailed);
+    VisitListing(*kept, visit);
     return 0;
   }
 
   void DropAll() {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     Reset();
   }
 
   void ForgetUnwatchedOnWayTo(const std::string& path) {
-    std::lock_guard lock(mutex_);
+    const Hold hold(*this);
     t_drainedInScope = false;  // the listings met something the queue may tell about
     for (std::size_t end = path.rfind('/'); end != std::string::npos && end > 0;
          end = path.rfind('/', end - 1)) {
@@ -475,6 +531,7 @@ class DirectoryCache {
       }
     }
     if (known) {
+      Touch(*known);
       listing = known;
       if (listing->watch < 0 || verify) {
         struct stat st {};
@@ -517,9 +574,11 @@ class DirectoryCache {
   // A directory being read by List without the cache held: what its watch reported meanwhile.
   struct Reading {
     std::string directory;
-    bool
-        changed;  // a change that may concern the directory was applied, or the cache started again
+    std::atomic<int> watch{kWatchNotKnown};  // set by the reading thread, without the cache held
+    bool changed = false;  // a change that may concern the directory was applied, or the cache
+                           // started again
   };
+  static constexpr int kWatchNotKnown = -2;
 
   int VisitHeld(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
                 bool* openFailed) {
@@ -585,34 +644,38 @@ class DirectoryCache {
   // which searches hand them out and a caller then opens them, so that those lookups go through the
   // entries in the order they lie in memory.
   static int ReadEntries(int fd, Listing& listing) {
-    DIR* dir = sys::OpenDirectoryStream(fd);
-    if (!dir) {
-      const int error = errno;
-      sys::Close(fd);
-      return error;
-    }
     struct Read {
       std::string folded, name;
       unsigned char type;
     };
     std::vector<Read> read;
-    while (struct dirent* entry = sys::ReadDirectory(dir)) {
-      const char* name = entry->d_name;
-      if (name[0] == '.' && name[1] == '\0') {
-        listing.dot = true;
-        continue;
+    alignas(struct dirent64) char buffer[32768];
+    int readError = 0;
+    for (;;) {
+      const ssize_t length = sys::ReadDirectoryEntries(fd, buffer, sizeof buffer);
+      if (length <= 0) {
+        if (length < 0) readError = errno;
+        break;
       }
-      if (name[0] == '.' && name[1] == '.' && name[2] == '\0') {
-        listing.dotDot = true;
-        continue;
+      for (ssize_t offset = 0; offset < length;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+        offset += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && name[1] == '\0') {
+          listing.dot = true;
+          continue;
+        }
+        if (name[0] == '.' && name[1] == '.' && name[2] == '\0') {
+          listing.dotDot = true;
+          continue;
+        }
+        if (IsPrivateName(name)) continue;  // a write's new content, not yet in place
+        std::string spelling(name);
+        std::string folded = Listing::FoldedForm(spelling);
+        read.push_back({std::move(folded), std::move(spelling), entry->d_type});
       }
-      if (IsPrivateName(name)) continue;  // a write's new content, not yet in place
-      std::string spelling(name);
-      std::string folded = Listing::FoldedForm(spelling);
-      read.push_back({std::move(folded), std::move(spelling), entry->d_type});
     }
-    const int readError = errno;
-    sys::CloseDirectory(dir);
+    sys::Close(fd);
     // An index sorted by the first eight bytes of each folded name, taken as one number, settles
     // most comparisons without comparing strings.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order(read.size());
@@ -634,14 +697,53 @@ class DirectoryCache {
   Listing& Install(const std::string& directory, Listing&& listing) {
     if (listing.watch >= 0) watches_[listing.watch].push_back(directory);
     auto [place, added] = listings_.try_emplace(directory);
-    if (!added) ++drops_;  // the listing kept there before is gone
+    if (added) {
+      paths_.insert(directory);
+      byUse_.push_front(&place->first);
+      listing.useOrder = byUse_.begin();
+    } else {
+      ++drops_;  // the listing kept there before is gone
+      listing.useOrder = place->second.useOrder;
+    }
     Listing& installed = place->second = std::move(listing);
+    Touch(installed);
     recent_.Remember(directory, &installed);
     return installed;
   }
 
   void MarkReadingsChanged() {
     for (Reading& reading : readings_) reading.changed = true;
+  }
+
+  // Marks the readings under way that `event` may concern: those whose watch is not known yet or
+  // is the event's, and, for a directory added, removed or moved (or the watched one itself gone),
+  // those at or below it. `tracked`: the paths of the event's watch where listings keep it.
+  void MarkReadingsConcerned(const struct inotify_event& event,
+                             const std::vector<std::string>* tracked) {
+    if (readings_.empty()) return;
+    const bool self = (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+    const bool subdirectory = (event.mask & IN_ISDIR) != 0 && event.len != 0;
+    std::vector<std::string> paths;
+    if (tracked) paths = *tracked;
+    for (Reading& reading : readings_) {
+      if (reading.watch.load(std::memory_order_acquire) == event.wd)
+        paths.push_back(reading.directory);
+    }
+    // An event of a watch that neither a listing nor a reading holds: one given back (only while
+    // no reading was under way), or a reading's own.
+    const bool unknown = paths.empty() && (event.mask & IN_IGNORED) == 0;
+    for (Reading& reading : readings_) {
+      const int watch = reading.watch.load(std::memory_order_acquire);
+      if (watch == kWatchNotKnown || watch == event.wd || (unknown && (self || subdirectory))) {
+        reading.changed = true;
+        continue;
+      }
+      if (!self && !subdirectory) continue;  // an entry of another directory
+      for (const std::string& path : paths) {
+        const std::string moved = self ? path : JoinPath(path, event.name);
+        if (IsWithin(reading.directory, moved)) reading.changed = true;
+      }
+    }
   }
 
   // The exact spelling first, else the smallest spelling with the same folded name. An exact
@@ -688,7 +790,20 @@ class DirectoryCache {
         return nullptr;
       }
     }
+    Touch(it->second);
     return &it->second;
+  }
+
+  // Makes `listing` the one used last.
+  void Touch(Listing& listing) { byUse_.splice(byUse_.begin(), byUse_, listing.useOrder); }
+
+  // Drops the listings used longest ago until there is room for one more (`away`: as
+  // DropListing's).
+  void MakeRoom(std::vector<Listing>* away = nullptr) {
+    while (listings_.size() >= kMaxListings) {
+      const std::string directory = *byUse_.back();
+      DropListing(directory, away);
+    }
   }
 
   void Reset() {
@@ -698,12 +813,20 @@ class DirectoryCache {
     MarkReadingsChanged();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -2;
+    queueFd_.store(-1, std::memory_order_release);
     listings_.clear();
+    paths_.clear();
+    byUse_.clear();
     watches_.clear();
+    deferredWatches_.clear();
+    unwatched_.clear();
   }
 
   int Inotify() {
-    if (inotify_ == -2) inotify_ = sys::InotifyInit();
+    if (inotify_ == -2) {
+      inotify_ = sys::InotifyInit();
+      queueFd_.store(inotify_, std::memory_order_release);
+    }
     return inotify_;
   }
 
@@ -718,7 +841,7 @@ class DirectoryCache {
 
   int Scan(const std::string& directory, Listing*& result, bool* openFailed = nullptr) {
     DropListing(directory);
-    if (listings_.size() >= kMaxListings) Reset();
+    MakeRoom();
     const int fd = sys::OpenAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) {
       if (openFailed) *openFailed = true;
@@ -749,21 +872,35 @@ class DirectoryCache {
     ReleaseWatch(watch);
   }
 
-  // Gives the watch back unless a listing uses it or a reading may (the kernel hands out one watch
-  // per directory, however many paths lead there).
+  // Gives the watch back unless a listing uses it. While a reading may use it (the kernel hands out
+  // one watch per directory, however many paths lead there), that waits until no reading is left.
   void ReleaseWatch(int watch) {
-    if (watch < 0 || watches_.count(watch) != 0 || !readings_.empty()) return;
-    sys::InotifyRemoveWatch(inotify_, watch);
+    if (watch < 0 || watches_.count(watch) != 0) return;
+    if (!readings_.empty()) {
+      deferredWatches_.push_back(watch);
+      return;
+    }
+    unwatched_.push_back(watch);
   }
 
-  void DropListing(const std::string& directory) {
+  void ReleaseDeferredWatches() {
+    if (!readings_.empty()) return;
+    const std::vector<int> deferred = std::exchange(deferredWatches_, {});
+    for (const int watch : deferred) ReleaseWatch(watch);
+  }
+
+  // `away`: where the listing goes, to be freed once the cache is let go; null: freed now.
+  void DropListing(const std::string& directory, std::vector<Listing>* away = nullptr) {
     auto it = listings_.find(directory);
     if (it == listings_.end()) return;
     ++generation_;
     ++drops_;
     recent_.Forget(&it->second);
     const int watch = it->second.watch;
+    byUse_.erase(it->second.useOrder);
+    if (away) away->push_back(std::move(it->second));
     listings_.erase(it);
+    paths_.erase(directory);
     ForgetWatch(watch, directory);
   }
 
@@ -771,17 +908,43 @@ class DirectoryCache {
   // subtree's paths with it).
   void DropSubtree(const std::string& directory) {
     std::vector<std::string> doomed;
-    for (const auto& [path, listing] : listings_) {
-      if (IsWithin(path, directory)) doomed.push_back(path);
+    for (auto it = paths_.lower_bound(directory);
+         it != paths_.end() && it->compare(0, directory.size(), directory) == 0; ++it) {
+      if (IsWithin(*it, directory)) doomed.push_back(*it);
     }
     for (const std::string& path : doomed) DropListing(path);
   }
 
-  void Drain() {
+  // What a look at the change queue without the cache held found.
+  enum class Queue { kNotAsked, kEmpty, kHolding };
+
+  // Asks how much the change queue holds before the cache is taken, when a drain is due: a drain
+  // reads and applies under one hold of the cache, so when the queue is found empty, every change
+  // completed before this call began is applied by the time the cache is taken.
+  Queue LookAtQueue() const {
+    if (t_drainScopes > 0 && t_drainedInScope) return Queue::kNotAsked;
+    if (g_changeExpected.load(std::memory_order_relaxed)) return Queue::kHolding;
+    const int fd = queueFd_.load(std::memory_order_acquire);
+    int queued = 0;
+    if (fd < 0 || sys::InotifyQueued(fd, &queued) != 0) return Queue::kNotAsked;
+    return queued == 0 ? Queue::kEmpty : Queue::kHolding;
+  }
+
+  void Drain(Queue queue = Queue::kNotAsked) {
     if (inotify_ < 0) return;
     if (t_drainScopes > 0) {
       if (t_drainedInScope) return;
       t_drainedInScope = true;
+    }
+    // An event is queued before the call that made its change returns, so an empty queue means
+    // every change completed so far is applied. Asking how much is queued costs less than a read
+    // that finds nothing, which is the usual answer; right after a name given here (a copy's
+    // files, one after the other), the queue holds its event and is read at once.
+    if (queue == Queue::kEmpty) return;
+    const bool expected = g_changeExpected.exchange(false, std::memory_order_relaxed);
+    if (queue == Queue::kNotAsked && !expected) {
+      int queued = 0;
+      if (sys::InotifyQueued(inotify_, &queued) == 0 && queued == 0) return;
     }
     for (;;) {
       const ssize_t length = sys::InotifyRead(inotify_, events_, sizeof events_);
@@ -803,8 +966,8 @@ class DirectoryCache {
 
   void Apply(const struct inotify_event& event) {
     if (event.len != 0 && IsPrivateName(event.name)) return;  // never listed
-    MarkReadingsChanged();
     auto watched = watches_.find(event.wd);
+    MarkReadingsConcerned(event, watched == watches_.end() ? nullptr : &watched->second);
     if (watched == watches_.end()) return;
     ++generation_;
     const std::vector<std::string> directories = watched->second;
@@ -844,14 +1007,22 @@ class DirectoryCache {
   std::uint64_t generation_ = 1;  // counts the changes applied and listings dropped
   std::uint64_t drops_ = 0;       // counts the listings dropped or replaced
   int inotify_ = -2;              // -2: not yet opened; -1: unavailable
+  // inotify_ where it is open, for a look at the queue without the cache held. A look that meets
+  // a descriptor closed meanwhile (the cache started again) finds no queue or a new, empty one:
+  // with every listing dropped, nothing is left for it to bring in step.
+  std::atomic<int> queueFd_{-1};
   struct PathHash {
     std::size_t operator()(const std::string& path) const { return HashName(path); }
   };
   std::unordered_map<std::string, Listing, PathHash> listings_;
+  std::set<std::string> paths_;  // of listings_, in order: a subtree's paths lie together
   std::unordered_map<int, std::vector<std::string>> watches_;
   std::unordered_map<dev_t, bool> remoteDevices_;
   RecentListings recent_;
   std::list<Reading> readings_;
+  std::vector<int> deferredWatches_;     // to give back once no reading is left
+  std::vector<int> unwatched_;           // to give back once the cache is let go (Hold)
+  std::list<const std::string*> byUse_;  // the keys of listings_, the one used last first
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
   alignas(struct inotify_event) char events_[65536];
@@ -907,5 +1078,7 @@ void BeginDrainOnce() {
 }
 
 void EndDrainOnce() { --t_drainScopes; }
+
+void ExpectQueuedChange() { g_changeExpected.store(true, std::memory_order_relaxed); }
 
 }  // namespace dtesk::platform::detail

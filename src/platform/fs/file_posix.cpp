@@ -12,6 +12,7 @@
 #include "dtesk/separators.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/errors.h"
+#include "platform/fs/file_access_posix.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
 #include "platform/fs/private_content.h"
@@ -36,6 +37,10 @@ struct CFile::Replacement {
   std::string path;      // the Windows path, for a new file's last look before it is put in place
   bool hadData = false;  // the entry held content, which a crash after the rename must not cost
   bool failed = false;   // a change of the new content failed (and was thrown)
+  // A new entry's content whose name does not begin with a dot: its private file stores no
+  // attribute value when made, and nothing of this open stores one later (the archive bit of a
+  // create is set already).
+  bool nothingStored = false;
 
   // Takes over the open entry (if any) and makes the private file for it. 0 or the Windows error
   // (the entry then closed).
@@ -43,6 +48,8 @@ struct CFile::Replacement {
     entryFd = opened.fd;
     path = opened.resolved.windows;
     hadData = entryFd >= 0 && opened.st.st_size > 0;
+    const std::string& diskName = opened.resolved.diskName;
+    nothingStored = entryFd < 0 && !diskName.empty() && diskName[0] != '.';
     const int error =
         content.Create(opened.resolved.Parent(), opened.resolved.posix, opened.resolved.diskName,
                        entryFd, entryFd >= 0 ? &opened.st : nullptr);
@@ -74,6 +81,10 @@ struct CFile::Replacement {
     entryFd = -1;
   }
 };
+
+bool dtesk::platform::detail::OpenFileAccess::NothingStored(const CFile& file) {
+  return file.replacement_ && file.replacement_->nothingStored;
+}
 
 CFile::CFile() = default;
 

@@ -8,6 +8,7 @@
 #include "dtesk/separators.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/errors.h"
+#include "platform/fs/file_access_posix.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/names.h"
 #include "platform/fs/open_file.h"
@@ -37,15 +38,6 @@ void FillStatus(const detail::EntryStatus& entry, CFileStatus& status) {
 }
 
 }  // namespace
-
-namespace dtesk::platform::detail {
-
-struct OpenFileAccess {
-  static int Descriptor(const CFile& file) { return file.fd_; }
-  static const CString& Name(const CFile& file) { return file.m_strFileName; }
-};
-
-}  // namespace dtesk::platform::detail
 
 namespace {
 
@@ -135,7 +127,10 @@ void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status)
   const std::string_view diskName = NameOfOpen(file);
   struct stat st {};
   if (sys::Fstat(fd, &st) != 0) Throw(detail::ErrorFromErrno(errno), name);
-  const detail::StoredAttributes stored = detail::ReadStored(fd, st.st_dev);
+  // A copy's new content has stored nothing yet: only its mode says more than the default.
+  const detail::StoredAttributes stored = OpenFileAccess::NothingStored(file)
+                                              ? detail::StoredAttributes{}
+                                              : detail::ReadStored(fd, st.st_dev);
   if (stored.error) Throw(detail::ErrorFromErrno(stored.error), name);
   const BYTE current =
       static_cast<BYTE>(detail::AttributesOf(st, diskName, stored) & 0xFF & ~detail::kNormal);

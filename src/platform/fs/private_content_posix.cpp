@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs/attributes.h"
+#include "platform/fs/dir_cache.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/sys.h"
 
@@ -150,6 +151,7 @@ int PrivateContent::Commit(Placement placement, bool flush) {
     return error;
   }
   private_.clear();
+  ExpectQueuedChange();
   if (flush) FlushDirectory();
   return 0;
 }
@@ -166,6 +168,7 @@ int PrivateContent::CommitUnnamed(bool flush) {
     error = errno;
     if (linked) sys::UnlinkAt(AT_FDCWD, target_.c_str(), 0);
   }
+  if (!error) ExpectQueuedChange();
   if (!error && flush) FlushDirectory();
   return error;
 }

@@ -40,6 +40,10 @@ DIR* OpenDirectoryStream(int fd);
 // Next entry; nullptr at the end (errno 0) or on failure (errno set).
 struct dirent* ReadDirectory(DIR* dir);
 int CloseDirectory(DIR* dir);
+// The next entries of the directory open as `fd`, as getdents64 packs them into `buffer` (struct
+// dirent64 records): the bytes filled, 0 at the end. Without a stream, so without the checks that
+// opening one makes.
+ssize_t ReadDirectoryEntries(int fd, void* buffer, std::size_t size);
 
 int MkdirAt(int dirFd, const char* path, mode_t mode);
 int UnlinkAt(int dirFd, const char* path, int flags);  // AT_REMOVEDIR counts as rmdir
@@ -67,5 +71,7 @@ int InotifyInit();
 int InotifyAddWatch(int fd, const char* path, unsigned mask);
 int InotifyRemoveWatch(int fd, int watch);
 ssize_t InotifyRead(int fd, void* buffer, std::size_t size);
+// How many bytes of events the queue holds now (FIONREAD): cheaper than a read that finds nothing.
+int InotifyQueued(int fd, int* bytes);
 
 }  // namespace dtesk::platform::sys

@@ -2,6 +2,7 @@
 
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -119,6 +120,11 @@ struct dirent* ReadDirectory(DIR* dir) {
   return ::readdir(dir);
 }
 
+ssize_t ReadDirectoryEntries(int fd, void* buffer, std::size_t size) {
+  if (Faulted(FaultKind::readdir)) return -1;
+  return Retry([&] { return ::getdents64(fd, buffer, size); });
+}
+
 int CloseDirectory(DIR* dir) {
   if (Faulted(FaultKind::close)) {
     const int error = errno;
@@ -209,6 +215,8 @@ int InotifyRemoveWatch(int fd, int watch) { return ::inotify_rm_watch(fd, watch)
 ssize_t InotifyRead(int fd, void* buffer, std::size_t size) {
   return Retry([&] { return ::read(fd, buffer, size); });
 }
+
+int InotifyQueued(int fd, int* bytes) { return ::ioctl(fd, FIONREAD, bytes); }
 
 }  // namespace dtesk::platform::sys
 

@@ -112,6 +112,31 @@ TEST_F(InventoryTest, FindsEveryLayoutInWalkOrderAndChangesNothing) {
   EXPECT_EQ(Contents(tree), before);
 }
 
+// Below a sub-project only a tree of its own holds projects again (a ZAQE project needs no
+// information file); a directory there that holds an information file is reported as what the
+// lenient classification makes of it, one without is not.
+TEST_F(InventoryTest, FindsProjectsOnlyAtTheLevelsOfATree) {
+  MakeZaqrProject(tree);
+  const std::string sub = "ZAQR/USR/PLANT1/CPU1/";
+  tree.MakeDir(sub + "ARCHIVE/ZAQR/USR/OLD/DEEPER");
+  fs::copy_file(tree.Posix("ZAQR/USR/PLANT1/ZAQR.DAT"),
+                tree.Posix(sub + "ARCHIVE/ZAQR/USR/OLD/ZAQR.DAT"));
+  tree.MakeDir(sub + "ARCHIVE/ZAQ/USR/BARE/S");
+  tree.MakeDir(sub + "DOC/OLDER");
+  fs::copy_file(tree.Posix(sub + "ZAQ.DAT"), tree.Posix(sub + "DOC/ZAQ.DAT"));
+
+  const InventoryResult result = Inventory(tree.Posix(""), InventoryOptions());
+
+  using namespace attributes;
+  const std::vector<Found> expected = {{"ZAQR", "ZAQR/USR/PLANT1", kProject},
+                                       {"ZAQR", "ZAQR/USR/PLANT1/CPU1", kSubProject},
+                                       {"ZAQE", sub + "ARCHIVE/ZAQ/USR/BARE", kProject},
+                                       {"ZAQR", sub + "ARCHIVE/ZAQR/USR/OLD", kProject},
+                                       {"ZAQR", sub + "DOC", kOutside}};
+  EXPECT_EQ(Listed(result, tree), expected);
+  for (const InventoryEntry& entry : result.entries) EXPECT_FALSE(entry.error) << entry.path;
+}
+
 // A project whose information files are damaged is still reported, with what the exact
 // classification said and what it recorded.
 TEST_F(InventoryTest, ReportsDamagedProjects) {

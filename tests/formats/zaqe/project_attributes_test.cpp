@@ -133,6 +133,33 @@ TEST_F(ZaqeClassification, ReportsNamesAndTitlesOfASubProject) {
   EXPECT_NE(a.modifiedTime, CTime(0));
 }
 
+// Everything a classification answers but the time, in one text.
+std::string Answer(const Attributes& a) {
+  return std::to_string(a.result) + " " + std::to_string(a.pathKind) + " " + a.path.GetString() +
+         "|" + a.leafName.GetString() + "|" + std::to_string(a.cpuType) + " " +
+         a.cpuName.GetString() + "|" + a.projectName.GetString() + "|" +
+         a.subProjectName.GetString() + "|" + a.projectTitle.GetString() + "|" +
+         a.subProjectTitle.GetString() + "|" + a.extraText.GetString();
+}
+
+// A caller that asks for no time gets the same answer at every level, and its time is not written.
+TEST_F(ZaqeClassification, ClassifiesAlikeWithoutATime) {
+  for (const std::string& relative :
+       {std::string(), Rel(""), Rel("PLANT1"), Rel("PLANT1/LINE2"), Rel("PLANT1/LINE2/deeper"),
+        Rel("PLANT1/MOTION"), Rel("PLANT1/NOCNF"), std::string("work/x")}) {
+    SCOPED_TRACE(relative);
+    const std::string path = tree.Win(relative);
+    const Attributes exact = Exact(path, false);
+    EXPECT_EQ(Answer(exact), Answer(Exact(path)));
+    EXPECT_EQ(exact.modifiedTime.GetTime(), 0);
+    for (const SHORT strict : {SHORT{0}, SHORT{1}}) {
+      const Attributes rough = Roughly(path, strict, "", false);
+      EXPECT_EQ(Answer(rough), Answer(Roughly(path, strict)));
+      EXPECT_EQ(rough.modifiedTime.GetTime(), 0);
+    }
+  }
+}
+
 TEST_F(ZaqeClassification, ANineCharacterProjectKeepsWhatItsFileGave) {
   const Attributes a = Roughly(tree.Win(Rel("PROJECT09")), 1);
   EXPECT_EQ(a.pathKind, 6);

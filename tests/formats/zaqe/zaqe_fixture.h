@@ -40,22 +40,26 @@ class ZaqeTest : public ::testing::Test {
   // The handler as the host holds it: CreateProjectDir is reached through the virtual table.
   VEZTeskRawFileHandler_Abstruct& Host() { return handler; }
 
-  Attributes Roughly(const std::string& path, SHORT strict, const char* projectName = "") {
+  // `withTime` false: the classification is asked for no time (modifiedTime stays as it was).
+  Attributes Roughly(const std::string& path, SHORT strict, const char* projectName = "",
+                     bool withTime = true) {
     Attributes a;
     a.path = path.c_str();
     a.projectName = projectName;
     a.result = handler.GetProjectAttrRoughly(
-        &a.path, &a.pathKind, &a.modifiedTime, &a.leafName, &a.cpuType, &a.cpuName, &a.projectName,
-        &a.subProjectName, &a.projectTitle, &a.subProjectTitle, strict, &a.extraText);
+        &a.path, &a.pathKind, withTime ? &a.modifiedTime : nullptr, &a.leafName, &a.cpuType,
+        &a.cpuName, &a.projectName, &a.subProjectName, &a.projectTitle, &a.subProjectTitle, strict,
+        &a.extraText);
     return a;
   }
 
-  Attributes Exact(const std::string& path) {
+  Attributes Exact(const std::string& path, bool withTime = true) {
     Attributes a;
     a.path = path.c_str();
-    a.result = handler.GetProjectAttr(&a.path, &a.pathKind, &a.modifiedTime, &a.leafName,
-                                      &a.cpuType, &a.cpuName, &a.projectName, &a.subProjectName,
-                                      &a.projectTitle, &a.subProjectTitle, &a.extraText);
+    a.result = handler.GetProjectAttr(&a.path, &a.pathKind, withTime ? &a.modifiedTime : nullptr,
+                                      &a.leafName, &a.cpuType, &a.cpuName, &a.projectName,
+                                      &a.subProjectName, &a.projectTitle, &a.subProjectTitle,
+                                      &a.extraText);
     return a;
   }
 

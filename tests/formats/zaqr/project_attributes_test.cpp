@@ -122,6 +122,31 @@ TEST_F(ProjectAttributes, ProjectAndSubProjectCarryTheirAttributes) {
   EXPECT_STREQ(deep.cpuName, "");
 }
 
+// Everything a classification answers but the time, in one text.
+std::string Answer(const Attributes& a) {
+  return std::to_string(a.result) + " " + std::to_string(a.pathKind) + " " + a.path.GetString() +
+         "|" + a.leafName.GetString() + "|" + std::to_string(a.cpuType) + " " +
+         a.cpuName.GetString() + "|" + a.projectName.GetString() + "|" +
+         a.subProjectName.GetString() + "|" + a.projectTitle.GetString() + "|" +
+         a.subProjectTitle.GetString();
+}
+
+// A caller that asks for no time gets the same answer at every level, and its time is not written.
+TEST_F(ProjectAttributes, ClassifiesAlikeWithoutATime) {
+  for (const char* relative :
+       {"", "TOOLS/ZAQR", "TOOLS/ZAQR/USR/PLANT1", "TOOLS/ZAQR/USR/PLANT1/CPU1",
+        "TOOLS/ZAQR/USR/PLANT1/CPU1/DEEP", "TOOLS/ZAQR/USR/NODAT", "TOOLS/ZAQR/USR/MISSING"}) {
+    SCOPED_TRACE(relative);
+    const std::string path = Win(relative);
+    const Attributes exact = Exact(handler, path, false);
+    EXPECT_EQ(Answer(exact), Answer(Exact(handler, path)));
+    EXPECT_EQ(exact.modifiedTime.GetTime(), 0);
+    const Attributes lenient = Lenient(handler, path, "", false);
+    EXPECT_EQ(Answer(lenient), Answer(Lenient(handler, path)));
+    EXPECT_EQ(lenient.modifiedTime.GetTime(), 0);
+  }
+}
+
 TEST_F(ProjectAttributes, ExactFormLeavesThePathAsGiven) {
   const std::string path = Win("TOOLS/ZAQR/USR/PLANT1/") + "   ";
   const Attributes a = Exact(handler, path);

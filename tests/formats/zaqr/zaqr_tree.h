@@ -40,23 +40,26 @@ struct Attributes {
   BOOL result = -1;
 };
 
-inline Attributes Exact(VEZTeskZAQRFileHandler& handler, const std::string& path) {
+// `withTime` false: the classification is asked for no time (modifiedTime stays as it was).
+inline Attributes Exact(VEZTeskZAQRFileHandler& handler, const std::string& path,
+                        bool withTime = true) {
   Attributes a;
   a.path = path.c_str();
-  a.result = handler.GetProjectAttr(&a.path, &a.pathKind, &a.modifiedTime, &a.leafName, &a.cpuType,
-                                    &a.cpuName, &a.projectName, &a.subProjectName, &a.projectTitle,
-                                    &a.subProjectTitle, nullptr);
+  a.result = handler.GetProjectAttr(
+      &a.path, &a.pathKind, withTime ? &a.modifiedTime : nullptr, &a.leafName, &a.cpuType,
+      &a.cpuName, &a.projectName, &a.subProjectName, &a.projectTitle, &a.subProjectTitle, nullptr);
   return a;
 }
 
 inline Attributes Lenient(VEZTeskZAQRFileHandler& handler, const std::string& path,
-                          const char* projectName = "") {
+                          const char* projectName = "", bool withTime = true) {
   Attributes a;
   a.path = path.c_str();
   a.projectName = projectName;
   a.result = handler.GetProjectAttrRoughly(
-      &a.path, &a.pathKind, &a.modifiedTime, &a.leafName, &a.cpuType, &a.cpuName, &a.projectName,
-      &a.subProjectName, &a.projectTitle, &a.subProjectTitle, 0, nullptr);
+      &a.path, &a.pathKind, withTime ? &a.modifiedTime : nullptr, &a.leafName, &a.cpuType,
+      &a.cpuName, &a.projectName, &a.subProjectName, &a.projectTitle, &a.subProjectTitle, 0,
+      nullptr);
   return a;
 }
 

@@ -98,6 +98,30 @@ TEST(DirectoryCacheTest, AnOpenSeesTheChangeMadeJustBeforeIt) {
   EXPECT_EQ(std::string(buffer), "new");
 }
 
+// More directories looked into than the cache keeps: it drops the listings it used longest ago
+// as it goes, and every answer afterwards, from a listing dropped and read again or from one kept
+// all along (its watch kept too), is as the disk stands.
+TEST(DirectoryCacheTest, ACacheFullerThanItsLimitStillAnswersAsTheDiskStands) {
+  TempTree tree;
+  constexpr int kDirectories = 5000;  // beyond the cache's limit of listings
+  for (int d = 0; d < kDirectories; ++d) tree.WriteFile(Numbered("d%04d/f.dat", d));
+  dtesk::platform::detail::DropDirectoryCache();
+  for (int d = 0; d < kDirectories; ++d) {
+    ASSERT_EQ(OpenForReading(tree.Win(Numbered("D%04d/F.DAT", d))).first, 0u) << d;
+  }
+  // Early directories (dropped by now) and late ones (still kept) changed behind the cache.
+  for (int d = 0; d < kDirectories; d += 250) {
+    ASSERT_EQ(::rename(tree.Posix(Numbered("d%04d/f.dat", d)).c_str(),
+                       tree.Posix(Numbered("d%04d/g.dat", d)).c_str()),
+              0);
+  }
+  for (int d = 0; d < kDirectories; d += 125) {
+    const bool renamed = d % 250 == 0;
+    EXPECT_EQ(OpenForReading(tree.Win(Numbered("D%04d/F.DAT", d))).first, renamed ? 2u : 0u) << d;
+    EXPECT_EQ(OpenForReading(tree.Win(Numbered("D%04d/G.DAT", d))).first, renamed ? 0u : 2u) << d;
+  }
+}
+
 // Directories read by two walks at once while a third thread keeps changing them: once the
 // changes stop, every listing kept answers as the disk stands.
 // Inside one operation's single look at the changes, an entry removed or replaced behind the

@@ -117,4 +117,41 @@ TEST(FileStatusTest, AnOpenCopyTakesTheStatusSetStatusGivesItsName) {
   }
 }
 
+// A copy's new content, which takes its name only at Close, takes the same status as a copy written
+// in place: its attributes are worked out from what the new content holds (a dot name's new file
+// stores its archive bit at once; others store nothing).
+TEST(FileStatusTest, NewContentTakesTheStatusACopyInPlaceTakes) {
+  TempTree tree;
+  tree.MakeDir("WHOLE");
+  tree.MakeDir("INPLACE");
+  constexpr UINT kWholeMode = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
+  for (const Source& source : kSources) {
+    PrepareSource(tree, source);
+    CFileStatus status;
+    ASSERT_TRUE(CFile::GetStatus(tree.Win(std::string("SRC/") + source.name).c_str(), status));
+    const std::string whole = std::string("WHOLE/") + source.name;
+    const std::string inPlace = std::string("INPLACE/") + source.name;
+    for (const auto& [copy, mode] : {std::pair{whole, kWholeMode}, std::pair{inPlace, kCopyMode}}) {
+      const std::string name = tree.Win(copy);
+      CFile file;
+      ASSERT_TRUE(file.Open(name.c_str(), mode)) << copy;
+      file.Write("data", 4);
+      EXPECT_EQ(
+          ThrownError([&] { dtesk::platform::SetOpenFileStatus(file, name.c_str(), status); }), 0)
+          << copy;
+      file.Close();
+    }
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(::stat(tree.Posix(whole).c_str(), &a), 0);
+    ASSERT_EQ(::stat(tree.Posix(inPlace).c_str(), &b), 0);
+    EXPECT_EQ(a.st_mode, b.st_mode) << source.name;
+    EXPECT_EQ(a.st_mtim.tv_sec, 1400000000) << source.name;
+    EXPECT_EQ(tree.DosAttributeValue(whole), tree.DosAttributeValue(inPlace)) << source.name;
+    CFileStatus copied;
+    ASSERT_TRUE(CFile::GetStatus(tree.Win(whole).c_str(), copied));
+    EXPECT_EQ(copied.m_attribute, status.m_attribute) << source.name;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+// The POSIX file layer's own access to an open CFile (a friend of the class).
+
+#include "dtesk/file.h"
+
+namespace dtesk::platform::detail {
+
+struct OpenFileAccess {
+  static int Descriptor(const CFile& file) { return file.fd_; }
+  static const CString& Name(const CFile& file) { return file.m_strFileName; }
+  // True for a file whose new content goes to a new entry and carries no stored attribute value:
+  // a private file made for it, whose name does not begin with a dot (a dot name's new file stores
+  // its archive bit at once). Its stored attributes then read as absent without a look.
+  static bool NothingStored(const CFile& file);
+};
+
+}  // namespace dtesk::platform::detail
