@@ -7,23 +7,12 @@
 
 #include "dtesk/last_error.h"
 #include "platform/fs/file_find.h"
+#include "platform/fs/search_helpers.h"
 #include "support/temp_tree.h"
 
 namespace {
 
 using dtesk::test::TempTree;
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) words.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
-}
 
 // Names with a trailing '/' for directories, as a search reports them.
 std::vector<std::string> FoundWithTypes(const std::string& pattern) {

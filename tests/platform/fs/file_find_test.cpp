@@ -9,6 +9,7 @@
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/saved_directory.h"
+#include "platform/fs/search_helpers.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -24,18 +25,6 @@ std::vector<std::string> Found(const std::string& pattern) {
     names.emplace_back(find.GetFileName().GetString());
   }
   return names;
-}
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) words.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
 }
 
 TEST(FileFindTest, WindowsWildcards) {

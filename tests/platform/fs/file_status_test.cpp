@@ -141,12 +141,8 @@ TEST(FileStatusTest, NewContentTakesTheStatusACopyInPlaceTakes) {
           << copy;
       file.Close();
     }
-    struct stat a {
-    }, b{};
-    ASSERT_EQ(::stat(tree.Posix(whole).c_str(), &a), 0);
-    ASSERT_EQ(::stat(tree.Posix(inPlace).c_str(), &b), 0);
-    EXPECT_EQ(a.st_mode, b.st_mode) << source.name;
-    EXPECT_EQ(a.st_mtim.tv_sec, 1400000000) << source.name;
+    EXPECT_EQ(tree.Mode(whole), tree.Mode(inPlace)) << source.name;
+    EXPECT_EQ(tree.Times(whole).modified / 1'000'000'000, 1400000000) << source.name;
     EXPECT_EQ(tree.DosAttributeValue(whole), tree.DosAttributeValue(inPlace)) << source.name;
     CFileStatus copied;
     ASSERT_TRUE(CFile::GetStatus(tree.Win(whole).c_str(), copied));

@@ -12,6 +12,7 @@
 #include "dtesk/last_error.h"
 #include "platform/fs/dir_cache.h"
 #include "platform/fs/file_find.h"
+#include "platform/fs/search_helpers.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -20,23 +21,6 @@ using dtesk::test::TempTree;
 
 // U+8868 in code page 932 is 95 5C: its trail byte is the backslash.
 const std::string kHyo = "\x95\x5C";
-
-std::vector<std::string> Listed(const std::string& pattern) {
-  std::vector<std::string> names;
-  CFileFind find;
-  BOOL more = find.FindFile(pattern.c_str());
-  while (more) {
-    more = find.FindNextFile();
-    if (!find.IsDots()) names.emplace_back(find.GetFileName().GetString());
-  }
-  return names;
-}
-
-DWORD OpenError(const std::string& path, UINT flags) {
-  CFile file;
-  CFileException error;
-  return file.Open(path.c_str(), flags, &error) ? 0 : static_cast<DWORD>(error.m_lOsError);
-}
 
 TEST(NamesTest, NamesThatAreNotUtf8) {
   TempTree tree;

@@ -8,6 +8,7 @@
 #include "platform/fs/crt.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/names.h"
+#include "platform/fs/search_helpers.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -17,23 +18,6 @@ using dtesk::test::TempTree;
 // U+8868 in code page 932 is 95 5C: its trail byte is the backslash.
 const std::string kHyo = "\x95\x5C";
 const std::string kHyoUtf8 = "\xE8\xA1\xA8";
-
-std::vector<std::string> Listed(const std::string& pattern) {
-  std::vector<std::string> names;
-  CFileFind find;
-  BOOL more = find.FindFile(pattern.c_str());
-  while (more) {
-    more = find.FindNextFile();
-    if (!find.IsDots()) names.emplace_back(find.GetFileName().GetString());
-  }
-  return names;
-}
-
-DWORD OpenError(const std::string& path, UINT flags) {
-  CFile file;
-  CFileException error;
-  return file.Open(path.c_str(), flags, &error) ? 0 : static_cast<DWORD>(error.m_lOsError);
-}
 
 // Folding and the ASCII test work a word at a time: every ASCII byte, at every place of names
 // shorter than, as long as and longer than a word, folds as it would one byte at a time.

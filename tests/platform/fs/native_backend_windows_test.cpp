@@ -10,6 +10,7 @@
 #include "dtesk/last_error.h"
 #include "platform/fs/crt.h"
 #include "platform/fs/file_find.h"
+#include "platform/fs/search_helpers.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"
 
@@ -25,12 +26,6 @@ std::vector<std::string> Found(const std::string& pattern) {
     names.push_back(find.GetFileName().Str());
   }
   return names;
-}
-
-DWORD OpenError(const std::string& path, UINT flags) {
-  CFile file;
-  CFileException error;
-  return file.Open(path.c_str(), flags, &error) ? 0u : static_cast<DWORD>(error.m_lOsError);
 }
 
 // Names Windows would take as alternate data streams, and paths the ANSI calls refuse.
