@@ -56,6 +56,29 @@ def opening_rows(results):
     return rows
 
 
+def listed_opening_rows(results):
+    """Rows of opening, reading and closing every listed title through the handler against the
+    same by exact POSIX names. The benchmark alternates the two in one loop and reports each one's
+    time per title and their ratio as counters, so a drift of the machine's speed moves both."""
+    medians = {}
+    for run in load(results, "listing.json")["benchmarks"]:
+        name = run["run_name"].split("/")
+        if run.get("aggregate_name") == "median" and name[0] == "BM_OpenListedAgainstExact":
+            medians[int(name[1])] = run
+    counts = sorted(medians)
+    linear = medians[counts[-1]]["ours_ns"] / medians[counts[0]]["ours_ns"]
+    rows = []
+    for count in counts:
+        run = medians[count]
+        last = count == counts[-1]
+        rows.append(("open, read, close every listed title", "%d entries" % count,
+                     "%.2f us" % (run["ours_ns"] / 1e3), "%.2f us (exact names)" % (run["exact_ns"] / 1e3),
+                     run["ratio"], "<= 2.0x" + (", linear" if last else ""),
+                     verdict(run["ratio"], 2.0, linear if last else None),
+                     "per title x%.2f from %dk" % (linear, counts[0] // 1000) if last else ""))
+    return rows
+
+
 def command_medians(results, name):
     ours, baseline = load(results, name + ".json")["results"]
     return ours["median"], baseline["median"]
@@ -139,7 +162,6 @@ def main(results):
     bench = benchmark_medians(results)
     for label, ours, base, small, large, target in [
         ("GetFileList, one kind", "BM_GetFileList", "BM_ReaddirFnmatch", 10000, 100000, 1.5),
-        ("open, read, close every listed title", "BM_OpenListed", "BM_OpenExact", 10000, 50000, 2.0),
     ]:
         per_entry = {}
         for n in (small, large):
@@ -152,6 +174,7 @@ def main(results):
                          verdict(mine / theirs, target, linear if n == large else None),
                          "per entry x%.2f from %dk" % (linear, small // 1000) if n == large else ""))
 
+    rows.extend(listed_opening_rows(results))
     rows.extend(opening_rows(results))
 
     size = sizes(results)
