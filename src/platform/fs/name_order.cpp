@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dtesk/codepage.h"
+#include "platform/text/converter.h"
 
 namespace dtesk::platform::detail {
 namespace {
@@ -12,35 +13,11 @@ namespace {
 // One code point decoded from strict UTF-8 at `i` (advanced past it), or -1 when the bytes there
 // are not valid UTF-8.
 long DecodeAt(std::string_view s, std::size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t length;
-  unsigned long value;
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    value = c & 0x1Fu;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    value = c & 0x0Fu;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    value = c & 0x07u;
-  } else {
-    return -1;
-  }
-  if (i + length > s.size()) return -1;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto t = static_cast<unsigned char>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return -1;
-    value = (value << 6) | (t & 0x3Fu);
-  }
-  if ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-      (length == 4 && (value < 0x10000 || value > 0x10FFFF))) {
-    return -1;
-  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data()) + i;
+  const std::size_t length = Utf8SequenceLength(bytes, s.size() - i);
+  if (length == 0) return -1;
+  unsigned long value = length == 1 ? bytes[0] : bytes[0] & (0x7Fu >> length);
+  for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (bytes[k] & 0x3Fu);
   i += length;
   return static_cast<long>(value);
 }

@@ -2,6 +2,7 @@
 
 #include "dtesk/codepage.h"
 #include "dtesk/last_error.h"
+#include "platform/text/converter.h"
 
 namespace dtesk::platform::detail {
 
@@ -9,35 +10,10 @@ namespace {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view s) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
   for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t length;
-    unsigned value;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      value = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      value = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      value = c & 0x07u;
-    } else
-      return false;
-    if (i + length > s.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      value = (value << 6) | (t & 0x3Fu);
-    }
-    if ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-        (length == 4 && (value < 0x10000 || value > 0x10FFFF))) {
-      return false;
-    }
+    const std::size_t length = Utf8SequenceLength(bytes + i, s.size() - i);
+    if (length == 0) return false;
     i += length;
   }
   return true;
