@@ -560,7 +560,7 @@ class DirectoryCache {
     if (const int error = Stamp(fd, listing)) return error;
     std::list<Reading>::iterator reading;
     int inotify = -1;
-    {
+    if (verify || !BeginReadingShared(directory, listing.device, reading, inotify)) {
       const Hold hold(*this);
       const Listing* known = WatchedListing(directory, verify);
       if (known || IsRemote(fd, listing.device) || Inotify() < 0) {
@@ -727,6 +727,22 @@ class DirectoryCache {
                            // started again
   };
   static constexpr int kWatchNotKnown = -2;
+
+  // Begins a reading of `directory` (on `device`) under a shared hold, where that needs nothing
+  // changed but the list of readings: false when the cache has to be held alone for it (a listing
+  // of it kept meanwhile, a device not looked at yet, the change queue not open yet).
+  bool BeginReadingShared(const std::string& directory, dev_t device,
+                          std::list<Reading>::iterator& reading, int& inotify) {
+    const SharedHold hold(*this);
+    if (inotify_ < 0 || listings_.count(directory) != 0) return false;
+    const auto remote = remoteDevices_.find(device);
+    if (remote == remoteDevices_.end() || remote->second) return false;
+    const std::lock_guard lock(readingsBegun_);
+    reading = readings_.emplace(readings_.end());
+    reading->directory = directory;
+    inotify = inotify_;
+    return true;
+  }
 
   int VisitHeld(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
                 bool* openFailed) {
@@ -1188,6 +1204,9 @@ class DirectoryCache {
   std::unordered_map<dev_t, bool> remoteDevices_;
   RecentListings recent_;
   std::list<Reading> readings_;
+  // Taken by the readings that begin under a shared hold, to add themselves to `readings_` (the
+  // cache held alone needs it not).
+  std::mutex readingsBegun_;
   std::vector<int> deferredWatches_;     // to give back once no reading is left
   std::vector<int> unwatched_;           // to give back once the cache is let go (Hold)
   std::list<const std::string*> byUse_;  // the keys of listings_, the one used last first
