@@ -154,23 +154,29 @@ void CString::Append(const char* s, int length) {
   if (s != nullptr) data_.append(s, Clamp(length, static_cast<std::size_t>(-1)));
 }
 
-CString operator+(const CString& a, const CString& b) { return CString(a.data_ + b.data_); }
+namespace {
 
-CString operator+(const CString& a, const char* b) {
-  CString result(a);
-  result += b;
-  return result;
+// `a` then `b`, in one allocation.
+std::string Joined(std::string_view a, std::string_view b) {
+  std::string joined;
+  joined.reserve(a.size() + b.size());
+  joined.append(a).append(b);
+  return joined;
 }
 
-CString operator+(const char* a, const CString& b) {
-  CString result(a);
-  result += b;
-  return result;
-}
+std::string_view ViewOf(const char* s) { return s != nullptr ? std::string_view(s) : ""; }
 
-CString operator+(const CString& a, char b) { return CString(a.data_ + b); }
+}  // namespace
 
-CString operator+(char a, const CString& b) { return CString(a + b.data_); }
+CString operator+(const CString& a, const CString& b) { return CString(Joined(a.data_, b.data_)); }
+
+CString operator+(const CString& a, const char* b) { return CString(Joined(a.data_, ViewOf(b))); }
+
+CString operator+(const char* a, const CString& b) { return CString(Joined(ViewOf(a), b.data_)); }
+
+CString operator+(const CString& a, char b) { return CString(Joined(a.data_, {&b, 1})); }
+
+CString operator+(char a, const CString& b) { return CString(Joined({&a, 1}, b.data_)); }
 
 int CString::Compare(const char* s) const {
   return CompareStrings(data_.c_str(), s, [](const CodePageInfo&, unsigned code) { return code; });
