@@ -315,11 +315,11 @@ Prediction Predict(const KindSearches& kindSearches, Foresight& foresight, std::
   bool mayFind = false;
   std::size_t total = 0;
   for (std::size_t i = 0; i < kindSearches.patterns.size(); ++i) {
-    ListingSearch based;
+    std::optional<ListingSearch> based;
     if (!base.empty()) based = ParseSearch(upperBase + kindSearches.patterns[i]);
-    const ListingSearch& search = base.empty() ? foresight.Search(kindSearches.searches[i]) : based;
+    const ListingSearch& search = based ? *based : foresight.Search(kindSearches.searches[i]);
     const Foretold found =
-        base.empty() ? foresight.Found(kindSearches.searches[i]) : foresight.Foretell(search);
+        based ? foresight.Foretell(search) : foresight.Found(kindSearches.searches[i]);
     // Well below the longest path, so that no search fails for its length.
     const std::size_t length = plainLength + 1 + upperBase.size() + kindSearches.patterns[i].size();
     foretold =
@@ -434,9 +434,23 @@ DirectoryNames::DirectoryNames(std::string nativeDirectory, bool throughLink)
 
 DirectoryNames::~DirectoryNames() = default;
 
+namespace {
+
+// Whether `text` holds `part` at `at`, compared byte by byte: the names and their parts tested
+// here are a few bytes long, and most differ at once.
+bool HoldsAt(std::string_view text, std::size_t at, std::string_view part) {
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (text[at + i] != part[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool DirectoryNames::Has(std::string_view upper) const {
-  return std::any_of(names_.begin(), names_.end(),
-                     [&](const Name& name) { return name.upper == upper; });
+  return std::any_of(names_.begin(), names_.end(), [&](const Name& name) {
+    return name.upper.size() == upper.size() && HoldsAt(name.upper, 0, upper);
+  });
 }
 
 bool DirectoryNames::AnyEndsWith(std::string_view upper) const {
@@ -449,8 +463,8 @@ std::size_t DirectoryNames::CountBeginningAndEnding(std::string_view prefix,
                                                     std::string_view suffix) const {
   return std::count_if(names_.begin(), names_.end(), [&](const Name& name) {
     const std::string_view upper = name.upper;
-    return upper.size() >= prefix.size() + suffix.size() && upper.starts_with(prefix) &&
-           upper.ends_with(suffix);
+    return upper.size() >= prefix.size() + suffix.size() &&
+           HoldsAt(upper, upper.size() - suffix.size(), suffix) && HoldsAt(upper, 0, prefix);
   });
 }
 
