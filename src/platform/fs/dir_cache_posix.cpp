@@ -29,9 +29,12 @@ namespace {
 
 constexpr unsigned kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// At this many listings the cache drops the one it used longest ago for each one it takes (and
-// gives its watch back): a walk's directories once it has left them.
+// At this many listings the cache drops the eighth it used longest ago (and gives their watches
+// back): a walk's directories once it has left them. Dropping them together lets one drain take in
+// the IN_IGNORED events of all those watches, where one at a time would cost a drain per listing
+// taken.
 constexpr std::size_t kMaxListings = 4096;
+constexpr std::size_t kListingsKeptWhenFull = kMaxListings - kMaxListings / 8;
 // Time stamps of unwatched (network) directories are trusted only this long after a change.
 constexpr std::time_t kRacySeconds = 2;
 
@@ -191,6 +194,9 @@ struct Listing {
   std::uint64_t changes = 0;         // entries added, removed or retyped since it was read
   // Its place in the cache's order of use (set while the cache keeps it).
   std::list<const std::string*>::iterator useOrder{};
+  // Looked up under a shared hold since it was last put first in that order (set through
+  // std::atomic_ref by the lookups that share the cache).
+  alignas(std::atomic_ref<bool>::required_alignment) mutable bool usedShared = false;
 
   // The two names a lookup compares share one cache line (short names are held inside the
   // strings); the type is kept beside, in `types`.
@@ -288,45 +294,111 @@ inline void CpuRelax() {
 #endif
 }
 
-// The cache's lock. Its holders keep it for a lookup, a few microseconds: a thread that finds it
-// held spins briefly before it sleeps, since falling asleep and being woken costs more than the
-// wait. Its state: 0 free, 1 held, 2 held with a thread asleep or about to sleep on it; taking and
-// giving back a free lock is one atomic operation each. A thread that goes to sleep sleeps in the
+// Sleeps while the word at `word` holds `value` (FUTEX_WAIT_PRIVATE), or wakes up to `count` of
+// the threads asleep on it (FUTEX_WAKE_PRIVATE).
+void FutexWait(std::atomic<int>& word, int value) {
+  static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+  ::syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr,
+            0);
+}
+void FutexWake(std::atomic<int>& word, int count) {
+  ::syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr,
+            0);
+}
+
+// How long a thread that finds the cache's lock taken spins before it sleeps: its holders keep it
+// for a lookup, a few microseconds, and falling asleep and being woken costs more than the wait.
+constexpr int kSpins = 2000;
+
+// The cache's lock. Lookups in listings that need nothing changed share it; whatever changes the
+// cache (a drain, a listing kept or dropped) holds it alone. A thread that comes to hold it alone
+// keeps out the lookups that come after it, so a walk's lookups never keep a drain waiting, and
+// waits for the lookups already under way to finish.
+//
+// Holders alone take turns at `turn_` (0 free, 1 held, 2 held with a thread asleep or about to
+// sleep on it; taking and giving back a free one is one atomic operation each). `writing_` is 0
+// while lookups may come in, 1 while a holder alone keeps them out, 2 when one of them sleeps on
+// it; `sharers_` counts the lookups in (and has kAsleep
+// set while a holder alone sleeps until they are gone). A thread that goes to sleep sleeps in the
 // kernel at once (the standard library's wait first yields the processor a dozen times, each a
 // system call).
 class CacheLock {
  public:
   void lock() {
-    int expected = kFree;
-    if (state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire)) return;
-    for (int spin = 0; spin < kSpins; ++spin) {
-      CpuRelax();
-      expected = kFree;
-      if (state_.load(std::memory_order_relaxed) == kFree &&
-          state_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire)) {
+    LockTurn();
+    // Announced before the sharers are counted, and a sharer counts itself before it looks: one
+    // of the two sees the other.
+    writing_.store(1, std::memory_order_seq_cst);
+    for (int spin = 0;; ++spin) {
+      int sharers = sharers_.load(std::memory_order_seq_cst);
+      if ((sharers & ~kAsleep) == 0) {
+        if (sharers != 0) sharers_.fetch_and(~kAsleep, std::memory_order_relaxed);
         return;
       }
+      if (spin < kSpins) {
+        CpuRelax();
+        continue;
+      }
+      const int asleep = sharers | kAsleep;  // the last sharer out wakes it
+      if (sharers == asleep ||
+          sharers_.compare_exchange_weak(sharers, asleep, std::memory_order_relaxed)) {
+        FutexWait(sharers_, asleep);
+      }
     }
-    while (state_.exchange(kContended, std::memory_order_acquire) != kFree)
-      Futex(FUTEX_WAIT_PRIVATE);
   }
   void unlock() {
-    if (state_.exchange(kFree, std::memory_order_release) == kContended) Futex(FUTEX_WAKE_PRIVATE);
+    if (writing_.exchange(0, std::memory_order_release) == 2) FutexWake(writing_, INT_MAX);
+    if (turn_.exchange(kFree, std::memory_order_release) == kContended) FutexWake(turn_, 1);
   }
+
+  void lock_shared() {
+    for (;;) {
+      sharers_.fetch_add(1, std::memory_order_seq_cst);
+      if (writing_.load(std::memory_order_seq_cst) == 0) return;
+      LeaveShared();
+      WaitForWriter();
+    }
+  }
+  void unlock_shared() { LeaveShared(); }
 
  private:
   static constexpr int kFree = 0, kHeld = 1, kContended = 2;
-  static constexpr int kSpins = 2000;
-  static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+  // In `sharers_`: a holder alone sleeps until the count beside it comes down to 0.
+  static constexpr int kAsleep = 1 << 30;
 
-  // FUTEX_WAIT_PRIVATE: sleeps while the state is kContended; FUTEX_WAKE_PRIVATE: wakes one
-  // sleeper.
-  void Futex(int operation) {
-    ::syscall(SYS_futex, reinterpret_cast<int*>(&state_), operation,
-              operation == FUTEX_WAIT_PRIVATE ? kContended : 1, nullptr, nullptr, 0);
+  void LockTurn() {
+    int expected = kFree;
+    if (turn_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire)) return;
+    for (int spin = 0; spin < kSpins; ++spin) {
+      CpuRelax();
+      expected = kFree;
+      if (turn_.load(std::memory_order_relaxed) == kFree &&
+          turn_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire)) {
+        return;
+      }
+    }
+    while (turn_.exchange(kContended, std::memory_order_acquire) != kFree)
+      FutexWait(turn_, kContended);
   }
 
-  std::atomic<int> state_{kFree};
+  // The last sharer out wakes a holder alone asleep until the sharers are gone.
+  void LeaveShared() {
+    if (sharers_.fetch_sub(1, std::memory_order_seq_cst) == (kAsleep | 1)) FutexWake(sharers_, 1);
+  }
+
+  void WaitForWriter() {
+    for (int spin = 0; spin < kSpins; ++spin) {
+      if (writing_.load(std::memory_order_acquire) == 0) return;
+      CpuRelax();
+    }
+    int writing = 1;
+    if (writing_.compare_exchange_strong(writing, 2, std::memory_order_acquire) || writing == 2)
+      FutexWait(writing_, 2);
+  }
+
+  alignas(64) std::atomic<int> turn_{kFree};
+  alignas(64) std::atomic<int> writing_{0};
+  alignas(64) std::atomic<int> sharers_{0};
 };
 
 // The listings of the last few directories looked into (the lookups of a path go down the same few
@@ -396,10 +468,29 @@ class DirectoryCache {
     DirectoryCache& cache_;
   };
 
+  // Shares the cache with other lookups while it lives: only for looking at listings, changing
+  // nothing but their marks of use.
+  class SharedHold {
+   public:
+    explicit SharedHold(DirectoryCache& cache) : cache_(cache) { cache_.mutex_.lock_shared(); }
+    ~SharedHold() { cache_.mutex_.unlock_shared(); }
+    SharedHold(const SharedHold&) = delete;
+    SharedHold& operator=(const SharedHold&) = delete;
+
+   private:
+    DirectoryCache& cache_;
+  };
+
  public:
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
            bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
     const Queue queue = drain ? LookAtQueue() : Queue::kNotAsked;
+    *listFailed = false;
+    if (!verify && NoDrainDue(drain, queue)) {
+      const SharedHold hold(*this);
+      if (const Listing* listing = WatchedListingShared(directory))
+        return FindInWatched(*listing, exact, folded, answer);
+    }
     const Hold hold(*this);
     if (drain) Drain(queue);
     return FindHeld(directory, exact, folded, verify, answer, listFailed);
@@ -409,19 +500,25 @@ class DirectoryCache {
                      const std::string& directory, const std::string_view* exact,
                      const std::string& folded, bool drain, EntryAnswer& answer, bool* listFailed) {
     const Queue queue = drain ? LookAtQueue() : Queue::kNotAsked;
+    *listFailed = false;
+    if (NoDrainDue(drain, queue)) {
+      const SharedHold hold(*this);
+      if (!Standing(stand, drops)) return ESTALE;
+      if (const Listing* listing = WatchedListingShared(directory))
+        return FindInWatched(*listing, exact, folded, answer);
+    }
     const Hold hold(*this);
     if (drain) Drain(queue);
-    *listFailed = false;
-    // With nothing dropped since, every stamped listing is still where it was.
-    if (drops_ != drops) return ESTALE;
-    for (const ListingStamp& stamp : stand) {
-      if (static_cast<const Listing*>(stamp.listing)->changes != stamp.changes) return ESTALE;
-    }
+    if (!Standing(stand, drops)) return ESTALE;
     return FindHeld(directory, exact, folded, false, answer, listFailed);
   }
 
   bool UnchangedSince(std::uint64_t generation) {
     const Queue queue = LookAtQueue();
+    if (NoDrainDue(true, queue)) {
+      const SharedHold hold(*this);
+      return generation_ == generation;
+    }
     const Hold hold(*this);
     Drain(queue);
     return generation_ == generation;
@@ -429,6 +526,10 @@ class DirectoryCache {
 
   int Visit(const std::string& directory, bool verify, bool reread, const EntryVisitor& visit,
             bool* openFailed) {
+    if (!verify && !reread && VisitShared(directory, visit) == Shared::kVisited) {
+      *openFailed = false;
+      return 0;
+    }
     const Hold hold(*this);
     return VisitHeld(directory, verify, reread, visit, openFailed);
   }
@@ -439,7 +540,9 @@ class DirectoryCache {
   // directory read again the ordinary way.
   int List(const std::string& directory, bool verify, const EntryVisitor& visit, bool* openFailed) {
     *openFailed = false;
-    {
+    const Shared shared = verify ? Shared::kDrainDue : VisitShared(directory, visit);
+    if (shared == Shared::kVisited) return 0;
+    if (shared == Shared::kDrainDue) {
       const Queue queue = LookAtQueue();
       const Hold hold(*this);
       Drain(queue);
@@ -516,6 +619,51 @@ class DirectoryCache {
   }
 
  private:
+  // With nothing dropped since `drops`, every stamped listing is still where it was: whether each
+  // is still at its stamp.
+  bool Standing(std::span<const ListingStamp> stand, std::uint64_t drops) const {
+    if (drops_ != drops) return false;
+    return std::all_of(stand.begin(), stand.end(), [](const ListingStamp& stamp) {
+      return static_cast<const Listing*>(stamp.listing)->changes == stamp.changes;
+    });
+  }
+
+  // The listing of `directory` when inotify keeps it in step, else null; under a shared hold.
+  const Listing* WatchedListingShared(const std::string& directory) const {
+    auto it = listings_.find(directory);
+    if (it == listings_.end() || it->second.watch < 0) return nullptr;
+    std::atomic_ref<bool> used(it->second.usedShared);
+    if (!used.load(std::memory_order_relaxed)) used.store(true, std::memory_order_relaxed);
+    return &it->second;
+  }
+
+  // FindHeld's answer from a watched listing, which needs nothing read or changed.
+  int FindInWatched(const Listing& listing, const std::string_view* exact,
+                    const std::string& folded, EntryAnswer& answer) const {
+    answer.generation = generation_;
+    answer.watched = true;
+    answer.stamp = {&listing, listing.changes};
+    answer.drops = drops_;
+    return Lookup(listing, exact, folded, answer) ? 0 : ENOENT;
+  }
+
+  enum class Shared {
+    kVisited,    // a watched listing answered
+    kNoListing,  // with the queued changes applied, no watched listing is kept
+    kDrainDue,   // the queue holds changes to apply first
+  };
+
+  // Hands the entries of a watched listing of `directory` to `visit` under a shared hold, when the
+  // queued changes need no drain first.
+  Shared VisitShared(const std::string& directory, const EntryVisitor& visit) {
+    if (!NoDrainDue(true, LookAtQueue())) return Shared::kDrainDue;
+    const SharedHold hold(*this);
+    const Listing* listing = WatchedListingShared(directory);
+    if (!listing) return Shared::kNoListing;
+    VisitListing(*listing, visit);
+    return Shared::kVisited;
+  }
+
   int FindHeld(const std::string& directory, const std::string_view* exact,
                const std::string& folded, bool verify, EntryAnswer& answer, bool* listFailed) {
     *listFailed = false;
@@ -795,13 +943,23 @@ class DirectoryCache {
   }
 
   // Makes `listing` the one used last.
-  void Touch(Listing& listing) { byUse_.splice(byUse_.begin(), byUse_, listing.useOrder); }
+  void Touch(Listing& listing) {
+    byUse_.splice(byUse_.begin(), byUse_, listing.useOrder);
+    listing.usedShared = false;
+  }
 
-  // Drops the listings used longest ago until there is room for one more (`away`: as
-  // DropListing's).
+  // When the cache is full, drops the listings used longest ago down to kListingsKeptWhenFull
+  // (`away`: as DropListing's). One looked up under a shared hold since it was put in its place is
+  // put first instead.
   void MakeRoom(std::vector<Listing>* away = nullptr) {
-    while (listings_.size() >= kMaxListings) {
+    if (listings_.size() < kMaxListings) return;
+    while (listings_.size() > kListingsKeptWhenFull) {
       const std::string directory = *byUse_.back();
+      Listing& oldest = listings_.find(directory)->second;
+      if (oldest.usedShared) {
+        Touch(oldest);
+        continue;
+      }
       DropListing(directory, away);
     }
   }
@@ -928,6 +1086,16 @@ class DirectoryCache {
     int queued = 0;
     if (fd < 0 || sys::InotifyQueued(fd, &queued) != 0) return Queue::kNotAsked;
     return queued == 0 ? Queue::kEmpty : Queue::kHolding;
+  }
+
+  // Whether a lookup that asks for the queued changes to be applied first (`drain`), whose look at
+  // the queue found `queue`, has none to apply: then it may share the cache. Inside a
+  // BeginDrainOnce span, a queue found empty counts as the span's drain.
+  static bool NoDrainDue(bool drain, Queue queue) {
+    if (!drain || (t_drainScopes > 0 && t_drainedInScope)) return true;
+    if (queue != Queue::kEmpty) return false;
+    if (t_drainScopes > 0) t_drainedInScope = true;
+    return true;
   }
 
   void Drain(Queue queue = Queue::kNotAsked) {

@@ -20,11 +20,12 @@ namespace {
 
 using dtesk::test::TempTree;
 
-// Opens `path` for reading: 0 and the path the file was opened by, or the Windows error.
-std::pair<DWORD, std::string> OpenForReading(const std::string& path) {
+// Opens `path` for reading (`share`: CFile's share flags): 0 and the path the file was opened by,
+// or the Windows error.
+std::pair<DWORD, std::string> OpenForReading(const std::string& path, UINT share = 0) {
   CFile file;
   CFileException error;
-  if (!file.Open(path.c_str(), CFile::modeRead, &error)) {
+  if (!file.Open(path.c_str(), CFile::modeRead | share, &error)) {
     return {static_cast<DWORD>(error.m_lOsError), ""};
   }
   return {0, file.GetFilePath().GetString()};
@@ -117,6 +118,53 @@ TEST(DirectoryCacheTest, ACacheFullerThanItsLimitStillAnswersAsTheDiskStands) {
   }
   for (int d = 0; d < kDirectories; d += 125) {
     const bool renamed = d % 250 == 0;
+    EXPECT_EQ(OpenForReading(tree.Win(Numbered("D%04d/F.DAT", d))).first, renamed ? 2u : 0u) << d;
+    EXPECT_EQ(OpenForReading(tree.Win(Numbered("D%04d/G.DAT", d))).first, renamed ? 0u : 2u) << d;
+  }
+}
+
+// Threads that open files in more directories than the cache keeps, while another keeps renaming
+// a file in a few of them: a directory nobody changes always answers, one that changed answers as
+// the disk stands once the changes stop.
+TEST(DirectoryCacheTest, ThreadsLookingUpWhileOthersChangeAndFillTheCacheAnswerAsTheDiskStands) {
+  TempTree tree;
+  constexpr int kDirectories = 5000;  // beyond the cache's limit of listings
+  constexpr int kChanged = 10;        // d0000 to d0009 keep changing
+  for (int d = 0; d < kDirectories; ++d) tree.WriteFile(Numbered("d%04d/f.dat", d));
+  dtesk::platform::detail::DropDirectoryCache();
+
+  std::atomic<bool> changing{true};
+  std::thread changer([&] {
+    for (int round = 0; changing; ++round) {
+      const std::string directory = Numbered("d%04d/", round % kChanged);
+      const bool back = (round / kChanged) % 2 == 1;
+      ::rename(tree.Posix(directory + (back ? "g.dat" : "f.dat")).c_str(),
+               tree.Posix(directory + (back ? "f.dat" : "g.dat")).c_str());
+    }
+  });
+  // The threads may open the same file at once.
+  const UINT shared = CFile::shareDenyNone;
+  std::atomic<int> misses{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) {
+    readers.emplace_back([&, t] {
+      for (int i = 0; i < kDirectories; ++i) {
+        // Each thread goes its own way through the directories, often back to the changed ones.
+        const int d = i % 4 == 0 ? i / 4 % kChanged : (i * (2 * t + 1) + t * 977) % kDirectories;
+        if (d < kChanged) {
+          OpenForReading(tree.Win(Numbered("D%04d/F.DAT", d)), shared);
+        } else if (OpenForReading(tree.Win(Numbered("D%04d/F.DAT", d)), shared).first != 0) {
+          ++misses;
+        }
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  changing = false;
+  changer.join();
+  EXPECT_EQ(misses, 0);
+  for (int d = 0; d < kChanged; ++d) {
+    const bool renamed = tree.List(Numbered("d%04d", d)) == std::vector<std::string>{"g.dat"};
     EXPECT_EQ(OpenForReading(tree.Win(Numbered("D%04d/F.DAT", d))).first, renamed ? 2u : 0u) << d;
     EXPECT_EQ(OpenForReading(tree.Win(Numbered("D%04d/G.DAT", d))).first, renamed ? 0u : 2u) << d;
   }
