@@ -22,9 +22,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -38,8 +36,8 @@
 #include "formats/zaqr/information_file.h"
 #include "platform/fs/file_find.h"
 #include "reliability/reliability_fixtures.h"
+#include "reliability/sweep_support.h"
 #include "reliability/tree_snapshot.h"
-#include "support/known_kind_table.h"
 #include "support/mounted_tree.h"
 #include "support/temp_tree.h"
 
@@ -49,30 +47,11 @@ namespace {
 using platform::ScopedCrash;
 using platform::ScopedNoUnnamedFiles;
 
-// Kind 5 (two header blocks) kept packed on disk through converter 1.
-const S_RawFileInf kConvertingKinds[6] = {
-    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
-    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
-    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
-};
-const KnownKindTable kConvertingRegistration(kConvertingKinds);
-
-constexpr std::string_view kPrivatePrefix = ".~dtesk-";
-
 // The packed programs are a few records long.
 constexpr int kProgramRecords = 12;
 
-// A private file of the layer's shape: the prefix and 16 lower-case hex digits. A leftover of any
-// other name counts as a change to the tree.
-bool IsPrivate(const std::string& key) {
-  const std::size_t slash = key.rfind('/');
-  const std::string_view name =
-      std::string_view(key).substr(slash == std::string::npos ? 0 : slash + 1);
-  return name.size() == kPrivatePrefix.size() + 16 && name.starts_with(kPrivatePrefix) &&
-         name.find_first_not_of("0123456789abcdef", kPrivatePrefix.size()) == std::string::npos;
-}
-
-// The snapshot without the layer's private files (checked on their own).
+// The snapshot without the layer's private files (checked on their own). A leftover of any other
+// name than theirs counts as a change to the tree.
 Snapshot WithoutPrivate(const Snapshot& snapshot) {
   Snapshot kept;
   for (const auto& [key, state] : snapshot) {
@@ -99,11 +78,6 @@ std::string Whole(const TempTree& tree, const std::string& relative,
   }
   return relative + " holds " + std::to_string(now.size()) + " bytes of no whole content; ";
 }
-
-struct Handlers {
-  VEZTeskZAQRFileHandler zaqr;
-  VEZTeskZAQMFileHandler zaqm;
-};
 
 // Makes `directory` a project that `dtesk scan` reports with a count of its files, so that a file
 // left in it that the scan took for one of them would show in the report.
@@ -239,27 +213,6 @@ class PackProgram : public CrashCase {
 
 // ---- copies ----
 
-void BuildSource(const TempTree& tree) {
-  tree.WriteFile("SRC/a.txt", std::string(3000, 'a'));
-  tree.WriteFile("SRC/b.dat", "bee", 0444);
-  tree.WriteFile("SRC/sub/c.txt", "sea");
-  tree.MakeDir("DST");
-  tree.WriteFile("KEEP/k.txt", "keep");
-}
-
-// Every file below `target` is a whole copy of its source; "" or what is not.
-std::string PartialCopies(const TempTree& tree, const char* source, const char* target) {
-  const Snapshot sources = TakeSnapshot(tree, source);
-  std::string partial;
-  for (const auto& [key, state] : Visible(tree, target)) {
-    if (state.type != 'f') continue;
-    const auto original = sources.find(key);
-    if (original == sources.end() || original->second.content != state.content)
-      partial += std::string(target) + "/" + key + " is not a whole copy; ";
-  }
-  return partial;
-}
-
 class CopyOneFile : public CrashCase {
  public:
   explicit CopyOneFile(bool replacing) : m_replacing(replacing) {}
@@ -289,22 +242,12 @@ class CopyOneFile : public CrashCase {
   bool m_replacing;
 };
 
-// A small ZAQM project "P1" along its wildcard table.
-void BuildZaqmProject(const TempTree& tree) {
-  tree.WriteFile("P1/ZaqmDupFile", "duplicate marker");
-  tree.WriteFile("P1/ZAQM.SOM", "som");
-  tree.WriteFile("P1/ProjectDB.mdb", std::string(2500, 'd'));
-  tree.WriteFile("P1/Resource/param.vuf", "parameters");
-  tree.WriteFile("P1/Resource/Pou/Body/main.haj", "(* main *)\r\nbody\n");
-  tree.WriteFile("P1/Resource/Others/autoexec.xyj", "boot");
-}
-
 // The project, copied into an empty directory. A kill part-way
 // leaves part of the project: every file there is whole.
 class CopyZaqmProject : public CrashCase {
  public:
   void Prepare(const TempTree& tree) override {
-    BuildZaqmProject(tree);
+    BuildZaqmProject(tree, "P1");
     tree.MakeDir("P2");
     tree.WriteFile("KEEP/k.txt", "keep");
   }
@@ -315,7 +258,9 @@ class CopyZaqmProject : public CrashCase {
     return h.zaqm.CopyProjectDir(&source, &target, 3, 10, &wildcards);
   }
   std::string Broken(const TempTree& tree, const Snapshot& before) override {
-    return PartialCopies(tree, "P1", "P2") + ChangedOutside(tree, before, "P2");
+    // Every file below the target (its private files apart) is a whole copy of its source.
+    return PartialCopies(TakeSnapshot(tree, "P1"), Visible(tree, "P2"), "P2") +
+           ChangedOutside(tree, before, "P2");
   }
   std::string Shortfall(const TempTree& tree) override {
     Snapshot expected = Contents(TakeSnapshot(tree, "P1"));
@@ -443,7 +388,7 @@ class ClearTree : public CrashCase {
 class ClearZaqmProject : public CrashCase {
  public:
   void Prepare(const TempTree& tree) override {
-    BuildZaqmProject(tree);
+    BuildZaqmProject(tree, "P1");
     tree.WriteFile("P1/Resource/notes.txt", "not in the table");
     tree.WriteFile("KEEP/k.txt", "keep");
   }
@@ -563,27 +508,21 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
   // create files run there, as the refusal of unnamed files is what a kill meets there and not on
   // tmpfs.
   void SetUp() override {
-    const char* previous = std::getenv("TMPDIR");
-    m_hadTmpDir = previous != nullptr;
-    if (m_hadTmpDir) m_previousTmpDir = previous;
+    m_savedTmpDir.emplace();
     struct stat status {};
     if (::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) &&
         ::access("/dev/shm", W_OK) == 0)
-      ::setenv("TMPDIR", "/dev/shm", 1);
+      UseTmpDir("/dev/shm");
     if (GetParam() == Medium::fuse) {
       std::string whyNot;
       m_mount = MountedTree::Mount(MountKind::kBindfs, whyNot);
       if (!m_mount) GTEST_SKIP() << "no FUSE mount for the crash runs: " << whyNot;
-      ::setenv("TMPDIR", m_mount->Mounted().c_str(), 1);
+      UseTmpDir(m_mount->Mounted());
     }
   }
   void TearDown() override {
     m_mount.reset();
-    if (m_hadTmpDir) {
-      ::setenv("TMPDIR", m_previousTmpDir.c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
+    m_savedTmpDir.reset();
   }
 
   // Kills the case at each of its calls in turn; one that creates files once more where the file
@@ -603,8 +542,7 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
 
  private:
   static constexpr int kBatch = 8;
-  bool m_hadTmpDir = false;
-  std::string m_previousTmpDir;
+  std::optional<SavedTmpDir> m_savedTmpDir;
   std::unique_ptr<MountedTree> m_mount;
 
   // A sweep where new files take named private files: some kill must leave one, or the sweep
@@ -619,8 +557,8 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
     // The children put temporary copies (of converted files) in a directory of their own; a
     // killed run's are removed after each batch.
     const TempTree temporaries('V');
-    const auto ownTemporaries = [&] { ::setenv("TMPDIR", temporaries.PosixRoot().c_str(), 1); };
-    std::map<std::string, std::string> problems;  // problem -> first crash point that showed it
+    const auto ownTemporaries = [&] { UseTmpDir(temporaries.PosixRoot()); };
+    Findings findings;
     std::set<std::string> statesChecked;  // what kills left on disk, private names shortened
     int kills = 0;
     int leftovers = 0;
@@ -646,15 +584,13 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
         const ChildEnd& crashed = attempt->child->Finish();
         if (ended) continue;
         const std::string point = "killed before call " + std::to_string(attempt->nth);
-        const auto note = [&](const std::string& problem) { problems.emplace(problem, point); };
+        const auto note = [&](const std::string& problem) { findings.Note(problem, point); };
         CrashCase& c = *attempt->crashCase;
         const TempTree& tree = attempt->tree;
         if (!crashed.killed) {
           ended = true;
-          if (crashed.exitCode != 0)
-            note("fails without a crash");
-          else if (const std::string missing = c.Shortfall(tree); !missing.empty())
-            note("incomplete without a crash: " + missing);
+          const bool succeeded = crashed.exitCode == 0;
+          findings.NoteUnreached("a crash", succeeded, succeeded ? c.Shortfall(tree) : "", point);
           continue;
         }
         ++kills;
@@ -685,15 +621,14 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
           note("the second run leaves it incomplete: " + missing);
         }
       }
-      CleanTemporaries(temporaries);
+      RemoveTemporaries(temporaries);
       if (first > 2000) {
-        problems.emplace("does not end", "after 2000 calls");
+        findings.Note("does not end", "after 2000 calls");
         break;
       }
     }
-    if (kills == 0) problems.emplace("never killed", "at call 1");
-    for (const auto& [problem, point] : problems)
-      ADD_FAILURE() << label << ": " << problem << "\n    first seen " << point;
+    if (kills == 0) findings.Note("never killed", "at call 1");
+    findings.Report(label);
     return leftovers;
   }
 
@@ -707,10 +642,6 @@ class CrashConsistency : public ::testing::TestWithParam<Medium> {
     Snapshot before;
     std::optional<Child> child;  // in place, so a child never holds the only pointer to it
   };
-
-  static void CleanTemporaries(const TempTree& temporaries) {
-    for (const std::string& name : temporaries.List("")) ::unlink(temporaries.Posix(name).c_str());
-  }
 
   static bool HasPrivateFiles(const TempTree& tree) {
     for (const auto& [key, state] : TakeSnapshot(tree, "")) {

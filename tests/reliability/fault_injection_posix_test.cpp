@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,8 +31,8 @@
 #include "formats/zaqe/config_image.h"
 #include "formats/zaqr/information_file.h"
 #include "reliability/reliability_fixtures.h"
+#include "reliability/sweep_support.h"
 #include "reliability/tree_snapshot.h"
-#include "support/known_kind_table.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"
 
@@ -62,22 +61,8 @@ struct InjectedError {
 constexpr InjectedError kErrors[] = {
     {ENOSPC, "ENOSPC", 112}, {EIO, "EIO", 1117}, {EACCES, "EACCES", 5}};
 
-// Kinds 3 (one header block) and 5 (two) kept packed on disk through converter 1.
-const S_RawFileInf kConvertingKinds[6] = {
-    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
-    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".nej", 1, 0},
-    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
-};
-const KnownKindTable kConvertingRegistration(kConvertingKinds);
 // Records of many lengths, so that the converters make several reads and writes.
 constexpr int kProgramRecords = 300;
-
-// The handlers a run may use, made fresh for every run.
-struct Handlers {
-  VEZTeskZAQRFileHandler zaqr;
-  VEZTeskZAQMFileHandler zaqm;
-  VEZTeskZAQEFileHandler zaqe;
-};
 
 // One operation under test. A new object is made for every run.
 class FaultCase {
@@ -366,33 +351,21 @@ std::string CopyConsequence(const VEZTeskFailure& f, const char* target) {
              : "";
 }
 
-void BuildSource(const TempTree& tree) {
-  tree.WriteFile("SRC/a.txt", std::string(3000, 'a'));
-  tree.WriteFile("SRC/b.dat", "bee", 0444);
-  tree.WriteFile("SRC/sub/c.txt", "sea");
+// The copies' source, a level deeper.
+void BuildDeeperSource(const TempTree& tree) {
+  BuildSource(tree);
   tree.WriteFile("SRC/sub/deep/d.txt", "dee");
-  tree.MakeDir("DST");
-  tree.WriteFile("KEEP/k.txt", "keep");
 }
 
-// Every file the copy made in `target` is a whole copy of its source (a failed copy leaves no
-// part of a file beside the complete ones); "" or what is partial.
+// Every file the copy made in `target`, private files included, is a whole copy of its source (a
+// failed copy leaves no part of a file beside the complete ones); "" or what is partial.
 std::string PartialCopies(const TempTree& tree, const char* source, const char* target) {
-  const Snapshot sources = TakeSnapshot(tree, source);
-  std::string partial;
-  for (const auto& [key, state] : TakeSnapshot(tree, target)) {
-    if (state.type != 'f') continue;
-    const auto original = sources.find(key);
-    if (original == sources.end() || original->second.content != state.content) {
-      partial += std::string(target) + "/" + key + " is not a whole copy; ";
-    }
-  }
-  return partial;
+  return test::PartialCopies(TakeSnapshot(tree, source), TakeSnapshot(tree, target), target);
 }
 
 class CopyOneFile : public FaultCase {
  public:
-  void Prepare(const TempTree& tree) override { BuildSource(tree); }
+  void Prepare(const TempTree& tree) override { BuildDeeperSource(tree); }
   int Run(Handlers& h, const TempTree& tree) override {
     CString source = tree.Win("SRC/a.txt").c_str();
     CString target = tree.Win("DST").c_str();
@@ -411,7 +384,7 @@ class CopyOneFile : public FaultCase {
 
 class CopyTree : public FaultCase {
  public:
-  void Prepare(const TempTree& tree) override { BuildSource(tree); }
+  void Prepare(const TempTree& tree) override { BuildDeeperSource(tree); }
   int Run(Handlers& h, const TempTree& tree) override {
     CString source = tree.Win("SRC").c_str();
     CString target = tree.Win("DST").c_str();
@@ -428,26 +401,18 @@ class CopyTree : public FaultCase {
   }
 };
 
-// The ZAQM project along its wildcard table.
-void BuildZaqmProject(const TempTree& tree, const std::string& root) {
-  const auto file = [&](const std::string& relative, const std::string& content) {
-    tree.WriteFile(root + "/" + relative, content);
-  };
-  file("ZaqmDupFile", "duplicate marker");
-  file("ZAQM.SOM", "som");
-  file("ProjectDB.mdb", std::string(2500, 'd'));
-  file("Kuz/Zaqm.xiz", "xiz");
-  file("Kuz/01.kuz", "kuz one");
-  file("Resource/param.vuf", "parameters");
-  file("Resource/Pou/Body/main.haj", "(* main *)\r\nbody\n");
-  file("Resource/Pou/Body/Sub1.jaz", "sub one");
-  file("Resource/Others/autoexec.xyj", "boot");
+// The ZAQM project with its optional level "Kuz" and a second program unit.
+void BuildFullZaqmProject(const TempTree& tree, const std::string& root) {
+  BuildZaqmProject(tree, root);
+  tree.WriteFile(root + "/Kuz/Zaqm.xiz", "xiz");
+  tree.WriteFile(root + "/Kuz/01.kuz", "kuz one");
+  tree.WriteFile(root + "/Resource/Pou/Body/Sub1.jaz", "sub one");
 }
 
 class CopyZaqmProject : public FaultCase {
  public:
   void Prepare(const TempTree& tree) override {
-    BuildZaqmProject(tree, "P1");
+    BuildFullZaqmProject(tree, "P1");
     tree.MakeDir("P2");
     tree.WriteFile("KEEP/k.txt", "keep");
   }
@@ -573,7 +538,7 @@ class ClearZaqmProject : public FaultCase {
  public:
   explicit ClearZaqmProject(bool remove) : m_delete(remove) {}
   void Prepare(const TempTree& tree) override {
-    BuildZaqmProject(tree, "P1");
+    BuildFullZaqmProject(tree, "P1");
     tree.WriteFile("P1/Resource/notes.txt", "not in the table");
     tree.WriteFile("KEEP/k.txt", "keep");
   }
@@ -787,33 +752,18 @@ class ReadMalformedMotionFile : public FaultCase {
 // ---- the driver ----
 
 std::string Describe(const FaultCase&, int kindIndex, const InjectedError& error, int nth) {
-  return std::string(kFaultKindNames[kindIndex]) + " call " + std::to_string(nth) +
-         " failing with " + error.name;
+  return std::string("when ") + kFaultKindNames[kindIndex] + " call " + std::to_string(nth) +
+         " fails with " + error.name;
 }
 
 class FaultInjection : public ::testing::Test {
  protected:
-  // Temporary copies go to a directory of their own while an operation runs, so that one left
-  // behind shows.
-  void UseOwnTemporaries() {
-    const char* previous = std::getenv("TMPDIR");
-    m_previousTmpDir = previous != nullptr ? previous : "";
-    ::setenv("TMPDIR", m_temporaries.PosixRoot().c_str(), 1);
-  }
-  void RestoreTemporaries() {
-    if (m_previousTmpDir.empty()) {
-      ::unsetenv("TMPDIR");
-    } else {
-      ::setenv("TMPDIR", m_previousTmpDir.c_str(), 1);
-    }
-  }
-
   // Runs the case once per failing call; returns the number of runs with a fault delivered.
   int Exercise(const std::string& label, const CaseFactory& make) {
     int faulted = 0;
-    std::map<std::string, std::string> problems;  // problem -> first run that showed it
+    Findings findings;
     const auto note = [&](const std::string& problem, const std::string& run) {
-      problems.emplace(problem, run);
+      findings.Note(problem, run);
     };
     for (int k = 0; k < platform::kFaultKindCount; ++k) {
       for (const InjectedError& error : kErrors) {
@@ -822,10 +772,7 @@ class FaultInjection : public ::testing::Test {
           const std::string run = Describe(*c, k, error, nth);
           const Outcome outcome = RunOnce(*c, kFaultKinds[k], nth, error.error);
           if (!outcome.fired) {
-            if (!outcome.result)
-              note("fails without a fault", run);
-            else if (!outcome.shortfall.empty())
-              note("incomplete without a fault: " + outcome.shortfall, run);
+            findings.NoteUnreached("a fault", outcome.result, outcome.shortfall, run);
             break;
           }
           ++faulted;
@@ -859,9 +806,7 @@ class FaultInjection : public ::testing::Test {
         }
       }
     }
-    for (const auto& [problem, run] : problems) {
-      ADD_FAILURE() << label << ": " << problem << "\n    first seen with " << run;
-    }
+    findings.Report(label);
     return faulted;
   }
 
@@ -885,8 +830,11 @@ class FaultInjection : public ::testing::Test {
     TempTree tree;
     c.Prepare(tree);
     const Snapshot before = TakeSnapshot(tree, "");
-    UseOwnTemporaries();
     {
+      // Temporary copies go to a directory of their own while the operation runs, so that one
+      // left behind shows.
+      const SavedTmpDir savedTmpDir;
+      UseTmpDir(m_temporaries.PosixRoot());
       Handlers handlers;
       c.Before(handlers, tree);
       {
@@ -912,29 +860,17 @@ class FaultInjection : public ::testing::Test {
       if (outcome.result) outcome.shortfall = c.Shortfall(tree);
       outcome.loss = c.Loss(tree, before);
       for (const auto& [key, state] : TakeSnapshot(tree, "")) {
-        const std::size_t slash = key.rfind('/');
-        if (key.compare(slash == std::string::npos ? 0 : slash + 1, 8, ".~dtesk-") == 0) {
-          outcome.privateLeft += key + " ";
-        }
+        if (HasPrivatePrefix(key)) outcome.privateLeft += key + " ";
       }
       c.After(handlers, tree);
     }
-    RestoreTemporaries();
     // A close that threw leaves its object, and its temporary copy, to the handler by design.
-    if (!outcome.closeThrew) {
-      for (const std::string& name : m_temporaries.List("")) {
-        outcome.temporariesLeft += name + " ";
-        ::unlink(m_temporaries.Posix(name).c_str());
-      }
-    } else {
-      for (const std::string& name : m_temporaries.List(""))
-        ::unlink(m_temporaries.Posix(name).c_str());
-    }
+    const std::string temporariesLeft = RemoveTemporaries(m_temporaries);
+    if (!outcome.closeThrew) outcome.temporariesLeft = temporariesLeft;
     return outcome;
   }
 
   TempTree m_temporaries{'U'};
-  std::string m_previousTmpDir;
 };
 
 TEST_F(FaultInjection, FileAccessWithoutConverter) {

@@ -23,8 +23,8 @@
 #include "formats/zaqe/config_image.h"
 #include "formats/zaqr/information_file.h"
 #include "platform/platform.h"
+#include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
-#include "support/known_kind_table.h"
 #include "support/temp_tree.h"
 
 extern char** environ;
@@ -32,8 +32,6 @@ extern char** environ;
 namespace dtesk::test {
 namespace {
 
-constexpr SHORT kReadMode = 0;
-constexpr SHORT kWriteBackMode = 0x1011;
 constexpr LONG kBadPath = 123;
 
 // The six handlers as the host holds them, each with its own kind table.
@@ -402,14 +400,6 @@ class HeldFile {
   int m_stdin = -1;
   bool m_ready = false;
 };
-
-// Kinds 3 and 5 converted through converter 1, so that the write-back of a program can be tried.
-const S_RawFileInf kConvertingKinds[6] = {
-    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
-    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".nej", 1, 0},
-    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
-};
-const KnownKindTable kConvertingRegistration(kConvertingKinds);
 
 const std::string kBlocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) +
                             "\x04"

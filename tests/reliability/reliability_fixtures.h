@@ -1,8 +1,8 @@
 #pragma once
 
-// What the crash and fault tests of the file layer build alike: the kind table taken as it lies,
-// the open modes, a packed program with its plain form, a whole write through the ZAQR handler and
-// a snapshot reduced to contents.
+// What the crash, fault and hostile-input tests of the file layer build alike: the kind table taken
+// as it lies and one of converted kinds, the open modes, a packed program with its plain form, a
+// whole write through the ZAQR handler and a snapshot reduced to contents.
 
 #include <cstddef>
 #include <string>
@@ -18,6 +18,14 @@ namespace dtesk::test {
 // One kind taken as it lies, as `dtesk pack` and `dtesk unpack -o` open their plain files.
 inline const S_RawFileInf kAsIs[1] = {{TRUE, "", nullptr, "", 0, 0}};
 inline const KnownKindTable kAsIsRegistration(kAsIs);
+
+// Kinds 3 (one header block) and 5 (two) kept packed on disk through converter 1.
+inline const S_RawFileInf kConvertingKinds[6] = {
+    {FALSE, "", nullptr, "", 0, 0}, {FALSE, "", nullptr, "", 0, 0},
+    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".nej", 1, 0},
+    {FALSE, "", nullptr, "", 0, 0}, {TRUE, "", nullptr, ".cuv", 1, 0},
+};
+inline const KnownKindTable kConvertingRegistration(kConvertingKinds);
 
 inline constexpr SHORT kReadMode = 0;
 inline constexpr SHORT kWriteBackMode = 0x1011;

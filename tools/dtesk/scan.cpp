@@ -188,40 +188,45 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
                                 !posix.ends_with(kSeparator)
                             ? Generic(posix.substr(belowRoot.size()))
                             : fs::path(posix).lexically_relative(root).generic_string();
-    std::cout << indent << entry.format->label << " " << PathKindWord(entry.pathKind) << " "
-              << (where.empty() || where == "." ? posix : where);
+    // The entry's lines are put together first and written at once.
+    std::string text = indent;
+    text.append(entry.format->label).append(" ").append(PathKindWord(entry.pathKind)).append(" ");
+    text += where.empty() || where == "." ? posix : where;
     if (brief) {
-      std::cout << ": ";
+      text += ": ";
     } else {
-      std::cout << "\n" << indent << "    " << Utf8(entry.path) << "\n" << indent << "    ";
+      text.append("\n").append(indent).append("    ").append(Utf8(entry.path));
+      text.append("\n").append(indent).append("    ");
     }
-    std::string facts = "project " + Utf8(entry.projectName);
-    if (!entry.projectTitle.empty()) facts += " \"" + Utf8(entry.projectTitle) + "\"";
-    if (!entry.subProjectName.empty()) facts += ", sub-project " + Utf8(entry.subProjectName);
-    if (!entry.subProjectTitle.empty()) facts += " \"" + Utf8(entry.subProjectTitle) + "\"";
-    if (!entry.extraText.empty()) facts += " / \"" + Utf8(entry.extraText) + "\"";
-    if (entry.cpuType != 0 || !entry.cpuName.empty()) facts += ", CPU " + FormatCpu(entry);
-    if (entry.byRule) facts += " (by layout rule)";
+    text += "project " + Utf8(entry.projectName);
+    if (!entry.projectTitle.empty()) text += " \"" + Utf8(entry.projectTitle) + "\"";
+    if (!entry.subProjectName.empty()) text += ", sub-project " + Utf8(entry.subProjectName);
+    if (!entry.subProjectTitle.empty()) text += " \"" + Utf8(entry.subProjectTitle) + "\"";
+    if (!entry.extraText.empty()) text += " / \"" + Utf8(entry.extraText) + "\"";
+    if (entry.cpuType != 0 || !entry.cpuName.empty()) text += ", CPU " + FormatCpu(entry);
+    if (entry.byRule) text += " (by layout rule)";
     if (brief && entry.error)
-      facts += "; reported: " + ErrorToJson(entry.error).value("message", "");
-    std::cout << facts << "\n";
-    if (brief) {
-      open.push_back(posix);
-      continue;
+      text += "; reported: " + ErrorToJson(entry.error).value("message", "");
+    text += "\n";
+    if (!brief) {
+      if (entry.exactPathKind && *entry.exactPathKind != entry.pathKind) {
+        text.append(indent).append("    exact classification: ");
+        text.append(PathKindWord(*entry.exactPathKind)).append(" (pathKind ");
+        text.append(std::to_string(*entry.exactPathKind)).append(")\n");
+      }
+      text.append(indent).append("    files per kind:");
+      if (entry.files.empty()) text += " none";
+      for (const auto& [kind, count] : entry.files)
+        text.append(" ").append(std::to_string(kind)).append(":").append(std::to_string(count));
+      text += "\n";
+      if (entry.error) {
+        const Json error = ErrorToJson(entry.error);
+        text.append(indent).append("    reported: ").append(error.value("message", std::string()));
+        text.append(" (").append(error.dump(-1, ' ', false, Json::error_handler_t::replace));
+        text.append(")\n");
+      }
     }
-    if (entry.exactPathKind && *entry.exactPathKind != entry.pathKind) {
-      std::cout << indent << "    exact classification: " << PathKindWord(*entry.exactPathKind)
-                << " (pathKind " << *entry.exactPathKind << ")\n";
-    }
-    std::string files;
-    for (const auto& [kind, count] : entry.files)
-      files += " " + std::to_string(kind) + ":" + std::to_string(count);
-    std::cout << indent << "    files per kind:" << (files.empty() ? " none" : files) << "\n";
-    if (entry.error) {
-      const Json error = ErrorToJson(entry.error);
-      std::cout << indent << "    reported: " << error.value("message", std::string()) << " ("
-                << error.dump(-1, ' ', false, Json::error_handler_t::replace) << ")\n";
-    }
+    std::cout << text;
     open.push_back(posix);
   }
   for (const UnreadableDirectory& directory : walk.unreadable) {

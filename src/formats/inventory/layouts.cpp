@@ -1,6 +1,7 @@
 #include "formats/inventory/layouts.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <optional>
 
@@ -99,6 +100,13 @@ bool IsAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// True when `text` with its ASCII letters upper-cased is `upper`.
+bool UpperEquals(std::string_view text, std::string_view upper) {
+  return std::equal(text.begin(), text.end(), upper.begin(), upper.end(), [](char c, char u) {
+    return (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == u;
+  });
+}
+
 bool EndsInDotOrSpace(std::string_view name) { return name.back() == '.' || name.back() == ' '; }
 
 // The characters of a path whose searches the listing foretells exactly: a Windows path of them
@@ -156,19 +164,17 @@ struct Foretold {
   std::size_t count = 0;
 };
 
-Foretold Foretell(const ListingSearch& search, const DirectoryNames& names) {
-  if (!search.judged) return {};
-  const DirectoryNames* searched = &names;
-  if (!search.directory.empty()) {
-    bool missing = false;
-    searched = names.Subdirectory(search.directory, &missing);
-    if (searched == nullptr)
-      return {missing ? Foretold::Outcome::kFails : Foretold::Outcome::kUnknown, 0};
-  }
+// What `search`, of the directory `searched` or a subdirectory of it, finds there.
+Foretold CountIn(const ListingSearch& search, const DirectoryNames& searched) {
   const std::size_t count = !search.star
-                                ? (searched->Has(search.prefix) ? 1 : 0)
-                                : searched->CountBeginningAndEnding(search.prefix, search.suffix);
+                                ? (searched.Has(search.prefix) ? 1 : 0)
+                                : searched.CountBeginningAndEnding(search.prefix, search.suffix);
   return {Foretold::Outcome::kFinds, count};
+}
+
+// What the subdirectory a search starts in tells when its entries are not at hand.
+Foretold WithoutEntries(bool missing) {
+  return {missing ? Foretold::Outcome::kFails : Foretold::Outcome::kUnknown, 0};
 }
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
@@ -227,30 +233,75 @@ struct Prediction {
   std::size_t count = 0;
 };
 
-// What the distinct searches of a layout find in one directory, each worked out once.
+}  // namespace
+
+// What the distinct searches of a layout find in the directory it looks at, each worked out once
+// when first asked for, and the subdirectories they start in, each looked up once. One lives with
+// each layout, so that looking at the next directory allocates nothing anew.
 class Foresight {
  public:
-  Foresight(const std::vector<ListingSearch>& distinct, const DirectoryNames& names)
-      : distinct_(distinct),
-        names_(names),
-        found_(distinct.size()),
-        done_(distinct.size(), false) {}
-  const ListingSearch& Search(std::size_t index) const { return distinct_[index]; }
-  const Foretold& Found(std::size_t index) {
-    if (!done_[index]) {
-      found_[index] = Foretell(distinct_[index], names_);
-      done_[index] = true;
-    }
-    return found_[index];
+  // Looks at the directory whose entries are `names` with the layout's searches `distinct`;
+  // `plainLength`: the length of the directory's Windows path when it is plain, else 0.
+  void LookAt(const std::vector<ListingSearch>& distinct, const DirectoryNames& names,
+              std::size_t plainLength) {
+    distinct_ = &distinct;
+    names_ = &names;
+    plainLength_ = plainLength;
+    asked_ = false;
+    below_.clear();
   }
-  const DirectoryNames& Names() const { return names_; }
+  const ListingSearch& Search(std::size_t index) const { return (*distinct_)[index]; }
+  const Foretold& Found(std::size_t index) {
+    if (!asked_) {
+      found_.assign(distinct_->size(), std::nullopt);
+      asked_ = true;
+    }
+    std::optional<Foretold>& found = found_[index];
+    if (!found) found = Foretell((*distinct_)[index], true);
+    return *found;
+  }
+  // What `search` finds; `lasting`: the search is one of the layout's, so the subdirectory it
+  // starts in is kept for the others.
+  Foretold Foretell(const ListingSearch& search, bool lasting = false) {
+    if (!search.judged) return {};
+    if (search.directory.empty()) return CountIn(search, *names_);
+    bool missing = false;
+    const DirectoryNames* below = lasting ? Subdirectory(search.directory, &missing)
+                                          : names_->Subdirectory(search.directory, &missing);
+    return below != nullptr ? CountIn(search, *below) : WithoutEntries(missing);
+  }
+  const DirectoryNames& Names() const { return *names_; }
+  std::size_t PlainLength() const { return plainLength_; }
 
  private:
-  const std::vector<ListingSearch>& distinct_;
-  const DirectoryNames& names_;
-  std::vector<Foretold> found_;
-  std::vector<bool> done_;
+  // A subdirectory that searches start in, as DirectoryNames::Subdirectory answered.
+  struct Below {
+    std::string_view directory;  // a search's, in distinct_
+    const DirectoryNames* names;
+    bool missing;
+  };
+
+  const DirectoryNames* Subdirectory(std::string_view directory, bool* missing) {
+    for (const Below& below : below_) {
+      if (below.directory == directory) {
+        *missing = below.missing;
+        return below.names;
+      }
+    }
+    const DirectoryNames* names = names_->Subdirectory(directory, missing);
+    below_.push_back({directory, names, *missing});
+    return names;
+  }
+
+  const std::vector<ListingSearch>* distinct_ = nullptr;
+  const DirectoryNames* names_ = nullptr;
+  std::size_t plainLength_ = 0;
+  bool asked_ = false;                          // found_ is of this directory
+  std::vector<std::optional<Foretold>> found_;  // by index in distinct_
+  std::vector<Below> below_;                    // a layout's searches start in a few of them
 };
+
+namespace {
 
 // What the listing of a kind finds in the directory of `foresight`: the project path is that
 // directory, or for a project named by `base`, that name in it. Known with a count where the
@@ -259,16 +310,16 @@ class Foresight {
 Prediction Predict(const KindSearches& kindSearches, Foresight& foresight, std::string_view base,
                    std::size_t plainLength) {
   if (kindSearches.patterns.empty()) return {};
-  const std::string upperBase = Upper(base);
+  const std::string upperBase = base.empty() ? std::string() : Upper(base);
   bool foretold = plainLength > 0 && kindSearches.counted;
   bool mayFind = false;
   std::size_t total = 0;
   for (std::size_t i = 0; i < kindSearches.patterns.size(); ++i) {
-    ListingSearch based;
+    std::optional<ListingSearch> based;
     if (!base.empty()) based = ParseSearch(upperBase + kindSearches.patterns[i]);
-    const ListingSearch& search = base.empty() ? foresight.Search(kindSearches.searches[i]) : based;
-    const Foretold found = base.empty() ? foresight.Found(kindSearches.searches[i])
-                                        : Foretell(search, foresight.Names());
+    const ListingSearch& search = based ? *based : foresight.Search(kindSearches.searches[i]);
+    const Foretold found =
+        based ? foresight.Foretell(search) : foresight.Found(kindSearches.searches[i]);
     // Well below the longest path, so that no search fails for its length.
     const std::size_t length = plainLength + 1 + upperBase.size() + kindSearches.patterns[i].size();
     foretold =
@@ -282,27 +333,30 @@ Prediction Predict(const KindSearches& kindSearches, Foresight& foresight, std::
   return mayFind ? Prediction{} : Prediction{true, 0};
 }
 
-// False only when the listing cannot find anything in the directory whose entries are `names`.
-bool MayList(const KindSearches& kindSearches, const std::vector<ListingSearch>& distinct,
-             const DirectoryNames& names) {
+// False only when the listing cannot find anything in the directory of `foresight`.
+bool MayList(const KindSearches& kindSearches, Foresight& foresight) {
   if (kindSearches.patterns.empty()) return true;
   return std::any_of(kindSearches.searches.begin(), kindSearches.searches.end(),
                      [&](std::size_t index) {
-                       const Foretold found = Foretell(distinct[index], names);
+                       const Foretold& found = foresight.Found(index);
                        return found.outcome == Foretold::Outcome::kUnknown || found.count > 0;
                      });
 }
 
 // True when the names show an entry that the listing searches for: a listing that fails there
-// has missed a file the directory holds.
-bool NamesShow(const KindSearches& kindSearches, const std::vector<ListingSearch>& distinct,
-               const DirectoryNames* names) {
-  return names != nullptr && std::any_of(kindSearches.searches.begin(), kindSearches.searches.end(),
-                                         [&](std::size_t index) {
-                                           const Foretold found = Foretell(distinct[index], *names);
-                                           return found.outcome == Foretold::Outcome::kFinds &&
-                                                  found.count > 0;
-                                         });
+// has missed a file the directory holds. `foresight`: null when the names could not be read.
+bool NamesShow(const KindSearches& kindSearches, Foresight* foresight) {
+  return foresight != nullptr && std::any_of(kindSearches.searches.begin(),
+                                             kindSearches.searches.end(), [&](std::size_t index) {
+                                               const Foretold& found = foresight->Found(index);
+                                               return found.outcome == Foretold::Outcome::kFinds &&
+                                                      found.count > 0;
+                                             });
+}
+
+// The directory's entries, or null when they could not be read.
+const DirectoryNames* NamesOf(const Foresight* foresight) {
+  return foresight != nullptr ? &foresight->Names() : nullptr;
 }
 
 // False only when the directory (a Windows path) is neither the first nor the second level below a
@@ -312,25 +366,26 @@ bool NamesShow(const KindSearches& kindSearches, const std::vector<ListingSearch
 // path that is not ASCII is not judged (a trail byte may equal '\\'), nor one with a name of dots
 // and spaces only, which making the path full may drop.
 bool MayBeAtProjectLevel(const CString& directory, const FormatDescriptor& format) {
-  const std::string_view path(directory.GetString(),
-                              static_cast<std::size_t>(directory.GetLength()));
-  for (char c : path) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  std::vector<std::string> components;
+  const std::string_view path = directory.View();
+  if (!IsAscii(path)) return true;
+  // The last four names of the path (those a project level can lie below), by their position.
+  std::array<std::string_view, 4> last;
+  std::size_t count = 0;
   for (std::size_t start = 0; start <= path.size();) {
     const std::size_t end = std::min(path.find('\\', start), path.size());
-    std::string component = Upper(path.substr(start, end - start));
+    std::string_view component = path.substr(start, end - start);
     while (!component.empty() && (component.back() == '.' || component.back() == ' '))
-      component.pop_back();
+      component.remove_suffix(1);
     if (component.empty()) return true;
-    components.push_back(std::move(component));
+    last[count++ % last.size()] = component;
     start = end + 1;
   }
-  for (std::size_t i = 0; i + 2 < components.size(); ++i) {
-    const std::size_t below = components.size() - (i + 2);
-    if (below <= 2 && components[i] == format.treeRoot &&
-        components[i + 1] == format.userDirectory) {
+  // The tree root's name at `root`, the user directory's after it, the directory one or two below.
+  for (std::size_t below = 1; below <= 2; ++below) {
+    if (count < below + 2) break;
+    const std::size_t root = count - below - 2;
+    if (UpperEquals(last[root % last.size()], format.treeRoot) &&
+        UpperEquals(last[(root + 1) % last.size()], format.userDirectory)) {
       return true;
     }
   }
@@ -379,9 +434,23 @@ DirectoryNames::DirectoryNames(std::string nativeDirectory, bool throughLink)
 
 DirectoryNames::~DirectoryNames() = default;
 
+namespace {
+
+// Whether `text` holds `part` at `at`, compared byte by byte: the names and their parts tested
+// here are a few bytes long, and most differ at once.
+bool HoldsAt(std::string_view text, std::size_t at, std::string_view part) {
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (text[at + i] != part[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool DirectoryNames::Has(std::string_view upper) const {
-  return std::any_of(names_.begin(), names_.end(),
-                     [&](const Name& name) { return name.upper == upper; });
+  return std::any_of(names_.begin(), names_.end(), [&](const Name& name) {
+    return name.upper.size() == upper.size() && HoldsAt(name.upper, 0, upper);
+  });
 }
 
 bool DirectoryNames::AnyEndsWith(std::string_view upper) const {
@@ -394,8 +463,8 @@ std::size_t DirectoryNames::CountBeginningAndEnding(std::string_view prefix,
                                                     std::string_view suffix) const {
   return std::count_if(names_.begin(), names_.end(), [&](const Name& name) {
     const std::string_view upper = name.upper;
-    return upper.size() >= prefix.size() + suffix.size() && upper.starts_with(prefix) &&
-           upper.ends_with(suffix);
+    return upper.size() >= prefix.size() + suffix.size() &&
+           HoldsAt(upper, upper.size() - suffix.size(), suffix) && HoldsAt(upper, 0, prefix);
   });
 }
 
@@ -452,7 +521,7 @@ std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::stri
 LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
   for (const FormatDescriptor* described : AllFormats()) {
     const FormatDescriptor& format = *described;
-    Layout layout{&format, format.create(), {}, {}, {}, {}};
+    Layout layout{&format, format.create(), {}, {}, {}, {}, std::make_unique<Foresight>()};
     layout.handler->SetTeskManagerAddr(manager);
     if (format.makeReadOnly != nullptr) format.makeReadOnly(*layout.handler);
     std::map<std::string, std::size_t, std::less<>> indices;
@@ -477,21 +546,16 @@ const KindSearches& LayoutScanner::Layout::Searches(short kind, const char* patt
 // null, or "*", which goes into the list first (the layouts that name projects by base name read
 // it).
 LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& projectPath,
-                                                const char* pattern, const DirectoryNames* names,
+                                                const char* pattern, Foresight* foresight,
                                                 std::string_view base, Counts known) {
   Counts counts;
-  const CString directory = projectPath.Left(LastSeparatorIndex(projectPath));
-  const std::size_t plainLength = names != nullptr && IsPlainWindowsPath(directory)
-                                      ? static_cast<std::size_t>(directory.GetLength())
-                                      : 0;
-  std::optional<Foresight> foresight;
-  if (names != nullptr) foresight.emplace(layout.distinct, *names);
+  const std::size_t plainLength = foresight != nullptr ? foresight->PlainLength() : 0;
   for (short kind : layout.validKinds) {
     if (const auto found = known.find(kind); found != known.end()) {
       counts.insert(*found);
       continue;
     }
-    if (foresight) {
+    if (foresight != nullptr) {
       const Prediction predicted =
           Predict(layout.Searches(kind, pattern), *foresight, base, plainLength);
       if (predicted.known) {
@@ -514,17 +578,26 @@ void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames
                                   std::vector<ScanEntry>& entries) {
   // The classifications of one directory read each information file once between them.
   const common::InformationFilesReadOnce readOnce;
+  const CString projectPath = WithSeparator(directory);
+  const std::size_t plainLength = names != nullptr && IsPlainWindowsPath(directory)
+                                      ? static_cast<std::size_t>(directory.GetLength())
+                                      : 0;
   for (Layout& layout : layouts_) {
+    Foresight* looks = nullptr;
+    if (names != nullptr) {
+      looks = layout.foresight.get();
+      looks->LookAt(layout.distinct, *names, plainLength);
+    }
     switch (layout.format->layoutRule) {
       case LayoutRule::kClassification:
-        ByClassification(layout, directory, names, entries);
+        ByClassification(layout, directory, projectPath, looks, entries);
         break;
       case LayoutRule::kBaseNames:
-        ByBaseNames(layout, directory, names, entries);
+        ByBaseNames(layout, directory, projectPath, looks, entries);
         break;
       case LayoutRule::kProjectDatabase:
       case LayoutRule::kCabinets:
-        ByRule(layout, directory, names, entries);
+        ByRule(layout, directory, projectPath, looks, entries);
         break;
     }
   }
@@ -536,7 +609,9 @@ void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames
 // reported with the lenient classification and the failure: with an information file always,
 // without one when the lenient classification places it at a project level.
 void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
-                                     const DirectoryNames* names, std::vector<ScanEntry>& entries) {
+                                     const CString& projectPath, Foresight* foresight,
+                                     std::vector<ScanEntry>& entries) {
+  const DirectoryNames* names = NamesOf(foresight);
   const bool mayBeProject =
       layout.format->treeRoot.empty() || MayBeAtProjectLevel(directory, *layout.format);
   if (!mayBeProject && !HoldsAnyOf(layout.format->informationFiles, directory, names)) return;
@@ -557,7 +632,7 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
   }
   found.exactPathKind = exactPathKind;
   found.format = layout.format;
-  found.files = CountFiles(layout, WithSeparator(directory), nullptr, names);
+  found.files = CountFiles(layout, projectPath, nullptr, foresight);
   entries.push_back(std::move(found));
 }
 
@@ -567,7 +642,9 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
 // project files the names show reports the folder with what it recorded. A directory where the
 // listings find no such file cannot hold a project, so it is not classified at all.
 void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
-                                const DirectoryNames* names, std::vector<ScanEntry>& entries) {
+                                const CString& projectPath, Foresight* foresight,
+                                std::vector<ScanEntry>& entries) {
+  const DirectoryNames* names = NamesOf(foresight);
   VEZTeskRawFileHandler& handler = *layout.handler;
   const FormatDescriptor& format = *layout.format;
   std::map<CString, CString> firstFile;  // base name -> the extension it was first listed with
@@ -576,12 +653,12 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
       missed;  // what a listing that failed over project files the names show recorded
   bool missedFiles = false;
   for (short kind : format.projectFileKinds) {
-    if (names != nullptr && !MayList(layout.Searches(kind, "*"), layout.distinct, *names)) continue;
+    if (foresight != nullptr && !MayList(layout.Searches(kind, "*"), *foresight)) continue;
     CStringArray list;
     list.Add("*");
-    CString path = WithSeparator(directory);
+    CString path = projectPath;
     if (!handler.GetFileList(&list, kind, &path)) {
-      if (!missedFiles && NamesShow(layout.Searches(kind, "*"), layout.distinct, names)) {
+      if (!missedFiles && NamesShow(layout.Searches(kind, "*"), foresight)) {
         missedFiles = true;
         missed = RecordedErrorOf(handler);
       }
@@ -600,18 +677,17 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   folder.entry.exactPathKind = folder.entry.pathKind;
   if (!folder.entry.error) folder.entry.error = std::move(missed);
   folder.entry.format = &format;
-  folder.entry.files =
-      CountFiles(layout, WithSeparator(directory), "*", names, {}, std::move(listed));
+  folder.entry.files = CountFiles(layout, projectPath, "*", foresight, {}, std::move(listed));
   entries.push_back(std::move(folder.entry));
 
   for (const auto& [base, extension] : firstFile) {
-    const CString basePath = WithSeparator(directory) + base;
+    const CString basePath = projectPath + base;
     Attributes project = Classify(handler, basePath + extension, Classification::kExactInPlace);
     project.entry.exactPathKind = project.entry.pathKind;
     project.entry.format = &format;
     project.entry.path = basePath;
     const std::string baseName(base.GetString(), static_cast<std::size_t>(base.GetLength()));
-    project.entry.files = CountFiles(layout, basePath, nullptr, names, baseName);
+    project.entry.files = CountFiles(layout, basePath, nullptr, foresight, baseName);
     entries.push_back(std::move(project.entry));
   }
   handler.ResetError();
@@ -620,10 +696,10 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
 // The layouts without a classification: a ZAQM project is a directory holding its project
 // database or its program tree; a UNIV directory is one holding cabinet files, reported with what
 // the listing recorded where it failed over cabinet files the names show.
-void LayoutScanner::ByRule(Layout& layout, const CString& directory, const DirectoryNames* names,
-                           std::vector<ScanEntry>& entries) {
+void LayoutScanner::ByRule(Layout& layout, const CString& directory, const CString& projectPath,
+                           Foresight* foresight, std::vector<ScanEntry>& entries) {
+  const DirectoryNames* names = NamesOf(foresight);
   const FormatDescriptor& format = *layout.format;
-  const CString projectPath = WithSeparator(directory);
   bool matches = false;
   Counts listed;
   std::optional<RecordedError>
@@ -649,11 +725,11 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
     const KindSearches& searches = layout.Searches(static_cast<short>(cabinets), nullptr);
     CStringArray list;
     CString path = projectPath;
-    if (names == nullptr || MayList(searches, layout.distinct, *names)) {
+    if (foresight == nullptr || MayList(searches, *foresight)) {
       if (layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path)) {
         matches = list.GetSize() > 0;
         if (matches) listed[cabinets] = static_cast<std::size_t>(list.GetSize());
-      } else if (NamesShow(searches, layout.distinct, names)) {
+      } else if (NamesShow(searches, foresight)) {
         matches = true;
         error = RecordedErrorOf(*layout.handler);
       }
@@ -668,7 +744,7 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const Direc
   entry.projectName = LeafName(directory);
   entry.byRule = true;
   entry.error = std::move(error);
-  entry.files = CountFiles(layout, projectPath, nullptr, names, {}, std::move(listed));
+  entry.files = CountFiles(layout, projectPath, nullptr, foresight, {}, std::move(listed));
   entries.push_back(std::move(entry));
 }
 

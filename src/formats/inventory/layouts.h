@@ -113,6 +113,9 @@ struct KindSearches {
   bool counted = false;  // the listing's count is the number of entries its searches find
 };
 
+// What a layout's searches find in one directory, as its entries tell (defined in layouts.cpp).
+class Foresight;
+
 // One read-only handler of every format, and what each layout says about a directory.
 class LayoutScanner {
  public:
@@ -135,22 +138,25 @@ class LayoutScanner {
     // Per kind: the searches of its listing with nothing and with "*" in the list.
     std::vector<KindSearches> searches;
     std::vector<KindSearches> searchesWithStar;
-    std::vector<ListingSearch> distinct;  // every search of those, once
+    std::vector<ListingSearch> distinct;   // every search of those, once
+    std::unique_ptr<Foresight> foresight;  // the look at the directory being scanned
 
     const KindSearches& Searches(short kind, const char* pattern) const;
   };
   using Counts = std::map<int, std::size_t>;
-  // The number of entries the handler lists per valid kind below `projectPath`, `known` taken as
-  // they are.
+  // The number of entries the handler lists per valid kind below `projectPath` (the directory
+  // scanned with a separator, or a project's base path in it), `known` taken as they are.
+  // `foresight`: the layout's look at the directory's entries, null when they could not be read
+  // (here and below).
   static Counts CountFiles(Layout& layout, const CString& projectPath, const char* pattern,
-                           const DirectoryNames* names, std::string_view base = {},
-                           Counts known = {});
-  void ByClassification(Layout& layout, const CString& directory, const DirectoryNames* names,
-                        std::vector<ScanEntry>& entries);
-  void ByBaseNames(Layout& layout, const CString& directory, const DirectoryNames* names,
-                   std::vector<ScanEntry>& entries);
-  void ByRule(Layout& layout, const CString& directory, const DirectoryNames* names,
-              std::vector<ScanEntry>& entries);
+                           Foresight* foresight, std::string_view base = {}, Counts known = {});
+  // `projectPath`: `directory` with a separator.
+  void ByClassification(Layout& layout, const CString& directory, const CString& projectPath,
+                        Foresight* foresight, std::vector<ScanEntry>& entries);
+  void ByBaseNames(Layout& layout, const CString& directory, const CString& projectPath,
+                   Foresight* foresight, std::vector<ScanEntry>& entries);
+  void ByRule(Layout& layout, const CString& directory, const CString& projectPath,
+              Foresight* foresight, std::vector<ScanEntry>& entries);
 
   std::vector<Layout> layouts_;
 };

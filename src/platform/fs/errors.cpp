@@ -60,4 +60,12 @@ void Throw(DWORD error, const CString& fileName) {
   CFileException::ThrowOsError(static_cast<LONG>(error), fileName);
 }
 
+void FillException(CFileException* exception, DWORD error, LPCTSTR fileName) {
+  SetLastError(error);
+  if (!exception) return;
+  exception->m_cause = CFileException::OsErrorToException(static_cast<LONG>(error));
+  exception->m_lOsError = static_cast<LONG>(error);
+  exception->m_strFileName = fileName;
+}
+
 }  // namespace dtesk::platform::detail

@@ -6,6 +6,7 @@
 #include "dtesk/types.h"
 
 class CString;
+class CFileException;
 
 namespace dtesk::platform::detail {
 
@@ -28,5 +29,8 @@ int FailCrt(DWORD error);
 inline int CrtResult(DWORD error) { return error ? FailCrt(error) : 0; }
 // Sets the last error and throws the CFileException MFC throws for `error` on `fileName`.
 [[noreturn]] void Throw(DWORD error, const CString& fileName);
+// Sets the last error and, where `exception` is given, fills it as a failed CFile::Open fills its
+// exception: the cause for `error`, the error itself and `fileName`.
+void FillException(CFileException* exception, DWORD error, LPCTSTR fileName);
 
 }  // namespace dtesk::platform::detail

@@ -11,6 +11,7 @@
 #include "dtesk/last_error.h"
 #include "dtesk/separators.h"
 #include "platform/fs/attributes.h"
+#include "platform/fs/dir_cache.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_access_posix.h"
 #include "platform/fs/file_ops.h"
@@ -33,8 +34,14 @@ using detail::Throw;
 
 struct CFile::Replacement {
   detail::PrivateContent content;
-  int entryFd = -1;      // the entry replaced, open and locked until the end; -1 for a new file
-  std::string path;      // the Windows path, for a new file's last look before it is put in place
+  int entryFd = -1;  // the entry replaced, open and locked until the end; -1 for a new file
+  // For a new file's last look, in its directory, before it is put in place: the directory's
+  // POSIX path, the name on disk and the folded Windows name, and whether the way to the directory
+  // goes through a link.
+  std::string parent;
+  std::string diskName;
+  std::string folded;
+  bool throughLink = false;
   bool hadData = false;  // the entry held content, which a crash after the rename must not cost
   bool failed = false;   // a change of the new content failed (and was thrown)
   // A new entry's content whose name does not begin with a dot: its private file stores no
@@ -45,14 +52,18 @@ struct CFile::Replacement {
   // Takes over the open entry (if any) and makes the private file for it. 0 or the Windows error
   // (the entry then closed).
   DWORD Begin(const detail::OpenedFile& opened) {
+    const detail::Resolved& resolved = opened.resolved;
     entryFd = opened.fd;
-    path = opened.resolved.windows;
+    parent = resolved.Parent();
+    diskName = resolved.diskName;
+    if (entryFd < 0) {
+      detail::FoldNameInto(resolved.WindowsName(), folded);
+      throughLink = resolved.throughLink;
+    }
     hadData = entryFd >= 0 && opened.st.st_size > 0;
-    const std::string& diskName = opened.resolved.diskName;
     nothingStored = entryFd < 0 && !diskName.empty() && diskName[0] != '.';
-    const int error =
-        content.Create(opened.resolved.Parent(), opened.resolved.posix, opened.resolved.diskName,
-                       entryFd, entryFd >= 0 ? &opened.st : nullptr);
+    const int error = content.Create(parent, resolved.posix, diskName, entryFd,
+                                     entryFd >= 0 ? &opened.st : nullptr);
     if (!error) return ERROR_SUCCESS;
     Finish();
     return error == ENOENT ? ERROR_PATH_NOT_FOUND : detail::ErrorFromErrno(error);
@@ -61,18 +72,24 @@ struct CFile::Replacement {
   // Puts the content in place. 0 or the Windows error (the content then dropped).
   DWORD Commit() {
     using Placement = detail::PrivateContent::Placement;
-    if (entryFd < 0) {
-      // A new name is taken only where no entry of any case has appeared meanwhile.
-      detail::Resolved now;
-      if (detail::ResolveForFile(path, now) == ERROR_SUCCESS && now.exists) {
-        content.Discard();
-        return ERROR_FILE_EXISTS;
-      }
+    if (entryFd < 0 && NameTakenMeanwhile()) {
+      content.Discard();
+      return ERROR_FILE_EXISTS;
     }
     const int error =
         content.Commit(entryFd >= 0 ? Placement::replace : Placement::newEntry, hadData);
     if (error == EEXIST) return ERROR_FILE_EXISTS;
     return error ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
+  }
+
+  // Whether an entry of the new file's name, in any case, has appeared in its directory since the
+  // open: the changes queued by now are taken in first. The directory the content is linked into is
+  // looked at, whatever its path leads through.
+  bool NameTakenMeanwhile() const {
+    const std::string_view exact = diskName;
+    detail::EntryAnswer answer;
+    bool listFailed = false;
+    return detail::FindEntry(parent, &exact, folded, throughLink, true, answer, &listFailed) == 0;
   }
 
   // Closes the entry, which gives up its lock.

@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
-#include <cstring>
 
 #include "dtesk/file.h"
 #include "dtesk/last_error.h"
@@ -10,6 +10,7 @@
 #include "platform/fs/errors.h"
 #include "platform/fs/file_access_posix.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/file_status.h"
 #include "platform/fs/names.h"
 #include "platform/fs/open_file.h"
 #include "platform/fs/sys.h"
@@ -21,20 +22,18 @@ namespace {
 using namespace dtesk::platform;
 using detail::Throw;
 
-CTime ToCTime(const FILETIME& time) { return CTime(UnixFromFileTime(time).tv_sec); }
-
-timespec ToTimespec(const CTime& time) { return {time.GetTime(), 0}; }
+// The times futimens takes for `status`: its access time (left as it is where 0) and its
+// modification time.
+std::array<timespec, 2> TimesOf(const CFileStatus& status) {
+  const auto at = [](const CTime& time) { return timespec{time.GetTime(), 0}; };
+  return {status.m_atime.GetTime() != 0 ? at(status.m_atime) : timespec{0, UTIME_OMIT},
+          at(status.m_mtime)};
+}
 
 void FillStatus(const detail::EntryStatus& entry, CFileStatus& status) {
-  status.m_mtime = ToCTime(entry.write);
-  status.m_atime = ToCTime(entry.access);
-  status.m_ctime = ToCTime(entry.creation);
-  if (status.m_ctime.GetTime() == 0) status.m_ctime = status.m_mtime;
-  if (status.m_atime.GetTime() == 0) status.m_atime = status.m_mtime;
-  status.m_size = S_ISDIR(entry.st.st_mode) ? 0 : static_cast<ULONGLONG>(entry.st.st_size);
-  status.m_attribute = static_cast<BYTE>(entry.attributes & 0xFF & ~detail::kNormal);
-  std::memset(status.m_szFullName, 0, sizeof status.m_szFullName);
-  std::strncpy(status.m_szFullName, entry.fullPath.c_str(), sizeof status.m_szFullName - 1);
+  detail::FillStatus(entry.creation, entry.access, entry.write,
+                     S_ISDIR(entry.st.st_mode) ? 0 : static_cast<ULONGLONG>(entry.st.st_size),
+                     entry.attributes, entry.fullPath, status);
 }
 
 }  // namespace
@@ -50,30 +49,6 @@ std::string_view NameOfOpen(const CFile& file) {
   const std::string_view full(path.GetString(), static_cast<std::size_t>(path.GetLength()));
   const std::size_t separator = LastPathSeparator(full);
   return separator == kNoSeparator ? full : full.substr(separator + 1);
-}
-
-// The steps of SetStatus, given the file's attribute byte now: for a read-only file whose
-// attributes change, the attributes first, else last; the times between them through a handle
-// opened for writing (so never on a file that is read-only by then). `setAttributes(attributes)`,
-// `openForTimes()` and `setTimes(times)` return a Windows error.
-template <class SetAttributes, class OpenForTimes, class SetTimes>
-void ApplyStatus(const CString& name, BYTE current, const CFileStatus& status,
-                 SetAttributes setAttributes, OpenForTimes openForTimes, SetTimes setTimes) {
-  const bool attributesChange = status.m_attribute != current;
-  const bool readOnlyFirst = attributesChange && (current & CFile::readOnly);
-  if (readOnlyFirst) {
-    if (const DWORD error = setAttributes(status.m_attribute)) Throw(error, name);
-  }
-  if (status.m_mtime.GetTime() != 0) {
-    if (const DWORD error = openForTimes()) Throw(error, name);
-    const timespec times[2] = {
-        status.m_atime.GetTime() != 0 ? ToTimespec(status.m_atime) : timespec{0, UTIME_OMIT},
-        ToTimespec(status.m_mtime)};
-    if (const DWORD error = setTimes(times)) Throw(error, name);
-  }
-  if (attributesChange && !readOnlyFirst) {
-    if (const DWORD error = setAttributes(status.m_attribute)) Throw(error, name);
-  }
 }
 
 }  // namespace
@@ -109,13 +84,13 @@ void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
   const auto openForTimes = [&] {
     return detail::OpenFile(fileName, modeWrite | shareDenyWrite, opened);
   };
-  const auto setTimes = [&](const timespec* times) {
-    const int result = sys::Futimens(opened.fd, times);
+  const auto setTimes = [&](const CFileStatus& wanted) {
+    const int result = sys::Futimens(opened.fd, TimesOf(wanted).data());
     const int error = errno;
     sys::Close(opened.fd);
     return result != 0 ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
   };
-  ApplyStatus(name, current.m_attribute, status, setAttributes, openForTimes, setTimes);
+  detail::ApplyStatus(name, current.m_attribute, status, setAttributes, openForTimes, setTimes);
 }
 
 namespace dtesk::platform {
@@ -134,19 +109,15 @@ void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status)
   if (stored.error) Throw(detail::ErrorFromErrno(stored.error), name);
   const BYTE current =
       static_cast<BYTE>(detail::AttributesOf(st, diskName, stored) & 0xFF & ~detail::kNormal);
-  bool readOnly = (current & CFile::readOnly) != 0;
   const auto setAttributes = [&](BYTE attributes) {
-    readOnly = (attributes & CFile::readOnly) != 0;
     const int error = detail::ChangeAttributes(fd, st, diskName, attributes);
     return error ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
   };
-  // What a second open for writing would answer: only that the file is read-only, since this
-  // open shares nothing.
-  const auto openForTimes = [&] { return readOnly ? ERROR_ACCESS_DENIED : ERROR_SUCCESS; };
-  const auto setTimes = [&](const timespec* times) {
-    return sys::Futimens(fd, times) != 0 ? detail::ErrorFromErrno(errno) : ERROR_SUCCESS;
+  const auto setTimes = [&](const CFileStatus& wanted) {
+    return sys::Futimens(fd, TimesOf(wanted).data()) != 0 ? detail::ErrorFromErrno(errno)
+                                                          : ERROR_SUCCESS;
   };
-  ApplyStatus(name, current, status, setAttributes, openForTimes, setTimes);
+  detail::ApplyOpenFileStatus(name, current, status, setAttributes, setTimes);
 }
 
 }  // namespace dtesk::platform

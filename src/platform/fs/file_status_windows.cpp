@@ -1,11 +1,10 @@
-#include <cstring>
-
 #include "dtesk/file.h"
 #include "dtesk/last_error.h"
 #include "platform/fs/errors.h"
 #include "platform/fs/file_access_windows.h"
 #include "platform/fs/file_find.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/file_status.h"
 #include "platform/fs/native_path.h"
 #include "platform/fs/tree_walk.h"
 #include "platform/fs/win32.h"
@@ -21,24 +20,15 @@ using detail::Throw;
 constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
-CTime ToCTime(std::uint64_t time) {
-  return CTime(UnixFromFileTime(FileTimeFromUInt64(time)).tv_sec);
-}
-
 std::uint64_t ToFileTime(const CTime& time) {
   return FileTimeToUInt64(FileTimeFromUnix(time.GetTime()));
 }
 
 void FillStatus(const win32::EntryInfo& info, const std::string& fullPath, CFileStatus& status) {
-  status.m_mtime = ToCTime(info.write);
-  status.m_atime = ToCTime(info.access);
-  status.m_ctime = ToCTime(info.creation);
-  if (status.m_ctime.GetTime() == 0) status.m_ctime = status.m_mtime;
-  if (status.m_atime.GetTime() == 0) status.m_atime = status.m_mtime;
-  status.m_size = (info.attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : info.size;
-  status.m_attribute = static_cast<BYTE>(info.attributes & 0xFF & ~FILE_ATTRIBUTE_NORMAL);
-  std::memset(status.m_szFullName, 0, sizeof status.m_szFullName);
-  std::strncpy(status.m_szFullName, fullPath.c_str(), sizeof status.m_szFullName - 1);
+  detail::FillStatus(FileTimeFromUInt64(info.creation), FileTimeFromUInt64(info.access),
+                     FileTimeFromUInt64(info.write),
+                     (info.attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : info.size, info.attributes,
+                     fullPath, status);
 }
 
 // The attribute word SetFileAttributesW takes for the settable bits of `attributes`.
@@ -47,32 +37,14 @@ std::uint32_t AttributeWord(BYTE attributes) {
   return settable != 0 ? settable : FILE_ATTRIBUTE_NORMAL;
 }
 
-// The steps of SetStatus, given the file's attribute byte now: for a read-only file whose
-// attributes change, the attributes first, else last; the times between them through a handle
-// opened for writing (so never on a file that is read-only by then). A creation time is set where
-// it is not 0, an access time likewise. `setAttributes(word)`, `openForTimes()` and
-// `setTimes(creation, access, write)` return a Windows error.
-template <class SetAttributes, class OpenForTimes, class SetTimes>
-void ApplyStatus(const CString& name, BYTE current, const CFileStatus& status,
-                 SetAttributes setAttributes, OpenForTimes openForTimes, SetTimes setTimes) {
-  const bool attributesChange = status.m_attribute != current;
-  const bool readOnlyFirst = attributesChange && (current & CFile::readOnly);
-  if (readOnlyFirst) {
-    if (const DWORD error = setAttributes(AttributeWord(status.m_attribute))) Throw(error, name);
-  }
-  if (status.m_mtime.GetTime() != 0) {
-    if (const DWORD error = openForTimes()) Throw(error, name);
-    const std::uint64_t creation = ToFileTime(status.m_ctime);
-    const std::uint64_t access = ToFileTime(status.m_atime);
-    const std::uint64_t write = ToFileTime(status.m_mtime);
-    if (const DWORD error = setTimes(status.m_ctime.GetTime() != 0 ? &creation : nullptr,
-                                     status.m_atime.GetTime() != 0 ? &access : nullptr, &write)) {
-      Throw(error, name);
-    }
-  }
-  if (attributesChange && !readOnlyFirst) {
-    if (const DWORD error = setAttributes(AttributeWord(status.m_attribute))) Throw(error, name);
-  }
+// Sets the times of `status` on the file open as `handle`: the creation and access times where
+// they are not 0, the write time always.
+DWORD SetTimesOf(win32::Handle handle, const CFileStatus& status) {
+  const std::uint64_t creation = ToFileTime(status.m_ctime);
+  const std::uint64_t access = ToFileTime(status.m_atime);
+  const std::uint64_t write = ToFileTime(status.m_mtime);
+  return win32::SetFileTimes(handle, status.m_ctime.GetTime() != 0 ? &creation : nullptr,
+                             status.m_atime.GetTime() != 0 ? &access : nullptr, &write);
 }
 
 }  // namespace
@@ -107,20 +79,19 @@ void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
   detail::NativePath native;
   if (const DWORD error = detail::PrepareNative(fileName, native)) Throw(error, name);
   win32::Handle handle = win32::kInvalidHandle;
-  const auto setAttributes = [&](std::uint32_t word) {
-    return win32::SetAttributes(native.wide, word);
+  const auto setAttributes = [&](BYTE attributes) {
+    return win32::SetAttributes(native.wide, AttributeWord(attributes));
   };
   const auto openForTimes = [&] {
     return win32::Open(native.wide, win32::kGenericWrite, win32::kShareRead, win32::kOpenExisting,
                        FILE_ATTRIBUTE_NORMAL, handle);
   };
-  const auto setTimes = [&](const std::uint64_t* creation, const std::uint64_t* access,
-                            const std::uint64_t* write) {
-    const DWORD error = win32::SetFileTimes(handle, creation, access, write);
+  const auto setTimes = [&](const CFileStatus& wanted) {
+    const DWORD error = SetTimesOf(handle, wanted);
     win32::CloseHandle(handle);
     return error;
   };
-  ApplyStatus(name, current.m_attribute, status, setAttributes, openForTimes, setTimes);
+  detail::ApplyStatus(name, current.m_attribute, status, setAttributes, openForTimes, setTimes);
 }
 
 namespace dtesk::platform {
@@ -133,20 +104,13 @@ void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status)
   win32::EntryInfo info;
   if (const DWORD error = win32::HandleInfo(handle, info)) Throw(error, name);
   const BYTE current = static_cast<BYTE>(info.attributes & 0xFF & ~FILE_ATTRIBUTE_NORMAL);
-  bool readOnly = (current & CFile::readOnly) != 0;
-  const auto setAttributes = [&](std::uint32_t word) {
-    readOnly = (word & FILE_ATTRIBUTE_READONLY) != 0;
+  const auto setAttributes = [&](BYTE attributes) {
+    const std::uint32_t word = AttributeWord(attributes);
     if (OpenFileAccess::SetAttributesAtCommit(file, word)) return DWORD{ERROR_SUCCESS};
     return win32::SetHandleAttributes(handle, word);
   };
-  // What a second open for writing would answer: only that the file is read-only, since this
-  // open shares nothing.
-  const auto openForTimes = [&] { return readOnly ? ERROR_ACCESS_DENIED : ERROR_SUCCESS; };
-  const auto setTimes = [&](const std::uint64_t* creation, const std::uint64_t* access,
-                            const std::uint64_t* write) {
-    return win32::SetFileTimes(handle, creation, access, write);
-  };
-  ApplyStatus(name, current, status, setAttributes, openForTimes, setTimes);
+  const auto setTimes = [&](const CFileStatus& wanted) { return SetTimesOf(handle, wanted); };
+  detail::ApplyOpenFileStatus(name, current, status, setAttributes, setTimes);
 }
 
 }  // namespace dtesk::platform

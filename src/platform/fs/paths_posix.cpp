@@ -163,6 +163,7 @@ std::optional<std::string> PosixToWindowsPath(std::string_view posixPath) {
   if (best < 0) return std::nullopt;
   std::string windows{static_cast<char>('A' + best), ':', '\\'};
   std::string_view rest = posixPath.substr(*bestRoot == "/" ? 0 : bestRoot->size());
+  windows.reserve(windows.size() + rest.size());
   bool first = true;
   while (!rest.empty()) {
     const std::size_t start = rest.find_first_not_of('/');
@@ -170,10 +171,14 @@ std::optional<std::string> PosixToWindowsPath(std::string_view posixPath) {
     rest.remove_prefix(start);
     const std::size_t end = rest.find('/');
     const std::string_view name = rest.substr(0, end);
-    detail::WindowsName converted = detail::NameFromDisk(name);
-    if (!converted.openable) return std::nullopt;
     if (!first) windows += '\\';
-    windows += converted.name;
+    if (detail::IsPlainDiskName(name)) {
+      windows += name;
+    } else {
+      detail::WindowsName converted = detail::NameFromDisk(name);
+      if (!converted.openable) return std::nullopt;
+      windows += converted.name;
+    }
     first = false;
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
   }

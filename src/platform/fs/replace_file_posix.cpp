@@ -20,14 +20,6 @@ namespace {
 
 constexpr UINT kWriteExclusive = 0x0001 | 0x0010;
 
-void Fill(CFileException* error, DWORD code, LPCTSTR path) {
-  SetLastError(code);
-  if (!error) return;
-  error->m_cause = CFileException::OsErrorToException(static_cast<LONG>(code));
-  error->m_lOsError = static_cast<LONG>(code);
-  error->m_strFileName = path;
-}
-
 int WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = sys::Write(fd, data, size);
@@ -124,7 +116,7 @@ BOOL FileReplacement::Begin(LPCTSTR path, CFileException* error) {
   }
   if (!result && !state->inPlace) result = state->CreateTemporary();
   if (result) {
-    Fill(error, result, path);
+    detail::FillException(error, result, path);
     return FALSE;
   }
   state_ = std::move(state);
@@ -149,7 +141,7 @@ void FileReplacement::Write(const void* data, UINT count) {
 
 BOOL FileReplacement::Commit(CFileException* error) {
   if (!state_) {
-    Fill(error, ERROR_INVALID_HANDLE, "");
+    detail::FillException(error, ERROR_INVALID_HANDLE, "");
     return FALSE;
   }
   DWORD result = state_->failure;
@@ -157,31 +149,12 @@ BOOL FileReplacement::Commit(CFileException* error) {
   const std::string path = state_->path;
   state_.reset();
   if (result) {
-    Fill(error, result, path.c_str());
+    detail::FillException(error, result, path.c_str());
     return FALSE;
   }
   return TRUE;
 }
 
 void FileReplacement::Abandon() { state_.reset(); }
-
-BOOL ReplaceFileContent(LPCTSTR path, const void* data, std::size_t size, CFileException* error) {
-  FileReplacement replacement;
-  if (!replacement.Begin(path, error)) return FALSE;
-  const auto* bytes = static_cast<const char*>(data);
-  try {
-    while (size > 0) {
-      const UINT chunk = static_cast<UINT>(std::min<std::size_t>(size, 1u << 30));
-      replacement.Write(bytes, chunk);
-      bytes += chunk;
-      size -= chunk;
-    }
-  } catch (CFileException* thrown) {
-    Fill(error, static_cast<DWORD>(thrown->m_lOsError), path);
-    thrown->Delete();
-    return FALSE;
-  }
-  return replacement.Commit(error);
-}
 
 }  // namespace dtesk::platform

@@ -1,10 +1,10 @@
 #include "platform/fs/replace_file.h"
 
-#include <algorithm>
 #include <string>
 
 #include "dtesk/file.h"
 #include "dtesk/last_error.h"
+#include "platform/fs/errors.h"
 
 // On Windows a replacement is CFile's own all-or-nothing write: a truncating create that shares
 // nothing holds the old file, writes a private file beside it and puts that in place whole at
@@ -14,14 +14,6 @@ namespace dtesk::platform {
 namespace {
 
 constexpr UINT kWriteExclusive = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
-
-void Fill(CFileException* error, DWORD code, LPCTSTR path) {
-  SetLastError(code);
-  if (!error) return;
-  error->m_cause = CFileException::OsErrorToException(static_cast<LONG>(code));
-  error->m_lOsError = static_cast<LONG>(code);
-  error->m_strFileName = path;
-}
 
 // The Windows error a thrown CFileException carries (the exception deleted).
 DWORD Caught(CFileException* thrown) {
@@ -48,7 +40,7 @@ BOOL FileReplacement::Begin(LPCTSTR path, CFileException* error) {
   state->path = path ? path : "";
   CFileException failure;
   if (!state->file.Open(path, kWriteExclusive, &failure)) {
-    Fill(error, static_cast<DWORD>(failure.m_lOsError), path);
+    detail::FillException(error, static_cast<DWORD>(failure.m_lOsError), path);
     return FALSE;
   }
   state_ = std::move(state);
@@ -70,7 +62,7 @@ void FileReplacement::Write(const void* data, UINT count) {
 
 BOOL FileReplacement::Commit(CFileException* error) {
   if (!state_) {
-    Fill(error, ERROR_INVALID_HANDLE, "");
+    detail::FillException(error, ERROR_INVALID_HANDLE, "");
     return FALSE;
   }
   const std::unique_ptr<State> state = std::move(state_);
@@ -85,7 +77,7 @@ BOOL FileReplacement::Commit(CFileException* error) {
     }
   }
   if (result) {
-    Fill(error, result, state->path.c_str());
+    detail::FillException(error, result, state->path.c_str());
     return FALSE;
   }
   return TRUE;
@@ -94,24 +86,6 @@ BOOL FileReplacement::Commit(CFileException* error) {
 void FileReplacement::Abandon() {
   if (state_) state_->file.Abort();
   state_.reset();
-}
-
-BOOL ReplaceFileContent(LPCTSTR path, const void* data, std::size_t size, CFileException* error) {
-  FileReplacement replacement;
-  if (!replacement.Begin(path, error)) return FALSE;
-  const auto* bytes = static_cast<const char*>(data);
-  try {
-    while (size > 0) {
-      const UINT chunk = static_cast<UINT>(std::min<std::size_t>(size, 1u << 30));
-      replacement.Write(bytes, chunk);
-      bytes += chunk;
-      size -= chunk;
-    }
-  } catch (CFileException* thrown) {
-    Fill(error, Caught(thrown), path);
-    return FALSE;
-  }
-  return replacement.Commit(error);
 }
 
 }  // namespace dtesk::platform

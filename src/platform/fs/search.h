@@ -13,6 +13,17 @@
 
 namespace dtesk::platform::detail {
 
+// A search pattern cut at its last separator (or after a drive's colon). The name part keeps its
+// trailing dots and spaces (they mean something in a pattern); the directory part keeps its
+// separator, and is "." where the pattern names none.
+struct SearchPattern {
+  std::string_view whole;  // the pattern given, "*.*" for null
+  std::string_view directory;
+  std::string_view name;
+};
+// Cuts `pattern` (null: "*.*"). 0, or 3 for an empty pattern.
+DWORD SplitSearchPattern(const char* pattern, SearchPattern& out);
+
 class SearchSnapshot {
  public:
   struct Entry {

@@ -37,23 +37,17 @@ void ClassifyEntry(const std::string& posix, unsigned char type, SearchSnapshot:
 }  // namespace
 
 DWORD SearchSnapshot::Start(const char* pattern) {
-  const std::string_view given = pattern ? std::string_view(pattern) : std::string_view("*.*");
-  if (given.empty()) return ERROR_PATH_NOT_FOUND;
-  // The name part keeps its trailing dots and spaces (they mean something in a pattern); the
-  // directory part is made full as any path.
-  std::size_t cut = LastPathSeparator(given);
-  if (cut == std::string_view::npos && given.size() >= 2 && given[1] == ':') cut = 1;
-  const std::string_view namePart = cut == std::string_view::npos ? given : given.substr(cut + 1);
-  const bool wildcards = HasWildcards(namePart);
+  SearchPattern split;
+  if (const DWORD error = SplitSearchPattern(pattern, split)) return error;
+  // The directory part is made full as any path; the name part is kept as it is.
+  const bool wildcards = HasWildcards(split.name);
   std::optional<std::string> full;
   if (wildcards) {
-    const std::string_view directoryPart =
-        cut == std::string_view::npos ? "." : given.substr(0, cut + 1);
-    full = FullPath(directoryPart);
+    full = FullPath(split.directory);
     if (full && !full->empty() && !EndsWithBackslash(*full)) *full += '\\';
-    if (full) *full += namePart;
+    if (full) *full += split.name;
   } else {
-    full = FullPath(given);
+    full = FullPath(split.whole);
   }
   if (!full) return GetLastError();
   Resolved resolved;

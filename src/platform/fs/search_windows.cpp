@@ -41,17 +41,12 @@ struct SortKey {
 }  // namespace
 
 DWORD SearchSnapshot::Start(const char* pattern) {
-  const std::string_view given = pattern ? std::string_view(pattern) : std::string_view("*.*");
-  if (given.empty()) return ERROR_PATH_NOT_FOUND;
-  // The name part keeps its trailing dots and spaces (they mean something in a pattern); the
-  // directory part is made full as any path.
-  std::size_t cut = LastPathSeparator(given);
-  if (cut == std::string_view::npos && given.size() >= 2 && given[1] == ':') cut = 1;
-  const std::string_view namePart = cut == std::string_view::npos ? given : given.substr(cut + 1);
-  const std::string_view directoryPart =
-      cut == std::string_view::npos ? std::string_view(".") : given.substr(0, cut + 1);
+  SearchPattern split;
+  if (const DWORD error = SplitSearchPattern(pattern, split)) return error;
+  // The directory part is made full as any path; the name part is kept as it is.
+  const std::string_view namePart = split.name;
   NativePath directory;
-  if (const DWORD error = PrepareNative(directoryPart, directory)) return error;
+  if (const DWORD error = PrepareNative(split.directory, directory)) return error;
   if (namePart.empty()) {
     // A pattern ending in a separator names nothing: 2 when the directory exists, 3 when not.
     win32::EntryInfo info;

@@ -9,6 +9,7 @@ namespace {
 // Character boundaries of `s` (start offsets, then s.size()) into `starts`.
 void Characters(std::string_view s, std::vector<std::size_t>& starts) {
   starts.clear();
+  starts.reserve(s.size() + 1);
   if (IsAscii(s)) {
     for (std::size_t i = 0; i <= s.size(); ++i) starts.push_back(i);
     return;
@@ -56,8 +57,9 @@ WildcardMatcher::WildcardMatcher(std::string_view pattern)
   else
     noExtension_ = false;
 
-  std::vector<std::size_t> chars;
+  std::vector<std::size_t>& chars = chars_;
   Characters(pattern_, chars);
+  elements_.reserve(chars.size() - 1);
   for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
     const std::size_t length = chars[i + 1] - chars[i];
     const std::string_view ch(pattern_.data() + chars[i], length);

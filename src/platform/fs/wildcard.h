@@ -47,7 +47,7 @@ class WildcardMatcher {
   std::vector<Element> elements_;
   bool noExtension_ = false;
   bool simple_ = true;              // literals of one byte and '*' only
-  std::vector<std::size_t> chars_;  // scratch: character starts of the name
+  std::vector<std::size_t> chars_;  // scratch: character starts of the pattern, then of a name
   std::vector<char> table_;         // scratch: the (element, character) table
 };
 

@@ -10,6 +10,7 @@ namespace {
 using dtesk::platform::ActiveCodePage;
 using dtesk::platform::CharSizeAt;
 using dtesk::platform::CodePageInfo;
+using dtesk::platform::IsAscii;
 
 std::size_t Clamp(int value, std::size_t max) {
   if (value < 0) return 0;
@@ -50,6 +51,10 @@ bool SetHas(const CodePageInfo& cp, const char* set, unsigned code) {
 template <class Pred>
 std::size_t TrailingRunStart(const CodePageInfo& cp, std::string_view s, Pred trim) {
   std::size_t start = s.size();
+  if (IsAscii(s)) {  // a character in every byte: the run can be found from the end
+    while (start > 0 && trim(static_cast<unsigned char>(s[start - 1]))) --start;
+    return start;
+  }
   ForEachChar(cp, s, [&](std::size_t i, std::size_t size) {
     if (!trim(CodeAt(s, i, size)))
       start = s.size();
@@ -154,23 +159,29 @@ void CString::Append(const char* s, int length) {
   if (s != nullptr) data_.append(s, Clamp(length, static_cast<std::size_t>(-1)));
 }
 
-CString operator+(const CString& a, const CString& b) { return CString(a.data_ + b.data_); }
+namespace {
 
-CString operator+(const CString& a, const char* b) {
-  CString result(a);
-  result += b;
-  return result;
+// `a` then `b`, in one allocation.
+std::string Joined(std::string_view a, std::string_view b) {
+  std::string joined;
+  joined.reserve(a.size() + b.size());
+  joined.append(a).append(b);
+  return joined;
 }
 
-CString operator+(const char* a, const CString& b) {
-  CString result(a);
-  result += b;
-  return result;
-}
+std::string_view ViewOf(const char* s) { return s != nullptr ? std::string_view(s) : ""; }
 
-CString operator+(const CString& a, char b) { return CString(a.data_ + b); }
+}  // namespace
 
-CString operator+(char a, const CString& b) { return CString(a + b.data_); }
+CString operator+(const CString& a, const CString& b) { return CString(Joined(a.data_, b.data_)); }
+
+CString operator+(const CString& a, const char* b) { return CString(Joined(a.data_, ViewOf(b))); }
+
+CString operator+(const char* a, const CString& b) { return CString(Joined(ViewOf(a), b.data_)); }
+
+CString operator+(const CString& a, char b) { return CString(Joined(a.data_, {&b, 1})); }
+
+CString operator+(char a, const CString& b) { return CString(Joined({&a, 1}, b.data_)); }
 
 int CString::Compare(const char* s) const {
   return CompareStrings(data_.c_str(), s, [](const CodePageInfo&, unsigned code) { return code; });
@@ -213,6 +224,10 @@ CString CString::SpanExcluding(const char* set) const {
 int CString::Find(char ch, int start) const {
   if (ch == '\0') return -1;
   const std::size_t from = Clamp(start, data_.size());
+  if (IsAscii(data_)) {  // a character in every byte
+    const std::size_t at = data_.find(ch, from);
+    return at == std::string::npos ? -1 : static_cast<int>(at);
+  }
   int found = -1;
   ForEachChar(ActiveCodePage(), data_, [&](std::size_t i, std::size_t size) {
     if (size == 1 && i >= from && data_[i] == ch) found = static_cast<int>(i);

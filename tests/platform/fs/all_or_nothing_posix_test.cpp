@@ -202,17 +202,25 @@ TEST(AllOrNothingTest, ANameThatOnlyStartsLikeAPrivateFileIsListed) {
   EXPECT_TRUE(file.Open(tree.Win(".~dtesk-notes").c_str(), CFile::modeRead));
 }
 
-// A name that appeared, in any case, while a new file was written is not replaced.
+// A name that appeared, in any case, while a new file was written is not replaced: whether the
+// file's directory was named in its own spelling, in another, or through a link to it.
 TEST(AllOrNothingTest, ANewFileDoesNotReplaceAnEntryThatAppearedMeanwhile) {
-  for (const char* appeared : {"new.dat", "NEW.DAT"}) {
+  struct Case {
+    const char* opened;    // the new file's Windows path in the tree
+    const char* appeared;  // the name another program gives an entry in "sub" meanwhile
+  };
+  for (const Case& c : {Case{"sub\\new.dat", "new.dat"}, Case{"sub\\new.dat", "NEW.DAT"},
+                        Case{"SUB\\new.dat", "NEW.DAT"}, Case{"via\\new.dat", "New.Dat"}}) {
     TempTree tree;
+    tree.MakeDir("sub");
+    ASSERT_EQ(::symlink("sub", tree.Posix("via").c_str()), 0);
     CFile file;
-    ASSERT_TRUE(file.Open(tree.Win("new.dat").c_str(), kCreateWrite));
+    ASSERT_TRUE(file.Open(tree.Win(c.opened).c_str(), kCreateWrite)) << c.opened;
     file.Write("mine", 4);
-    tree.WriteFile(appeared, "theirs");
-    EXPECT_EQ(ThrownError([&] { file.Close(); }), 80) << appeared;
-    EXPECT_EQ(tree.List(), std::vector<std::string>{appeared});
-    EXPECT_EQ(tree.ReadFile(appeared), "theirs");
+    tree.WriteFile(std::string("sub/") + c.appeared, "theirs");
+    EXPECT_EQ(ThrownError([&] { file.Close(); }), 80) << c.opened << ", " << c.appeared;
+    EXPECT_EQ(tree.List("sub"), std::vector<std::string>{c.appeared}) << c.opened;
+    EXPECT_EQ(tree.ReadFile(std::string("sub/") + c.appeared), "theirs");
   }
 }
 
