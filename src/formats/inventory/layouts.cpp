@@ -683,8 +683,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   handler.ResetError();
   if (firstFile.empty() && !missedFiles) return;
 
-  Attributes folder =
-      Classify(handler, directory, Classification::kExact, CanEnter(foresight));
+  Attributes folder = Classify(handler, directory, Classification::kExact, CanEnter(foresight));
   folder.entry.exactPathKind = folder.entry.pathKind;
   if (!folder.entry.error) folder.entry.error = std::move(missed);
   folder.entry.format = &format;
