@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,11 +80,15 @@ class DirectoryNames {
     bool isLink;
   };
   std::string ChildPath(const std::string& spelling) const;
+  // The bit of a name's last byte in lastBytes_ (none for the empty name).
+  static std::uint64_t LastByteBit(std::string_view name);
 
   std::string directory_;
   bool throughLink_ = false;
   bool complete_ = false;
   std::vector<Name> names_;
+  // The bits of the names' last bytes: a name or an ending none of them has is not looked for.
+  std::uint64_t lastBytes_ = 0;
   // By spelling.
   mutable std::map<std::string, std::unique_ptr<DirectoryNames>, std::less<>> subdirectories_;
 };
