@@ -473,7 +473,10 @@ class DirectoryCache {
   // nothing but their marks of use.
   class SharedHold {
    public:
-    explicit SharedHold(DirectoryCache& cache) : cache_(cache) { cache_.mutex_.lock_shared(); }
+    explicit SharedHold(DirectoryCache& cache) : cache_(cache) {
+      cache_.mutex_.lock_shared();
+      cache_.WatchQueueHere();
+    }
     ~SharedHold() { cache_.mutex_.unlock_shared(); }
     SharedHold(const SharedHold&) = delete;
     SharedHold& operator=(const SharedHold&) = delete;
@@ -1116,6 +1119,12 @@ class DirectoryCache {
     return queued == 0 ? Queue::kEmpty : Queue::kHolding;
   }
 
+  // Lets this thread arm its poll of the queue (see LookAtQueue), with the cache held in either
+  // way: the descriptor stays open meanwhile.
+  void WatchQueueHere() const {
+    if (inotify_ >= 0) WatchQueue(inotify_, queue_.load(std::memory_order_relaxed));
+  }
+
   // Whether a lookup that asks for the queued changes to be applied first (`drain`), whose look at
   // the queue found `queue`, has none to apply: then it may share the cache. Inside a
   // BeginDrainOnce span, a queue found empty counts as the span's drain.
@@ -1128,7 +1137,7 @@ class DirectoryCache {
 
   void Drain(Queue queue = Queue::kNotAsked) {
     if (inotify_ < 0) return;
-    WatchQueue(inotify_, queue_.load(std::memory_order_relaxed));
+    WatchQueueHere();
     if (t_drainScopes > 0) {
       if (t_drainedInScope) return;
       t_drainedInScope = true;
