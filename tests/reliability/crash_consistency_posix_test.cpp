@@ -114,15 +114,7 @@ class WritePlainFile : public CrashCase {
     tree.WriteFile("PRJ/other.syf", "other");
     MarkAsScannedProject(tree, "PRJ");
   }
-  int Run(Handlers& h, const TempTree& tree) override {
-    CString name = "param";
-    CString project = tree.Win("PRJ/").c_str();
-    VEZTeskCFile* file = nullptr;
-    LONG length = -1;
-    if (!h.zaqr.Open(&file, &length, kWriteBackMode, &name, 1, &project)) return FALSE;
-    const bool written = WriteAll(h.zaqr, file, m_new);
-    return h.zaqr.Close(file) && written;
-  }
+  int Run(Handlers& h, const TempTree& tree) override { return WriteParameterFile(h, tree, m_new); }
   // A new file is absent or whole (never an empty or short entry); an old one old or new.
   std::string Broken(const TempTree& tree, const Snapshot& before) override {
     std::string broken = Whole(tree, "PRJ/param.syf", {"old", m_new});
@@ -221,11 +213,7 @@ class CopyOneFile : public CrashCase {
     if (m_replacing) tree.WriteFile("DST/a.txt", "old copy");
     MarkAsScannedProject(tree, "DST");
   }
-  int Run(Handlers& h, const TempTree& tree) override {
-    CString source = tree.Win("SRC/a.txt").c_str();
-    CString target = tree.Win("DST").c_str();
-    return h.zaqr.CopyFileA(&source, &target);
-  }
+  int Run(Handlers& h, const TempTree& tree) override { return CopyOneSourceFile(h, tree); }
   std::string Broken(const TempTree& tree, const Snapshot& before) override {
     std::string broken = Whole(tree, "DST/a.txt", {"old copy", std::string(3000, 'a')});
     if (m_replacing && !tree.Exists("DST/a.txt")) broken += "the old copy vanished; ";
@@ -251,12 +239,7 @@ class CopyZaqmProject : public CrashCase {
     tree.MakeDir("P2");
     tree.WriteFile("KEEP/k.txt", "keep");
   }
-  int Run(Handlers& h, const TempTree& tree) override {
-    CString source = tree.Win("P1").c_str();
-    CString target = tree.Win("P2").c_str();
-    const S_PrjFileWild* wildcards = nullptr;
-    return h.zaqm.CopyProjectDir(&source, &target, 3, 10, &wildcards);
-  }
+  int Run(Handlers& h, const TempTree& tree) override { return CopyZaqmProjectP1(h, tree); }
   std::string Broken(const TempTree& tree, const Snapshot& before) override {
     // Every file below the target (its private files apart) is a whole copy of its source.
     return PartialCopies(TakeSnapshot(tree, "P1"), Visible(tree, "P2"), "P2") +
@@ -321,11 +304,7 @@ class RenameDirectory : public CrashCase {
     BuildProject(tree);
     m_contents = TakeSnapshot(tree, "PRJ");
   }
-  int Run(Handlers& h, const TempTree& tree) override {
-    CString path = tree.Win("PRJ").c_str();
-    CString name = "RENAMED";
-    return h.zaqr.RenameProjectDir(&path, &name, 0);
-  }
+  int Run(Handlers& h, const TempTree& tree) override { return RenameProjectPrj(h, tree); }
   std::string Broken(const TempTree& tree, const Snapshot& before) override {
     if (!tree.Exists("RENAMED")) return Difference(before, TakeSnapshot(tree, ""));
     return (tree.Exists("PRJ") ? "both names exist; " : "") +
@@ -392,11 +371,7 @@ class ClearZaqmProject : public CrashCase {
     tree.WriteFile("P1/Resource/notes.txt", "not in the table");
     tree.WriteFile("KEEP/k.txt", "keep");
   }
-  int Run(Handlers& h, const TempTree& tree) override {
-    CString path = tree.Win("P1").c_str();
-    const S_PrjFileWild* wildcards = nullptr;
-    return h.zaqm.ClearProjectDir(&path, 3, 10, &wildcards);
-  }
+  int Run(Handlers& h, const TempTree& tree) override { return ClearZaqmProjectP1(h, tree, false); }
   std::string Broken(const TempTree& tree, const Snapshot& before) override {
     return RemainingChanged(tree, before, "P1") +
            (tree.Exists("P1/Resource/notes.txt") ? "" : "removed a file outside the table; ");

@@ -150,14 +150,7 @@ class WritePlainFile : public FaultCase {
     tree.WriteFile("PRJ/other.syf", "other");
   }
   int Run(Handlers& h, const TempTree& tree) override {
-    CString name = "param";
-    CString project = tree.Win("PRJ/").c_str();
-    VEZTeskCFile* file = nullptr;
-    LONG length = -1;
-    if (!h.zaqr.Open(&file, &length, kWriteBackMode, &name, 1, &project)) return FALSE;
-    const bool written = WriteAll(h.zaqr, file, std::string(5000, 'n'));
-    if (!h.zaqr.Close(file)) return FALSE;
-    return written ? TRUE : FALSE;
+    return WriteParameterFile(h, tree, std::string(5000, 'n'));
   }
   bool ExpectedRecord(const VEZTeskFailure& f) override {
     return f.type == VEZTeskErrorHandler::fileError && f.kind == 1;
@@ -366,11 +359,7 @@ std::string PartialCopies(const TempTree& tree, const char* source, const char* 
 class CopyOneFile : public FaultCase {
  public:
   void Prepare(const TempTree& tree) override { BuildDeeperSource(tree); }
-  int Run(Handlers& h, const TempTree& tree) override {
-    CString source = tree.Win("SRC/a.txt").c_str();
-    CString target = tree.Win("DST").c_str();
-    return h.zaqr.CopyFileA(&source, &target);
-  }
+  int Run(Handlers& h, const TempTree& tree) override { return CopyOneSourceFile(h, tree); }
   std::string Shortfall(const TempTree& tree) override {
     return tree.Exists("DST/a.txt") && tree.ReadFile("DST/a.txt") == std::string(3000, 'a')
                ? ""
@@ -416,12 +405,7 @@ class CopyZaqmProject : public FaultCase {
     tree.MakeDir("P2");
     tree.WriteFile("KEEP/k.txt", "keep");
   }
-  int Run(Handlers& h, const TempTree& tree) override {
-    CString source = tree.Win("P1").c_str();
-    CString target = tree.Win("P2").c_str();
-    const S_PrjFileWild* wildcards = nullptr;
-    return h.zaqm.CopyProjectDir(&source, &target, 3, 10, &wildcards);
-  }
+  int Run(Handlers& h, const TempTree& tree) override { return CopyZaqmProjectP1(h, tree); }
   std::string Consequence(const VEZTeskFailure& f) override { return CopyConsequence(f, "P2"); }
 
   bool ExpectedRecord(const VEZTeskFailure& f) override {
@@ -543,10 +527,7 @@ class ClearZaqmProject : public FaultCase {
     tree.WriteFile("KEEP/k.txt", "keep");
   }
   int Run(Handlers& h, const TempTree& tree) override {
-    CString path = tree.Win("P1").c_str();
-    const S_PrjFileWild* wildcards = nullptr;
-    return m_delete ? h.zaqm.DeleteProjectDir(&path, 3, 10, &wildcards)
-                    : h.zaqm.ClearProjectDir(&path, 3, 10, &wildcards);
+    return ClearZaqmProjectP1(h, tree, m_delete);
   }
   std::string Shortfall(const TempTree& tree) override {
     const Snapshot left = TakeSnapshot(tree, "P1");
@@ -697,11 +678,7 @@ class RenameDirectory : public FaultCase {
     BuildClearTarget(tree);
     m_contents = TakeSnapshot(tree, "PRJ");
   }
-  int Run(Handlers& h, const TempTree& tree) override {
-    CString path = tree.Win("PRJ").c_str();
-    CString name = "RENAMED";
-    return h.zaqr.RenameProjectDir(&path, &name, 0);
-  }
+  int Run(Handlers& h, const TempTree& tree) override { return RenameProjectPrj(h, tree); }
   std::string Shortfall(const TempTree& tree) override {
     return !tree.Exists("PRJ") && Difference(m_contents, TakeSnapshot(tree, "RENAMED")) == ""
                ? ""

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the crash and fault sweeps share: the handlers a run uses, the trees the copies start
-// from, how the layer's private files are told, the TMPDIR a run's temporary copies go to, and the
-// account of what a sweep found wrong.
+// from, how the layer's private files are told, the TMPDIR a run's temporary copies go to, the
+// account of what a sweep found wrong, and the operations both sweeps run.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 
 #include "dtesk/dtesk.h"
 #include "dtesk/zaqm_file_handler.h"
+#include "reliability/reliability_fixtures.h"
 #include "reliability/tree_snapshot.h"
 #include "support/temp_tree.h"
 
@@ -141,6 +142,50 @@ inline std::string PartialCopies(const Snapshot& sources, const Snapshot& copies
       partial += target + "/" + key + " is not a whole copy; ";
   }
   return partial;
+}
+
+// ---- the operations both sweeps run, on the trees above ----
+
+// Writes "PRJ/param.syf" through the ZAQR handler's kind 1: open with create-and-write, write,
+// close; TRUE when all three succeed.
+inline int WriteParameterFile(Handlers& h, const TempTree& tree, const std::string& content) {
+  CString name = "param";
+  CString project = tree.Win("PRJ/").c_str();
+  VEZTeskCFile* file = nullptr;
+  LONG length = -1;
+  if (!h.zaqr.Open(&file, &length, kWriteBackMode, &name, 1, &project)) return FALSE;
+  const bool written = WriteAll(h.zaqr, file, content);
+  return h.zaqr.Close(file) && written;
+}
+
+// CopyFileA of "SRC/a.txt" into "DST".
+inline int CopyOneSourceFile(Handlers& h, const TempTree& tree) {
+  CString source = tree.Win("SRC/a.txt").c_str();
+  CString target = tree.Win("DST").c_str();
+  return h.zaqr.CopyFileA(&source, &target);
+}
+
+// CopyProjectDir of the ZAQM project "P1" into "P2", along its wildcard table.
+inline int CopyZaqmProjectP1(Handlers& h, const TempTree& tree) {
+  CString source = tree.Win("P1").c_str();
+  CString target = tree.Win("P2").c_str();
+  const S_PrjFileWild* wildcards = nullptr;
+  return h.zaqm.CopyProjectDir(&source, &target, 3, 10, &wildcards);
+}
+
+// ClearProjectDir, or DeleteProjectDir (`remove`), of the ZAQM project "P1".
+inline int ClearZaqmProjectP1(Handlers& h, const TempTree& tree, bool remove) {
+  CString path = tree.Win("P1").c_str();
+  const S_PrjFileWild* wildcards = nullptr;
+  return remove ? h.zaqm.DeleteProjectDir(&path, 3, 10, &wildcards)
+                : h.zaqm.ClearProjectDir(&path, 3, 10, &wildcards);
+}
+
+// RenameProjectDir of "PRJ" to "RENAMED".
+inline int RenameProjectPrj(Handlers& h, const TempTree& tree) {
+  CString path = tree.Win("PRJ").c_str();
+  CString name = "RENAMED";
+  return h.zaqr.RenameProjectDir(&path, &name, 0);
 }
 
 }  // namespace dtesk::test
