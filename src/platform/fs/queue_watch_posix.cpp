@@ -22,6 +22,10 @@ namespace {
 constexpr int kCalmLooks = 3;
 constexpr int kMostCalmLooks = 4096;
 constexpr int kWorthwhileLooks = 16;
+// A thread's first ring costs the kernel about as much as several hundred looks at the queue (it
+// sets up the thread's io_uring context too): a thread sets one up only after this many empty
+// looks in a row, so that a short walk's threads never do.
+constexpr int kLooksBeforeRing = 1024;
 constexpr unsigned kSubmissions = 2;  // a poll's removal and its successor's arming
 constexpr unsigned kCompletions = 16;
 // The kernel has work for the poll that the thread has not asked to run (an event since the thread
@@ -81,12 +85,12 @@ class Ring {
   void Watch(int fd, std::uint64_t queue) {
     if (calm_ < calmNeeded_ || Watching(queue)) return;
     if (ring_ >= 0 && forks_ != g_forks.load(std::memory_order_relaxed)) Leave();
-    if (ring_ < 0 && !Open()) return;
+    if (ring_ < 0 && (calm_ < kLooksBeforeRing || !Open())) return;
     if (!Arm(fd, queue)) Fail();
   }
 
   void Looked(bool prepared, bool empty) {
-    calm_ = empty ? std::min(calm_ + 1, calmNeeded_) : 0;
+    calm_ = empty ? std::min(calm_ + 1, kMostCalmLooks) : 0;
     quiet_ = prepared && empty;
   }
 
@@ -213,7 +217,7 @@ class Ring {
   bool polling_ = false;     // that poll is armed
   std::uint64_t armed_ = 0;  // the queue it watches
   bool quiet_ = false;       // the last look, prepared, found the queue empty
-  int calm_ = 0;             // empty looks in a row, up to calmNeeded_
+  int calm_ = 0;             // empty looks in a row, up to kMostCalmLooks
   int calmNeeded_ = kCalmLooks;
   int answered_ = 0;  // looks answered without a call since the poll was last taken in
 };
