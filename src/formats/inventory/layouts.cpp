@@ -28,13 +28,6 @@ enum class Classification {
   kExactInPlace,  // GetProjectAttrRoughly, strict 1: exact rules, for a path that is a file
 };
 
-// True when the directory, of a plain Windows path, is one the process may make its current
-// directory (its entries: `names`).
-bool CanEnter(const CString& directory, const DirectoryNames* names) {
-  return names != nullptr && IsPlainWindowsPath(directory) &&
-         dtesk::platform::CanEnterNativeDirectory(names->Path());
-}
-
 // `entered`: the path is a directory that the process may enter. GetProjectAttr enters the
 // directory, classifies it as GetProjectAttrRoughly does with strict 1 and goes back; where
 // entering cannot fail, the classification alone answers the same, without the two changes of the
@@ -111,10 +104,15 @@ bool EndsInDotOrSpace(std::string_view name) { return name.back() == '.' || name
 
 // The characters of a path whose searches the listing foretells exactly: a Windows path of them
 // resolves, and a name of them matches, as the names on disk say.
-bool IsPlainChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.';
-}
+constexpr std::array<bool, 256> kPlainChars = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 256; ++c) {
+    plain[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == '.';
+  }
+  return plain;
+}();
+bool IsPlainChar(char c) { return kPlainChars[static_cast<unsigned char>(c)]; }
 
 ListingSearch ParseSearch(std::string_view upper) {
   ListingSearch search;
@@ -359,6 +357,13 @@ const DirectoryNames* NamesOf(const Foresight* foresight) {
   return foresight != nullptr ? &foresight->Names() : nullptr;
 }
 
+// True when the directory looked at, of a plain Windows path, is one the process may make its
+// current directory.
+bool CanEnter(const Foresight* foresight) {
+  return foresight != nullptr && foresight->PlainLength() > 0 &&
+         dtesk::platform::CanEnterNativeDirectory(foresight->Names().Path());
+}
+
 // False only when the directory (a Windows path) is neither the first nor the second level below a
 // "<tree root>\<user directory>\" of the format. The classifications reach a project level only
 // through those two names, one step at a time, so no classification can find a project or
@@ -429,6 +434,7 @@ DirectoryNames::DirectoryNames(std::string nativeDirectory, bool throughLink)
   names_.reserve(entries.size());
   for (dtesk::platform::NativeEntry& entry : entries) {
     names_.push_back({Upper(entry.name), std::move(entry.name), entry.isDirectory, entry.isLink});
+    lastBytes_ |= LastByteBit(names_.back().upper);
   }
 }
 
@@ -447,7 +453,12 @@ bool HoldsAt(std::string_view text, std::size_t at, std::string_view part) {
 
 }  // namespace
 
+std::uint64_t DirectoryNames::LastByteBit(std::string_view name) {
+  return name.empty() ? 0 : std::uint64_t{1} << (static_cast<unsigned char>(name.back()) % 64);
+}
+
 bool DirectoryNames::Has(std::string_view upper) const {
+  if ((lastBytes_ & LastByteBit(upper)) == 0) return false;
   return std::any_of(names_.begin(), names_.end(), [&](const Name& name) {
     return name.upper.size() == upper.size() && HoldsAt(name.upper, 0, upper);
   });
@@ -461,6 +472,7 @@ bool DirectoryNames::AnyEndsWith(std::string_view upper) const {
 
 std::size_t DirectoryNames::CountBeginningAndEnding(std::string_view prefix,
                                                     std::string_view suffix) const {
+  if (!suffix.empty() && (lastBytes_ & LastByteBit(suffix)) == 0) return 0;
   return std::count_if(names_.begin(), names_.end(), [&](const Name& name) {
     const std::string_view upper = name.upper;
     return upper.size() >= prefix.size() + suffix.size() &&
@@ -521,7 +533,12 @@ std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::stri
 LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
   for (const FormatDescriptor* described : AllFormats()) {
     const FormatDescriptor& format = *described;
-    Layout layout{&format, format.create(), {}, {}, {}, {}, std::make_unique<Foresight>()};
+    Layout layout{&format, format.create(), {}, {}, {}, {}, std::make_unique<Foresight>(), {}};
+    for (std::string_view mark : format.projectMarks) {
+      const std::size_t separator = mark.find('\\');
+      layout.markNames.emplace_back(Upper(mark.substr(0, separator)),
+                                    separator == std::string_view::npos);
+    }
     layout.handler->SetTeskManagerAddr(manager);
     if (format.makeReadOnly != nullptr) format.makeReadOnly(*layout.handler);
     std::map<std::string, std::size_t, std::less<>> indices;
@@ -616,7 +633,7 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
       layout.format->treeRoot.empty() || MayBeAtProjectLevel(directory, *layout.format);
   if (!mayBeProject && !HoldsAnyOf(layout.format->informationFiles, directory, names)) return;
   Attributes exact =
-      Classify(*layout.handler, directory, Classification::kExact, CanEnter(directory, names));
+      Classify(*layout.handler, directory, Classification::kExact, CanEnter(foresight));
   const LONG exactPathKind = exact.entry.pathKind;
   ScanEntry found;
   if (exact.answer && IsProjectOrSubProject(exactPathKind)) {
@@ -644,7 +661,6 @@ void LayoutScanner::ByClassification(Layout& layout, const CString& directory,
 void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
                                 const CString& projectPath, Foresight* foresight,
                                 std::vector<ScanEntry>& entries) {
-  const DirectoryNames* names = NamesOf(foresight);
   VEZTeskRawFileHandler& handler = *layout.handler;
   const FormatDescriptor& format = *layout.format;
   std::map<CString, CString> firstFile;  // base name -> the extension it was first listed with
@@ -672,8 +688,7 @@ void LayoutScanner::ByBaseNames(Layout& layout, const CString& directory,
   handler.ResetError();
   if (firstFile.empty() && !missedFiles) return;
 
-  Attributes folder =
-      Classify(handler, directory, Classification::kExact, CanEnter(directory, names));
+  Attributes folder = Classify(handler, directory, Classification::kExact, CanEnter(foresight));
   folder.entry.exactPathKind = folder.entry.pathKind;
   if (!folder.entry.error) folder.entry.error = std::move(missed);
   folder.entry.format = &format;
@@ -706,15 +721,15 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const CStri
       error;  // what a listing that failed over cabinet files the names show recorded
   if (format.layoutRule == LayoutRule::kProjectDatabase) {
     // A mark just listed exists; one below a subdirectory is looked up by the file layer.
-    const auto listedHere = [&](std::string_view mark) {
-      return mark.find('\\') == std::string_view::npos && names->Has(Upper(mark));
-    };
-    const auto firstListed = [&](std::string_view mark) {
-      return names->Has(Upper(mark.substr(0, mark.find('\\'))));
-    };
+    const auto& firstNames = layout.markNames;
+    const bool listedMark =
+        names != nullptr &&
+        std::any_of(firstNames.begin(), firstNames.end(),
+                    [&](const auto& first) { return first.second && names->Has(first.first); });
+    const bool candidate =
+        names == nullptr || std::any_of(firstNames.begin(), firstNames.end(),
+                                        [&](const auto& first) { return names->Has(first.first); });
     const auto& marks = format.projectMarks;
-    const bool listedMark = names != nullptr && std::any_of(marks.begin(), marks.end(), listedHere);
-    const bool candidate = names == nullptr || std::any_of(marks.begin(), marks.end(), firstListed);
     matches = candidate &&
               (listedMark || std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) {
                  return Exists(projectPath + CString(mark));
@@ -723,9 +738,9 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const CStri
     if (format.projectFileKinds.empty()) return;
     const short cabinets = format.projectFileKinds.front();
     const KindSearches& searches = layout.Searches(static_cast<short>(cabinets), nullptr);
-    CStringArray list;
-    CString path = projectPath;
     if (foresight == nullptr || MayList(searches, *foresight)) {
+      CStringArray list;
+      CString path = projectPath;
       if (layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path)) {
         matches = list.GetSize() > 0;
         if (matches) listed[cabinets] = static_cast<std::size_t>(list.GetSize());

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dtesk/format_descriptor.h"
@@ -79,11 +81,15 @@ class DirectoryNames {
     bool isLink;
   };
   std::string ChildPath(const std::string& spelling) const;
+  // The bit of a name's last byte in lastBytes_ (none for the empty name).
+  static std::uint64_t LastByteBit(std::string_view name);
 
   std::string directory_;
   bool throughLink_ = false;
   bool complete_ = false;
   std::vector<Name> names_;
+  // The bits of the names' last bytes: a name or an ending none of them has is not looked for.
+  std::uint64_t lastBytes_ = 0;
   // By spelling.
   mutable std::map<std::string, std::unique_ptr<DirectoryNames>, std::less<>> subdirectories_;
 };
@@ -140,6 +146,9 @@ class LayoutScanner {
     std::vector<KindSearches> searchesWithStar;
     std::vector<ListingSearch> distinct;   // every search of those, once
     std::unique_ptr<Foresight> foresight;  // the look at the directory being scanned
+    // Of each of the format's project marks: its first name upper-cased, and whether that is all
+    // of it (a mark in the directory itself rather than below a subdirectory).
+    std::vector<std::pair<std::string, bool>> markNames;
 
     const KindSearches& Searches(short kind, const char* pattern) const;
   };

@@ -95,6 +95,27 @@ TEST_F(CStringTest, TrimsWalkWholeCharacters) {
   EXPECT_EQ(w, HYO "a");
 }
 
+TEST_F(CStringTest, AsciiTextFindsAndTrimsAsTheCharacterWalkDoes) {
+  const CString path("C:\\a\\b");
+  EXPECT_EQ(path.Find('\\'), 2);
+  EXPECT_EQ(path.Find('\\', 2), 2);
+  EXPECT_EQ(path.Find('\\', 3), 4);
+  EXPECT_EQ(path.Find('\\', 5), -1);
+  EXPECT_EQ(path.Find('\\', 99), -1);
+  EXPECT_EQ(path.Find('\\', -3), 2);
+  EXPECT_EQ(path.Find('\x95'), -1);
+  EXPECT_EQ(path.Find('\0'), -1);
+
+  CString blank(" \t\r\n ");
+  blank.TrimRight();
+  EXPECT_EQ(blank, "");
+  CString dots("a. .");
+  dots.TrimRight(". ");
+  EXPECT_EQ(dots, "a");
+  dots.TrimRight('a');
+  EXPECT_EQ(dots, "");
+}
+
 TEST_F(CStringTest, CaseChangesSkipTrailBytes) {
   // Trail bytes in the letter range stay as they are; full-width letters change case.
   CString s("ab" DI_KATA HO_KATA SMALL_YA FW_SMALL_A "z");
