@@ -22,6 +22,7 @@
 
 #include "platform/fs/names.h"
 #include "platform/fs/private_content.h"
+#include "platform/fs/queue_watch.h"
 #include "platform/fs/sys.h"
 
 namespace dtesk::platform::detail {
@@ -496,7 +497,10 @@ class DirectoryCache {
   // nothing but their marks of use.
   class SharedHold {
    public:
-    explicit SharedHold(DirectoryCache& cache) : cache_(cache) { cache_.mutex_.lock_shared(); }
+    explicit SharedHold(DirectoryCache& cache) : cache_(cache) {
+      cache_.mutex_.lock_shared();
+      cache_.WatchQueueHere();
+    }
     ~SharedHold() { cache_.mutex_.unlock_shared(); }
     SharedHold(const SharedHold&) = delete;
     SharedHold& operator=(const SharedHold&) = delete;
@@ -1052,7 +1056,7 @@ class DirectoryCache {
     MarkReadingsChanged();
     if (inotify_ >= 0) ::close(inotify_);
     inotify_ = -2;
-    queueFd_.store(-1, std::memory_order_release);
+    queue_.store(0, std::memory_order_release);
     listings_.clear();
     paths_.clear();
     byUse_.clear();
@@ -1064,7 +1068,11 @@ class DirectoryCache {
   int Inotify() {
     if (inotify_ == -2) {
       inotify_ = sys::InotifyInit();
-      queueFd_.store(inotify_, std::memory_order_release);
+      if (inotify_ >= 0) {
+        const std::uint64_t opening = ++queueOpenings_;
+        queue_.store(opening << 32 | static_cast<std::uint32_t>(inotify_),
+                     std::memory_order_release);
+      }
     }
     return inotify_;
   }
@@ -1169,14 +1177,27 @@ class DirectoryCache {
 
   // Asks how much the change queue holds before the cache is taken, when a drain is due: a drain
   // reads and applies under one hold of the cache, so when the queue is found empty, every change
-  // completed before this call began is applied by the time the cache is taken.
+  // completed before this call began is applied by the time the cache is taken. A thread whose
+  // poll of the queue has seen nothing since it last found the queue empty knows that without
+  // asking (queue_watch.h).
   Queue LookAtQueue() const {
     if (t_drainScopes > 0 && t_drainedInScope) return Queue::kNotAsked;
     if (g_changeExpected.load(std::memory_order_relaxed)) return Queue::kHolding;
-    const int fd = queueFd_.load(std::memory_order_acquire);
+    const std::uint64_t queue = queue_.load(std::memory_order_acquire);
+    if (queue == 0) return Queue::kNotAsked;
+    if (QueueQuietHere(queue)) return Queue::kEmpty;
+    const bool prepared = PrepareQueueLook(queue);
     int queued = 0;
-    if (fd < 0 || sys::InotifyQueued(fd, &queued) != 0) return Queue::kNotAsked;
+    if (sys::InotifyQueued(static_cast<int>(queue & 0xFFFFFFFFu), &queued) != 0)
+      return Queue::kNotAsked;
+    QueueLooked(prepared, queued == 0);
     return queued == 0 ? Queue::kEmpty : Queue::kHolding;
+  }
+
+  // Lets this thread arm its poll of the queue (see LookAtQueue), with the cache held in either
+  // way: the descriptor stays open meanwhile.
+  void WatchQueueHere() const {
+    if (inotify_ >= 0) WatchQueue(inotify_, queue_.load(std::memory_order_relaxed));
   }
 
   // Whether a lookup that asks for the queued changes to be applied first (`drain`), whose look at
@@ -1191,6 +1212,7 @@ class DirectoryCache {
 
   void Drain(Queue queue = Queue::kNotAsked) {
     if (inotify_ < 0) return;
+    WatchQueueHere();
     if (t_drainScopes > 0) {
       if (t_drainedInScope) return;
       t_drainedInScope = true;
@@ -1266,10 +1288,13 @@ class DirectoryCache {
   std::uint64_t generation_ = 1;  // counts the changes applied and listings dropped
   std::uint64_t drops_ = 0;       // counts the listings dropped or replaced
   int inotify_ = -2;              // -2: not yet opened; -1: unavailable
-  // inotify_ where it is open, for a look at the queue without the cache held. A look that meets
-  // a descriptor closed meanwhile (the cache started again) finds no queue or a new, empty one:
-  // with every listing dropped, nothing is left for it to bring in step.
-  std::atomic<int> queueFd_{-1};
+  // inotify_ where it is open (its low 32 bits) and which opening of one it is (the high ones: a
+  // closed descriptor's number comes back), for a look at the queue without the cache held; 0
+  // while none is open. A look that meets a descriptor closed meanwhile (the cache started again)
+  // finds no queue or a new, empty one: with every listing dropped, nothing is left for it to
+  // bring in step.
+  std::atomic<std::uint64_t> queue_{0};
+  std::uint32_t queueOpenings_ = 0;
   ListingMap listings_;
   PathSet paths_;  // of listings_, in order: a subtree's paths lie together
   WatchMap watches_;

@@ -15,6 +15,7 @@
 
 #include "platform/fs/fault_seam.h"
 
+struct io_uring_params;
 struct statfs;
 struct statx;
 
@@ -73,5 +74,12 @@ int InotifyRemoveWatch(int fd, int watch);
 ssize_t InotifyRead(int fd, void* buffer, std::size_t size);
 // How many bytes of events the queue holds now (FIONREAD): cheaper than a read that finds nothing.
 int InotifyQueued(int fd, int* bytes);
+
+// io_uring, through which a thread learns that the inotify queue received an event without asking
+// it (queue_watch_posix.cpp): not fault-injected either. MapShared returns nullptr on failure.
+int IoUringSetup(unsigned entries, struct io_uring_params* params);
+int IoUringEnter(int fd, unsigned toSubmit, unsigned minComplete, unsigned flags);
+void* MapShared(int fd, std::size_t length, off_t offset);
+int Unmap(void* address, std::size_t length);
 
 }  // namespace dtesk::platform::sys

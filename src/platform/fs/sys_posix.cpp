@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -217,6 +218,25 @@ ssize_t InotifyRead(int fd, void* buffer, std::size_t size) {
 }
 
 int InotifyQueued(int fd, int* bytes) { return ::ioctl(fd, FIONREAD, bytes); }
+
+int IoUringSetup(unsigned entries, struct io_uring_params* params) {
+  return static_cast<int>(::syscall(SYS_io_uring_setup, entries, params));
+}
+
+int IoUringEnter(int fd, unsigned toSubmit, unsigned minComplete, unsigned flags) {
+  return Retry([&] {
+    return static_cast<int>(
+        ::syscall(SYS_io_uring_enter, fd, toSubmit, minComplete, flags, nullptr, std::size_t{0}));
+  });
+}
+
+void* MapShared(int fd, std::size_t length, off_t offset) {
+  void* address =
+      ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, offset);
+  return address == MAP_FAILED ? nullptr : address;
+}
+
+int Unmap(void* address, std::size_t length) { return ::munmap(address, length); }
 
 }  // namespace dtesk::platform::sys
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +99,52 @@ TEST(DirectoryCacheTest, AnOpenSeesTheChangeMadeJustBeforeIt) {
   char buffer[8] = {};
   EXPECT_EQ(file.Read(buffer, sizeof buffer), 3u);
   EXPECT_EQ(std::string(buffer), "new");
+}
+
+// A thread that has opened files for a while without meeting a change no longer asks the change
+// queue at each open: a change made then, by its own plain POSIX calls, by another thread or by
+// another process, is still seen by the very next open.
+TEST(DirectoryCacheTest, AnOpenAfterManyQuietOnesSeesTheChangeMadeJustBeforeIt) {
+  TempTree tree;
+  tree.WriteFile("d/quiet", "x");
+  const auto openQuietly = [&] {
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(OpenForReading(tree.Win("d/QUIET")).first, 0u);
+  };
+  const struct {
+    const char* by;
+    std::function<void(const std::function<void()>&)> make;
+  } makers[] = {
+      {"this thread", [](const std::function<void()>& change) { change(); }},
+      {"another thread", [](const std::function<void()>& change) { std::thread(change).join(); }},
+      {"another process",
+       [](const std::function<void()>& change) {
+         const pid_t child = ::fork();
+         if (child == 0) {
+           change();
+           ::_exit(0);
+         }
+         int status = 0;
+         ::waitpid(child, &status, 0);
+       }},
+  };
+  for (int i = 0; i < 3; ++i) {
+    const auto& maker = makers[i];
+    const std::string lower = Numbered("d/a%d.txt", i);
+    const std::string upper = Numbered("d/A%d.TXT", i);
+    tree.WriteFile(lower, "lower");
+    ASSERT_EQ(OpenForReading(tree.Win(upper)), std::make_pair(0u, tree.Win(lower))) << maker.by;
+
+    openQuietly();
+    maker.make([&] { tree.WriteFile(upper, "upper"); });  // the exact spelling comes first now
+    EXPECT_EQ(OpenForReading(tree.Win(upper)), std::make_pair(0u, tree.Win(upper))) << maker.by;
+
+    openQuietly();
+    maker.make([&] {
+      ::unlink(tree.Posix(lower).c_str());
+      ::unlink(tree.Posix(upper).c_str());
+    });
+    EXPECT_EQ(OpenForReading(tree.Win(upper)).first, 2u) << maker.by;
+  }
 }
 
 // More directories looked into than the cache keeps: it drops the listings it used longest ago

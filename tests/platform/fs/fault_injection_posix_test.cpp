@@ -102,7 +102,9 @@ TEST(FaultInjectionTest, EveryKindReachesItsCaller) {
        [&] { ExpectOk(CFile().Open(file.c_str(), CFile::modeRead)); }},
       {FaultKind::close, EIO, 1117, [&] { open.Close(); }},
   };
-  CFileFind().FindFile(tree.Win("d\\*").c_str());  // the cache's own descriptor exists from here on
+  // The cache's own descriptors (its change queue, the poll a thread that keeps finding the queue
+  // empty arms on it) exist from here on.
+  for (int i = 0; i < 8; ++i) CFileFind().FindFile(tree.Win("d\\*").c_str());
   ASSERT_TRUE(
       open.Open(tree.Win("locked.txt").c_str(), CFile::modeReadWrite | CFile::shareDenyNone));
   const int descriptors = OpenDescriptors();
