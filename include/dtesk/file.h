@@ -190,9 +190,16 @@ class DTESK_API CFile : public CObject {
   // is then never put in place.
   [[noreturn]] void FailChange(DWORD error);
 
-  // The new content of an all-or-nothing open and the entry it replaces.
+  // The new content of an all-or-nothing open and the entry it replaces; each system has its own.
   struct Replacement;
-  std::unique_ptr<Replacement> replacement_;
+  // Deletes a Replacement where its type is complete, so that what CFile does alike on every
+  // system is written without it. Takes over from std::unique_ptr<Replacement>.
+  struct ReplacementDeleter {
+    ReplacementDeleter() = default;
+    ReplacementDeleter(std::default_delete<Replacement>) {}
+    void operator()(Replacement* replacement) const;
+  };
+  std::unique_ptr<Replacement, ReplacementDeleter> replacement_;
   int uncaughtAtOpen_ = 0;  // exceptions in flight when the file was opened
 
   int fd_ = -1;

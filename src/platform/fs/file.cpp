@@ -1,5 +1,7 @@
 #include "dtesk/file.h"
 
+#include <exception>
+
 #include "dtesk/last_error.h"
 #include "dtesk/separators.h"
 #include "platform/fs/errors.h"
@@ -14,6 +16,29 @@ using namespace dtesk::platform;
 using detail::Throw;
 
 }  // namespace
+
+CFile::CFile() = default;
+
+CFile::CFile(LPCTSTR fileName, UINT openFlags) {
+  CFileException error;
+  if (!Open(fileName, openFlags, &error)) {
+    Throw(static_cast<DWORD>(error.m_lOsError), CString(fileName));
+  }
+}
+
+CFile::~CFile() {
+  // Destroyed while an exception unwinds the stack, an all-or-nothing open's new content may be
+  // unfinished: it is dropped. Otherwise the file is closed as Close closes it.
+  if (replacement_ && std::uncaught_exceptions() > uncaughtAtOpen_) {
+    Abort();
+    return;
+  }
+  try {
+    Close();
+  } catch (CFileException* failure) {
+    failure->Delete();
+  }
+}
 
 BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
   return OpenAndMeasure(fileName, openFlags, error, nullptr);

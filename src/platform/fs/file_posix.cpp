@@ -103,28 +103,7 @@ bool dtesk::platform::detail::OpenFileAccess::NothingStored(const CFile& file) {
   return file.replacement_ && file.replacement_->nothingStored;
 }
 
-CFile::CFile() = default;
-
-CFile::CFile(LPCTSTR fileName, UINT openFlags) {
-  CFileException error;
-  if (!Open(fileName, openFlags, &error)) {
-    Throw(static_cast<DWORD>(error.m_lOsError), CString(fileName));
-  }
-}
-
-CFile::~CFile() {
-  // Destroyed while an exception unwinds the stack, an all-or-nothing open's new content may be
-  // unfinished: it is dropped. Otherwise the file is closed as Close closes it.
-  if (replacement_ && std::uncaught_exceptions() > uncaughtAtOpen_) {
-    Abort();
-    return;
-  }
-  try {
-    Close();
-  } catch (CFileException* failure) {
-    failure->Delete();
-  }
-}
+void CFile::ReplacementDeleter::operator()(Replacement* replacement) const { delete replacement; }
 
 BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* error,
                            ULONGLONG* length) {
@@ -309,7 +288,7 @@ void CFile::Close() {
   if (replacement_) {
     // The private file's descriptor is the content's to close. Content whose change failed is
     // dropped without a second report: the change has thrown already.
-    const std::unique_ptr<Replacement> replacement = std::move(replacement_);
+    const auto replacement = std::move(replacement_);
     if (replacement->failed) {
       replacement->content.Discard();
       replacement->Finish();
@@ -328,7 +307,7 @@ void CFile::Abort() {
   const int fd = fd_;
   fd_ = -1;
   if (replacement_) {
-    const std::unique_ptr<Replacement> replacement = std::move(replacement_);
+    const auto replacement = std::move(replacement_);
     replacement->content.Discard();
     replacement->Finish();
     return;

@@ -193,26 +193,7 @@ struct CFile::Replacement {
   ~Replacement() { Discard(); }
 };
 
-CFile::CFile() = default;
-
-CFile::CFile(LPCTSTR fileName, UINT openFlags) {
-  CFileException error;
-  if (!Open(fileName, openFlags, &error)) {
-    Throw(static_cast<DWORD>(error.m_lOsError), CString(fileName));
-  }
-}
-
-CFile::~CFile() {
-  if (replacement_ && std::uncaught_exceptions() > uncaughtAtOpen_) {
-    Abort();
-    return;
-  }
-  try {
-    Close();
-  } catch (CFileException* failure) {
-    failure->Delete();
-  }
-}
+void CFile::ReplacementDeleter::operator()(Replacement* replacement) const { delete replacement; }
 
 BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* error,
                            ULONGLONG* length) {
@@ -378,7 +359,7 @@ void CFile::Close() {
   const int fd = fd_;
   fd_ = -1;
   if (replacement_) {
-    const std::unique_ptr<Replacement> replacement = std::move(replacement_);
+    const auto replacement = std::move(replacement_);
     if (replacement->failed) {
       replacement->Discard();
       return;
@@ -394,7 +375,7 @@ void CFile::Abort() {
   const int fd = fd_;
   fd_ = -1;
   if (replacement_) {
-    const std::unique_ptr<Replacement> replacement = std::move(replacement_);
+    const auto replacement = std::move(replacement_);
     replacement->Discard();
     return;
   }
