@@ -533,7 +533,12 @@ std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::stri
 LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
   for (const FormatDescriptor* described : AllFormats()) {
     const FormatDescriptor& format = *described;
-    Layout layout{&format, format.create(), {}, {}, {}, {}, std::make_unique<Foresight>()};
+    Layout layout{&format, format.create(), {}, {}, {}, {}, std::make_unique<Foresight>(), {}};
+    for (std::string_view mark : format.projectMarks) {
+      const std::size_t separator = mark.find('\\');
+      layout.markNames.emplace_back(Upper(mark.substr(0, separator)),
+                                    separator == std::string_view::npos);
+    }
     layout.handler->SetTeskManagerAddr(manager);
     if (format.makeReadOnly != nullptr) format.makeReadOnly(*layout.handler);
     std::map<std::string, std::size_t, std::less<>> indices;
@@ -716,15 +721,15 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const CStri
       error;  // what a listing that failed over cabinet files the names show recorded
   if (format.layoutRule == LayoutRule::kProjectDatabase) {
     // A mark just listed exists; one below a subdirectory is looked up by the file layer.
-    const auto listedHere = [&](std::string_view mark) {
-      return mark.find('\\') == std::string_view::npos && names->Has(Upper(mark));
-    };
-    const auto firstListed = [&](std::string_view mark) {
-      return names->Has(Upper(mark.substr(0, mark.find('\\'))));
-    };
+    const auto& firstNames = layout.markNames;
+    const bool listedMark =
+        names != nullptr &&
+        std::any_of(firstNames.begin(), firstNames.end(),
+                    [&](const auto& first) { return first.second && names->Has(first.first); });
+    const bool candidate =
+        names == nullptr || std::any_of(firstNames.begin(), firstNames.end(),
+                                        [&](const auto& first) { return names->Has(first.first); });
     const auto& marks = format.projectMarks;
-    const bool listedMark = names != nullptr && std::any_of(marks.begin(), marks.end(), listedHere);
-    const bool candidate = names == nullptr || std::any_of(marks.begin(), marks.end(), firstListed);
     matches = candidate &&
               (listedMark || std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) {
                  return Exists(projectPath + CString(mark));
@@ -733,9 +738,9 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const CStri
     if (format.projectFileKinds.empty()) return;
     const short cabinets = format.projectFileKinds.front();
     const KindSearches& searches = layout.Searches(static_cast<short>(cabinets), nullptr);
-    CStringArray list;
-    CString path = projectPath;
     if (foresight == nullptr || MayList(searches, *foresight)) {
+      CStringArray list;
+      CString path = projectPath;
       if (layout.handler->GetFileList(&list, static_cast<short>(cabinets), &path)) {
         matches = list.GetSize() > 0;
         if (matches) listed[cabinets] = static_cast<std::size_t>(list.GetSize());

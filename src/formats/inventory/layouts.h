@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dtesk/format_descriptor.h"
@@ -145,6 +146,9 @@ class LayoutScanner {
     std::vector<KindSearches> searchesWithStar;
     std::vector<ListingSearch> distinct;   // every search of those, once
     std::unique_ptr<Foresight> foresight;  // the look at the directory being scanned
+    // Of each of the format's project marks: its first name upper-cased, and whether that is all
+    // of it (a mark in the directory itself rather than below a subdirectory).
+    std::vector<std::pair<std::string, bool>> markNames;
 
     const KindSearches& Searches(short kind, const char* pattern) const;
   };

@@ -134,6 +134,9 @@ class Subtrees {
   // The subtrees' findings in walk order, after every thread has finished.
   void CollectInto(WalkResult& result) {
     if (failure_) std::rethrow_exception(failure_);
+    std::size_t entries = result.entries.size();
+    for (const WalkResult& part : found_) entries += part.entries.size();
+    result.entries.reserve(entries);  // each entry moved once
     for (WalkResult& part : found_) Append(result, std::move(part));
   }
 

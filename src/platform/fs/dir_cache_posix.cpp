@@ -447,6 +447,30 @@ thread_local int t_listingsNotKept = 0;
 constinit std::atomic<bool> g_changeExpected{false};
 
 class DirectoryCache {
+  struct PathHash {
+    std::size_t operator()(const std::string& path) const { return HashName(path); }
+  };
+  using ListingMap = std::unordered_map<std::string, Listing, PathHash>;
+  using PathSet = std::set<std::string>;
+  using UseOrder = std::list<const std::string*>;
+  using WatchMap = std::unordered_map<int, std::vector<std::string>>;
+
+  // A listing read, with its entries in the cache's indexes made before the cache is taken, so that
+  // keeping it takes no allocation while the cache is held.
+  struct Prepared {
+    ListingMap::node_type listing;
+    PathSet::node_type path;
+    UseOrder use;               // one element, moved into the order of use
+    WatchMap::node_type watch;  // empty when the listing is not watched
+  };
+
+  // What listings dropped leave behind, freed once the cache is let go.
+  struct Away {
+    std::vector<ListingMap::node_type> listings;
+    std::vector<PathSet::node_type> paths;
+    std::vector<WatchMap::node_type> watches;
+  };
+
   // Holds the cache while it lives; once it has let the cache go, gives back the watches released
   // meanwhile, so that those calls hold up no other thread. A watch given back late may by then
   // serve a listing or a reading again (the kernel hands out one watch per directory): its
@@ -582,16 +606,18 @@ class DirectoryCache {
     listing.watch = sys::InotifyAddWatch(inotify, directory.c_str(), kWatchMask);
     reading->watch.store(listing.watch, std::memory_order_release);
     const int error = ReadEntries(fd, listing);
-    std::vector<Listing> evicted;  // freed once the cache is let go
+    const int watch = listing.watch;
+    Prepared prepared = Prepare(directory, std::move(listing));
+    Away away;  // declared before the hold: freed once the cache is let go
     const Hold hold(*this);
     const bool changed = reading->changed;
     readings_.erase(reading);
-    const bool keep = !error && !changed && listing.watch >= 0 && listings_.count(directory) == 0;
-    if (!keep && !changed) ReleaseWatch(listing.watch);
+    const bool keep = !error && !changed && watch >= 0 && listings_.count(directory) == 0;
+    if (!keep && !changed) ReleaseWatch(watch);
     const Listing* kept = nullptr;
     if (keep) {
-      MakeRoom(&evicted);
-      kept = &Install(directory, std::move(listing));
+      MakeRoom(&away);
+      kept = &InstallPrepared(prepared);
     }
     // Once the reading's own watch is kept: it may be one of those deferred.
     ReleaseDeferredWatches();
@@ -879,6 +905,45 @@ class DirectoryCache {
     return installed;
   }
 
+  // A listing of `directory`, and its entries in the indexes, to be kept by InstallPrepared.
+  static Prepared Prepare(const std::string& directory, Listing&& listing) {
+    thread_local ListingMap listings;
+    thread_local PathSet paths;
+    thread_local WatchMap watches;
+    Prepared prepared;
+    if (listing.watch >= 0) {
+      watches.try_emplace(listing.watch, std::vector<std::string>{directory});
+      prepared.watch = watches.extract(watches.begin());
+    }
+    listings.try_emplace(directory, std::move(listing));
+    prepared.listing = listings.extract(listings.begin());
+    paths.insert(directory);
+    prepared.path = paths.extract(paths.begin());
+    prepared.use.emplace_back();
+    return prepared;
+  }
+
+  // Keeps a prepared listing of a directory that has none kept.
+  Listing& InstallPrepared(Prepared& prepared) {
+    const auto place = listings_.insert(std::move(prepared.listing)).position;
+    Listing& installed = place->second;
+    const std::string& directory = place->first;
+    if (!prepared.watch.empty()) {
+      auto known = watches_.find(prepared.watch.key());
+      if (known == watches_.end())
+        watches_.insert(std::move(prepared.watch));
+      else
+        known->second.push_back(directory);
+    }
+    byUse_.splice(byUse_.begin(), prepared.use);
+    byUse_.front() = &directory;
+    installed.useOrder = byUse_.begin();
+    installed.usedShared = false;
+    recent_.Remember(directory, &installed);
+    paths_.insert(std::move(prepared.path));
+    return installed;
+  }
+
   void MarkReadingsChanged() {
     for (Reading& reading : readings_) reading.changed = true;
   }
@@ -971,7 +1036,7 @@ class DirectoryCache {
   // When the cache is full, drops the listings used longest ago down to kListingsKeptWhenFull
   // (`away`: as DropListing's). One looked up under a shared hold since it was put in its place is
   // put first instead.
-  void MakeRoom(std::vector<Listing>* away = nullptr) {
+  void MakeRoom(Away* away = nullptr) {
     if (listings_.size() < kMaxListings) return;
     while (listings_.size() > kListingsKeptWhenFull) {
       const std::string directory = *byUse_.back();
@@ -1043,13 +1108,16 @@ class DirectoryCache {
     return 0;
   }
 
-  void ForgetWatch(int watch, const std::string& directory) {
+  void ForgetWatch(int watch, const std::string& directory, Away* away = nullptr) {
     if (watch < 0) return;
     auto it = watches_.find(watch);
     if (it != watches_.end()) {
       std::erase(it->second, directory);
       if (!it->second.empty()) return;
-      watches_.erase(it);
+      if (away)
+        away->watches.push_back(watches_.extract(it));
+      else
+        watches_.erase(it);
     }
     ReleaseWatch(watch);
   }
@@ -1071,8 +1139,9 @@ class DirectoryCache {
     for (const int watch : deferred) ReleaseWatch(watch);
   }
 
-  // `away`: where the listing goes, to be freed once the cache is let go; null: freed now.
-  void DropListing(const std::string& directory, std::vector<Listing>* away = nullptr) {
+  // `away`: where what the listing leaves goes, to be freed once the cache is let go; null: freed
+  // now.
+  void DropListing(const std::string& directory, Away* away = nullptr) {
     auto it = listings_.find(directory);
     if (it == listings_.end()) return;
     ++generation_;
@@ -1080,10 +1149,16 @@ class DirectoryCache {
     recent_.Forget(&it->second);
     const int watch = it->second.watch;
     byUse_.erase(it->second.useOrder);
-    if (away) away->push_back(std::move(it->second));
-    listings_.erase(it);
-    paths_.erase(directory);
-    ForgetWatch(watch, directory);
+    if (!away) {
+      listings_.erase(it);
+      paths_.erase(directory);
+      ForgetWatch(watch, directory);
+      return;
+    }
+    // `directory` may be the key itself: it is used before the key leaves.
+    ForgetWatch(watch, directory, away);
+    away->paths.push_back(paths_.extract(directory));
+    away->listings.push_back(listings_.extract(it));
   }
 
   // Drops `directory` and every listing below it (a directory renamed or removed takes its whole
@@ -1220,21 +1295,18 @@ class DirectoryCache {
   // bring in step.
   std::atomic<std::uint64_t> queue_{0};
   std::uint32_t queueOpenings_ = 0;
-  struct PathHash {
-    std::size_t operator()(const std::string& path) const { return HashName(path); }
-  };
-  std::unordered_map<std::string, Listing, PathHash> listings_;
-  std::set<std::string> paths_;  // of listings_, in order: a subtree's paths lie together
-  std::unordered_map<int, std::vector<std::string>> watches_;
+  ListingMap listings_;
+  PathSet paths_;  // of listings_, in order: a subtree's paths lie together
+  WatchMap watches_;
   std::unordered_map<dev_t, bool> remoteDevices_;
   RecentListings recent_;
   std::list<Reading> readings_;
   // Taken by the readings that begin under a shared hold, to add themselves to `readings_` (the
   // cache held alone needs it not).
   std::mutex readingsBegun_;
-  std::vector<int> deferredWatches_;     // to give back once no reading is left
-  std::vector<int> unwatched_;           // to give back once the cache is let go (Hold)
-  std::list<const std::string*> byUse_;  // the keys of listings_, the one used last first
+  std::vector<int> deferredWatches_;  // to give back once no reading is left
+  std::vector<int> unwatched_;        // to give back once the cache is let go (Hold)
+  UseOrder byUse_;                    // the keys of listings_, the one used last first
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
   alignas(struct inotify_event) char events_[65536];

@@ -15,9 +15,17 @@ namespace dtesk::platform::detail {
 namespace {
 
 // Empty looks in a row before a thread arms its poll, and before it takes in the poll's completions
-// after an event: a thread whose lookups keep meeting changes (a copy, file after file) goes on
-// asking the queue rather than paying for both each time.
+// after an event. Each time the poll, taken in, went off again before it had answered
+// kWorthwhileLooks looks, the thread waits for twice as many (up to kMostCalmLooks): one whose
+// lookups keep meeting changes (a copy, file after file) goes on asking the queue rather than
+// paying for a call that saves none.
 constexpr int kCalmLooks = 3;
+constexpr int kMostCalmLooks = 4096;
+constexpr int kWorthwhileLooks = 16;
+// A thread's first ring costs the kernel about as much as several hundred looks at the queue (it
+// sets up the thread's io_uring context too): a thread sets one up only after this many empty
+// looks in a row, so that a short walk's threads never do.
+constexpr int kLooksBeforeRing = 1024;
 constexpr unsigned kSubmissions = 2;  // a poll's removal and its successor's arming
 constexpr unsigned kCompletions = 16;
 // The kernel has work for the poll that the thread has not asked to run (an event since the thread
@@ -51,33 +59,38 @@ class Ring {
   Ring& operator=(const Ring&) = delete;
   ~Ring() { Leave(); }
 
-  bool Quiet(std::uint64_t queue) const {
+  bool Quiet(std::uint64_t queue) {
     if (!quiet_ || queue != armed_ || forks_ != g_forks.load(std::memory_order_relaxed))
       return false;
-    if (Load(sqFlags_) & kBusy) return false;
-    return Load(cqTail_) == *cqHead_;
+    if ((Load(sqFlags_) & kBusy) || Load(cqTail_) != *cqHead_) return false;
+    ++answered_;
+    return true;
   }
 
   bool Prepare(std::uint64_t queue) {
     quiet_ = false;
-    if (calm_ < kCalmLooks || !Watching(queue)) return false;
+    if (calm_ < calmNeeded_ || !Watching(queue)) return false;
     // The poll's work for the events seen so far runs now: it completes (the queue held
     // something) or waits again, and the flag is down until the next event.
-    if ((Load(sqFlags_) & kBusy) && sys::IoUringEnter(ring_, 0, 0, IORING_ENTER_GETEVENTS) < 0)
-      return Fail();
+    if (Load(sqFlags_) & kBusy) {
+      calmNeeded_ =
+          answered_ < kWorthwhileLooks ? std::min(calmNeeded_ * 2, kMostCalmLooks) : kCalmLooks;
+      answered_ = 0;
+      if (sys::IoUringEnter(ring_, 0, 0, IORING_ENTER_GETEVENTS) < 0) return Fail();
+    }
     TakeCompletions();
     return polling_;
   }
 
   void Watch(int fd, std::uint64_t queue) {
-    if (calm_ < kCalmLooks || Watching(queue)) return;
+    if (calm_ < calmNeeded_ || Watching(queue)) return;
     if (ring_ >= 0 && forks_ != g_forks.load(std::memory_order_relaxed)) Leave();
-    if (ring_ < 0 && !Open()) return;
+    if (ring_ < 0 && (calm_ < kLooksBeforeRing || !Open())) return;
     if (!Arm(fd, queue)) Fail();
   }
 
   void Looked(bool prepared, bool empty) {
-    calm_ = empty ? std::min(calm_ + 1, kCalmLooks) : 0;
+    calm_ = empty ? std::min(calm_ + 1, kMostCalmLooks) : 0;
     quiet_ = prepared && empty;
   }
 
@@ -204,7 +217,9 @@ class Ring {
   bool polling_ = false;     // that poll is armed
   std::uint64_t armed_ = 0;  // the queue it watches
   bool quiet_ = false;       // the last look, prepared, found the queue empty
-  int calm_ = 0;             // empty looks in a row, up to kCalmLooks
+  int calm_ = 0;             // empty looks in a row, up to kMostCalmLooks
+  int calmNeeded_ = kCalmLooks;
+  int answered_ = 0;  // looks answered without a call since the poll was last taken in
 };
 
 thread_local Ring t_ring;

@@ -107,8 +107,9 @@ TEST(DirectoryCacheTest, AnOpenSeesTheChangeMadeJustBeforeIt) {
 TEST(DirectoryCacheTest, AnOpenAfterManyQuietOnesSeesTheChangeMadeJustBeforeIt) {
   TempTree tree;
   tree.WriteFile("d/quiet", "x");
+  // More opens than a thread makes before it stops asking the queue.
   const auto openQuietly = [&] {
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(OpenForReading(tree.Win("d/QUIET")).first, 0u);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(OpenForReading(tree.Win("d/QUIET")).first, 0u);
   };
   const struct {
     const char* by;

@@ -104,7 +104,7 @@ TEST(FaultInjectionTest, EveryKindReachesItsCaller) {
   };
   // The cache's own descriptors (its change queue, the poll a thread that keeps finding the queue
   // empty arms on it) exist from here on.
-  for (int i = 0; i < 8; ++i) CFileFind().FindFile(tree.Win("d\\*").c_str());
+  for (int i = 0; i < 2000; ++i) CFileFind().FindFile(tree.Win("d\\*").c_str());
   ASSERT_TRUE(
       open.Open(tree.Win("locked.txt").c_str(), CFile::modeReadWrite | CFile::shareDenyNone));
   const int descriptors = OpenDescriptors();
