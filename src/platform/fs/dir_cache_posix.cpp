@@ -605,6 +605,7 @@ class DirectoryCache {
     // from then on, a change to it or to a directory on its way.
     listing.watch = sys::InotifyAddWatch(inotify, directory.c_str(), kWatchMask);
     reading->watch.store(listing.watch, std::memory_order_release);
+    const bool stillThere = StillAtPath(directory, listing);
     const int error = ReadEntries(fd, listing);
     const int watch = listing.watch;
     Prepared prepared = Prepare(directory, std::move(listing));
@@ -612,7 +613,8 @@ class DirectoryCache {
     const Hold hold(*this);
     const bool changed = reading->changed;
     readings_.erase(reading);
-    const bool keep = !error && !changed && watch >= 0 && listings_.count(directory) == 0;
+    const bool keep =
+        !error && !changed && stillThere && watch >= 0 && listings_.count(directory) == 0;
     if (!keep && !changed) ReleaseWatch(watch);
     const Listing* kept = nullptr;
     if (keep) {
@@ -822,6 +824,16 @@ class DirectoryCache {
     listing.ctime = st.st_ctim;
     listing.scannedAt = std::time(nullptr);
     return 0;
+  }
+
+  // Whether `directory` still names the directory `listing` was stamped from, once its watch is
+  // added. The directory is opened and watched by path: one renamed onto the path in between
+  // would leave the watch on it and the names of the other in the listing. A change after this
+  // check reaches the watch's queue, so the listing is trusted only when it passes.
+  static bool StillAtPath(const std::string& directory, const Listing& listing) {
+    struct stat st {};
+    return sys::StatAt(AT_FDCWD, directory.c_str(), &st, 0) == 0 && st.st_dev == listing.device &&
+           st.st_ino == listing.inode;
   }
 
   // Reads the entries of the directory open as `fd` into `listing` and closes `fd`: 0 or the errno.
@@ -1099,6 +1111,10 @@ class DirectoryCache {
     // The watch comes before the reading, so a change made while reading is also queued.
     if (!IsRemote(fd, listing.device) && Inotify() >= 0) {
       listing.watch = sys::InotifyAddWatch(inotify_, directory.c_str(), kWatchMask);
+      if (!StillAtPath(directory, listing)) {
+        ReleaseWatch(listing.watch);
+        listing.watch = -1;  // checked against the path at every use, like a network listing
+      }
     }
     if (const int error = ReadEntries(fd, listing)) {
       ForgetWatch(listing.watch, directory);

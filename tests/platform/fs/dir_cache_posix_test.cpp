@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,6 +286,44 @@ TEST(DirectoryCacheTest, ListingsReadWhileTheDirectoriesChangeEndInStep) {
   changing = false;
   changer.join();
   for (int d = 0; d < kDirectories; ++d) EXPECT_EQ(listed(d), tree.List(Numbered("d%02d", d))) << d;
+}
+
+// Two directories trade places (one atomic exchange) while one of them is being listed: whenever
+// the exchange falls between the listing's open and its watch, the listing kept must still not
+// give the other directory's names for the path.
+TEST(DirectoryCacheTest, ADirectorySwappedInWhileItIsListedIsNotAnsweredForByTheOther) {
+  TempTree tree;
+  tree.WriteFile("a/first.dat");
+  tree.WriteFile("b/second.dat");
+  const std::string a = tree.Posix("a");
+  const std::string b = tree.Posix("b");
+  const auto listed = [&] {
+    std::vector<std::string> names;
+    const auto keep = [&](std::string_view name, unsigned char) { names.emplace_back(name); };
+    return dtesk::platform::ListPosixDirectory(a, false, keep) == 0
+               ? names
+               : std::vector<std::string>{"(failed)"};
+  };
+  // An odd step asks the swapper for one exchange; it makes the step even once done.
+  std::atomic<int> step{0};
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    while (!done) {
+      if (step.load() % 2 == 0) continue;
+      ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+      step.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    dtesk::platform::detail::DropDirectoryCache();
+    step.fetch_add(1);
+    listed();
+    while (step.load() % 2 != 0) {
+    }
+    ASSERT_EQ(listed(), tree.List("a")) << "round " << i;
+  }
+  done = true;
+  swapper.join();
 }
 
 }  // namespace
