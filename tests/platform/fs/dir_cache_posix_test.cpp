@@ -221,8 +221,6 @@ TEST(DirectoryCacheTest, ThreadsLookingUpWhileOthersChangeAndFillTheCacheAnswerA
   }
 }
 
-// Directories read by two walks at once while a third thread keeps changing them: once the
-// changes stop, every listing kept answers as the disk stands.
 // Inside one operation's single look at the changes, an entry removed or replaced behind the
 // cache's back still answers as the disk stands once an open finds it gone: missing (2), or the
 // file of another case that took its place; a name created meanwhile is seen once the span ends.
@@ -244,6 +242,8 @@ TEST(DirectoryCacheTest, AnOperationThatTakesTheChangesOnceStillFindsWhatIsGone)
   EXPECT_EQ(OpenForReading(tree.Win("d/NEW")).first, 0u);
 }
 
+// Directories read by two walks at once while a third thread keeps changing them: once the
+// changes stop, every listing kept answers as the disk stands.
 TEST(DirectoryCacheTest, ListingsReadWhileTheDirectoriesChangeEndInStep) {
   TempTree tree;
   constexpr int kDirectories = 8;
