@@ -184,6 +184,10 @@ class HashIndex {
   std::size_t count_ = 0;
 };
 
+struct Listing;
+// A listing kept, under the path of its directory.
+using KeptListing = std::pair<const std::string, Listing>;
+
 struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
@@ -194,7 +198,7 @@ struct Listing {
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
   std::uint64_t changes = 0;         // entries added, removed or retyped since it was read
   // Its place in the cache's order of use (set while the cache keeps it).
-  std::list<const std::string*>::iterator useOrder{};
+  std::list<KeptListing*>::iterator useOrder{};
   // Its path in the cache's ordered index of paths (set while the cache keeps it).
   std::set<std::string>::iterator pathOrder{};
   // Looked up under a shared hold since it was last put first in that order (set through
@@ -486,7 +490,7 @@ class DirectoryCache {
   };
   using ListingMap = std::unordered_map<std::string, Listing, PathHash>;
   using PathSet = std::set<std::string>;
-  using UseOrder = std::list<const std::string*>;
+  using UseOrder = std::list<KeptListing*>;
   using WatchMap = std::unordered_map<int, std::vector<std::string>>;
 
   // A listing read, with its entries in the cache's indexes made before the cache is taken, so that
@@ -964,7 +968,7 @@ class DirectoryCache {
     auto [place, added] = listings_.try_emplace(directory);
     if (added) {
       listing.pathOrder = paths_.insert(directory).first;
-      byUse_.push_front(&place->first);
+      byUse_.push_front(&*place);
       listing.useOrder = byUse_.begin();
     } else {
       ++drops_;  // the listing kept there before is gone
@@ -1008,7 +1012,7 @@ class DirectoryCache {
         known->second.push_back(directory);
     }
     byUse_.splice(byUse_.begin(), prepared.use);
-    byUse_.front() = &directory;
+    byUse_.front() = &*place;
     installed.useOrder = byUse_.begin();
     installed.usedShared = false;
     recent_.Remember(directory, &installed);
@@ -1111,12 +1115,12 @@ class DirectoryCache {
   void MakeRoom(Away* away = nullptr) {
     if (listings_.size() < kMaxListings) return;
     while (listings_.size() > kListingsKeptWhenFull) {
-      const auto oldest = listings_.find(*byUse_.back());
-      if (oldest->second.usedShared) {
-        Touch(oldest->second);
+      KeptListing& oldest = *byUse_.back();
+      if (oldest.second.usedShared) {
+        Touch(oldest.second);
         continue;
       }
-      DropListing(oldest, away);
+      DropListing(oldest.first, away);
     }
   }
 
@@ -1382,7 +1386,7 @@ class DirectoryCache {
   std::mutex readingsBegun_;
   std::vector<int> deferredWatches_;  // to give back once no reading is left
   std::vector<int> unwatched_;        // to give back once the cache is let go (Hold)
-  UseOrder byUse_;                    // the keys of listings_, the one used last first
+  UseOrder byUse_;                    // the listings of listings_, the one used last first
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
   alignas(struct inotify_event) char events_[65536];
