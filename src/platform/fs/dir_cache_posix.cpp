@@ -1,6 +1,7 @@
 #include "platform/fs/dir_cache.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -643,6 +644,23 @@ class DirectoryCache {
   void DropAll() {
     const Hold hold(*this);
     Reset();
+  }
+
+  // The cache a child made by fork starts with in place of `inherited`, the parent's as fork found
+  // it. That one shares the parent's change queue (one open queue for both: an event read by
+  // either process is gone for the other) and may have been in the middle of a change on a thread
+  // the child does not have, its lock held: the child closes its copy of the queue, never uses it
+  // again and lists every directory afresh. Its counts go on from the inherited ones, so no
+  // answer or stamp taken before the fork stands for a listing of the new cache.
+  static DirectoryCache* StartedAfresh(const DirectoryCache& inherited) {
+    if (inherited.inotify_ >= 0) sys::Close(inherited.inotify_);
+    auto* fresh = new DirectoryCache;
+    fresh->inherited_ = &inherited;
+    fresh->generation_ = inherited.generation_ + 1;
+    fresh->drops_ = inherited.drops_ + 1;
+    fresh->queueOpenings_ = inherited.queueOpenings_;
+    t_drainedInScope = false;
+    return fresh;
   }
 
   void ForgetUnwatchedOnWayTo(const std::string& path) {
@@ -1321,6 +1339,8 @@ class DirectoryCache {
   }
 
   CacheLock mutex_;
+  // In a child made by fork, the cache it started in place of (StartedAfresh), left as it stood.
+  const DirectoryCache* inherited_ = nullptr;
   std::uint64_t generation_ = 1;  // counts the changes applied and listings dropped
   std::uint64_t drops_ = 0;       // counts the listings dropped or replaced
   int inotify_ = -2;              // -2: not yet opened; -1: unavailable
@@ -1349,9 +1369,19 @@ class DirectoryCache {
   static constexpr std::size_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
 };
 
+// The process's cache: it lives until exit (static objects use it), and a child made by fork
+// starts one of its own before anything else runs in it.
+constinit DirectoryCache* g_cache = nullptr;
+
+void StartCacheAfreshInChild() { g_cache = DirectoryCache::StartedAfresh(*g_cache); }
+
 DirectoryCache& Cache() {
-  static DirectoryCache* cache = new DirectoryCache;  // lives until exit, used by static objects
-  return *cache;
+  static const bool started = [] {
+    g_cache = new DirectoryCache;
+    return pthread_atfork(nullptr, nullptr, StartCacheAfreshInChild) == 0;
+  }();
+  static_cast<void>(started);
+  return *g_cache;
 }
 
 }  // namespace
