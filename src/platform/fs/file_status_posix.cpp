@@ -110,7 +110,7 @@ void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status)
   const BYTE current =
       static_cast<BYTE>(detail::AttributesOf(st, diskName, stored) & 0xFF & ~detail::kNormal);
   const auto setAttributes = [&](BYTE attributes) {
-    const int error = detail::ChangeAttributes(fd, st, diskName, attributes);
+    const int error = detail::ChangeAttributes(fd, st, diskName, attributes, stored);
     return error ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
   };
   const auto setTimes = [&](const CFileStatus& wanted) {
