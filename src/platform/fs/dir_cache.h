@@ -89,6 +89,9 @@ void ForgetUnwatchedListingsOnWayTo(const std::string& path);
 
 // Forgets everything cached (tests; a changed code page).
 void DropDirectoryCache();
+// Forgets everything cached, as DropDirectoryCache, without waiting for the change queue to close
+// (it closes on a thread of its own): for the end of a walk that will not be looked at again.
+void DropDirectoryCacheClosingQueueAside();
 
 // Between BeginListingsNotKept and its EndListingsNotKept, VisitDirectory (without `reread`) reads
 // a directory that has no watched listing without keeping what it read: no listing, no watch, so a

@@ -19,6 +19,7 @@
 #include <list>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -707,6 +708,18 @@ class DirectoryCache {
   void DropAll() {
     const Hold hold(*this);
     Reset();
+  }
+
+  // As DropAll, but the change queue is closed on a thread of its own: the kernel lets go of the
+  // watches on it before that close returns, which takes milliseconds even for a few watches.
+  void DropAllClosingQueueAside() {
+    int queue = -1;
+    {
+      const Hold hold(*this);
+      if (inotify_ >= 0) queue = std::exchange(inotify_, -2);
+      Reset();
+    }
+    if (queue >= 0) std::thread([queue] { ::close(queue); }).detach();
   }
 
   // The cache a child made by fork starts with in place of `inherited`, the parent's as fork found
@@ -1480,6 +1493,8 @@ void ForgetUnwatchedListingsOnWayTo(const std::string& path) {
 }
 
 void DropDirectoryCache() { Cache().DropAll(); }
+
+void DropDirectoryCacheClosingQueueAside() { Cache().DropAllClosingQueueAside(); }
 
 void BeginListingsNotKept() { ++t_listingsNotKept; }
 
