@@ -174,6 +174,22 @@ TEST(DirectoryCacheTest, ACacheFullerThanItsLimitStillAnswersAsTheDiskStands) {
   }
 }
 
+// The cache let go at the end of a walk, its change queue closed on a thread of its own: the next
+// lookups read the directories again, answer as the disk stands and are kept in step by a queue of
+// their own, however far the old one's close has come.
+TEST(DirectoryCacheTest, ACacheLetGoWithItsQueueClosedAsideAnswersAsTheDiskStands) {
+  TempTree tree;
+  tree.WriteFile("d/f.dat");
+  ASSERT_EQ(OpenForReading(tree.Win("D/F.DAT")).first, 0u);
+  dtesk::platform::detail::DropDirectoryCacheClosingQueueAside();
+  ASSERT_EQ(::rename(tree.Posix("d/f.dat").c_str(), tree.Posix("d/g.dat").c_str()), 0);
+  EXPECT_EQ(OpenForReading(tree.Win("D/F.DAT")).first, 2u);
+  EXPECT_EQ(OpenForReading(tree.Win("D/G.DAT")).first, 0u);
+  ASSERT_EQ(::rename(tree.Posix("d/g.dat").c_str(), tree.Posix("d/f.dat").c_str()), 0);
+  EXPECT_EQ(OpenForReading(tree.Win("D/F.DAT")).first, 0u);
+  EXPECT_EQ(OpenForReading(tree.Win("D/G.DAT")).first, 2u);
+}
+
 // Threads that open files in more directories than the cache keeps, while another keeps renaming
 // a file in a few of them: a directory nobody changes always answers, one that changed answers as
 // the disk stands once the changes stop.
