@@ -1,9 +1,12 @@
 #include "platform/fs/dir_cache.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +41,14 @@ constexpr std::size_t kMaxListings = 4096;
 constexpr std::size_t kListingsKeptWhenFull = kMaxListings - kMaxListings / 8;
 // Time stamps of unwatched (network) directories are trusted only this long after a change.
 constexpr std::time_t kRacySeconds = 2;
+// statx's mount identity that no later mount is given again while the system runs (a mount's
+// device number is: an unmounted file system's goes to the next one mounted).
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U
+#endif
+// Mounts whose kind of file system the cache remembers; past this many it starts the record again
+// (a process that sees mounts come and go).
+constexpr std::size_t kMountsRemembered = 256;
 
 // Network and user-space file systems, where inotify does not see changes made elsewhere.
 bool IsRemoteFileSystem(long type) {
@@ -187,6 +198,7 @@ class HashIndex {
 struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
+  std::uint64_t mount = 0;  // the mount's lasting identity (0: the system tells none)
   timespec mtime{};
   timespec ctime{};
   std::time_t scannedAt = 0;
@@ -588,10 +600,10 @@ class DirectoryCache {
     if (const int error = Stamp(fd, listing)) return error;
     std::list<Reading>::iterator reading;
     int inotify = -1;
-    if (verify || !BeginReadingShared(directory, listing.device, reading, inotify)) {
+    if (verify || !BeginReadingShared(directory, listing.mount, reading, inotify)) {
       const Hold hold(*this);
       const Listing* known = WatchedListing(directory, verify);
-      if (known || IsRemote(fd, listing.device) || Inotify() < 0) {
+      if (known || IsRemote(fd, listing.mount) || Inotify() < 0) {
         sys::Close(fd);
         if (!known) return VisitHeld(directory, verify, false, visit, openFailed);
         VisitListing(*known, visit);
@@ -632,6 +644,23 @@ class DirectoryCache {
   void DropAll() {
     const Hold hold(*this);
     Reset();
+  }
+
+  // The cache a child made by fork starts with in place of `inherited`, the parent's as fork found
+  // it. That one shares the parent's change queue (one open queue for both: an event read by
+  // either process is gone for the other) and may have been in the middle of a change on a thread
+  // the child does not have, its lock held: the child closes its copy of the queue, never uses it
+  // again and lists every directory afresh. Its counts go on from the inherited ones, so no
+  // answer or stamp taken before the fork stands for a listing of the new cache.
+  static DirectoryCache* StartedAfresh(const DirectoryCache& inherited) {
+    if (inherited.inotify_ >= 0) sys::Close(inherited.inotify_);
+    auto* fresh = new DirectoryCache;
+    fresh->inherited_ = &inherited;
+    fresh->generation_ = inherited.generation_ + 1;
+    fresh->drops_ = inherited.drops_ + 1;
+    fresh->queueOpenings_ = inherited.queueOpenings_;
+    t_drainedInScope = false;
+    return fresh;
   }
 
   void ForgetUnwatchedOnWayTo(const std::string& path) {
@@ -760,15 +789,15 @@ class DirectoryCache {
   };
   static constexpr int kWatchNotKnown = -2;
 
-  // Begins a reading of `directory` (on `device`) under a shared hold, where that needs nothing
-  // changed but the list of readings: false when the cache has to be held alone for it (a listing
-  // of it kept meanwhile, a device not looked at yet, the change queue not open yet).
-  bool BeginReadingShared(const std::string& directory, dev_t device,
+  // Begins a reading of `directory` (on the mount `mount`) under a shared hold, where that needs
+  // nothing changed but the list of readings: false when the cache has to be held alone for it (a
+  // listing of it kept meanwhile, a mount not looked at yet, the change queue not open yet).
+  bool BeginReadingShared(const std::string& directory, std::uint64_t mount,
                           std::list<Reading>::iterator& reading, int& inotify) {
     const SharedHold hold(*this);
     if (inotify_ < 0 || listings_.count(directory) != 0) return false;
-    const auto remote = remoteDevices_.find(device);
-    if (remote == remoteDevices_.end() || remote->second) return false;
+    const auto remote = remoteMounts_.find(mount);
+    if (remote == remoteMounts_.end() || remote->second) return false;
     const std::lock_guard lock(readingsBegun_);
     reading = readings_.emplace(readings_.end());
     reading->directory = directory;
@@ -810,18 +839,22 @@ class DirectoryCache {
     listing.ForEachEntry(visit);
   }
 
-  // The identity and time stamps of the directory open as `fd` (closed on failure): 0 or the errno.
+  // The identity, mount and time stamps of the directory open as `fd` (closed on failure): 0 or
+  // the errno.
   static int Stamp(int fd, Listing& listing) {
-    struct stat st {};
-    if (sys::Fstat(fd, &st) != 0) {
+    struct statx st {};
+    constexpr unsigned kWanted =
+        STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_MNT_ID_UNIQUE;
+    if (sys::StatxAt(fd, "", AT_EMPTY_PATH, kWanted, &st) != 0) {
       const int error = errno;
       sys::Close(fd);
       return error;
     }
-    listing.device = st.st_dev;
-    listing.inode = st.st_ino;
-    listing.mtime = st.st_mtim;
-    listing.ctime = st.st_ctim;
+    listing.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    listing.inode = st.stx_ino;
+    listing.mount = (st.stx_mask & STATX_MNT_ID_UNIQUE) ? st.stx_mnt_id : 0;
+    listing.mtime = {st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec};
+    listing.ctime = {st.stx_ctime.tv_sec, st.stx_ctime.tv_nsec};
     listing.scannedAt = std::time(nullptr);
     return 0;
   }
@@ -1089,12 +1122,17 @@ class DirectoryCache {
     return inotify_;
   }
 
-  bool IsRemote(int fd, dev_t device) {
-    auto known = remoteDevices_.find(device);
-    if (known != remoteDevices_.end()) return known->second;
+  // Whether the directory open as `fd`, on the mount `mount` (0: not known), lies on a file system
+  // whose changes inotify does not see. Remembered by mount, never by device number: a device
+  // number comes back with the next file system mounted once its own is gone.
+  bool IsRemote(int fd, std::uint64_t mount) {
+    auto known = remoteMounts_.find(mount);
+    if (known != remoteMounts_.end()) return known->second;
     struct statfs fs {};
     const bool remote = sys::Fstatfs(fd, &fs) == 0 && IsRemoteFileSystem(fs.f_type);
-    remoteDevices_.emplace(device, remote);
+    if (mount == 0) return remote;
+    if (remoteMounts_.size() >= kMountsRemembered) remoteMounts_.clear();
+    remoteMounts_.emplace(mount, remote);
     return remote;
   }
 
@@ -1109,7 +1147,7 @@ class DirectoryCache {
     Listing listing;
     if (const int error = Stamp(fd, listing)) return error;
     // The watch comes before the reading, so a change made while reading is also queued.
-    if (!IsRemote(fd, listing.device) && Inotify() >= 0) {
+    if (!IsRemote(fd, listing.mount) && Inotify() >= 0) {
       listing.watch = sys::InotifyAddWatch(inotify_, directory.c_str(), kWatchMask);
       if (!StillAtPath(directory, listing)) {
         ReleaseWatch(listing.watch);
@@ -1301,6 +1339,8 @@ class DirectoryCache {
   }
 
   CacheLock mutex_;
+  // In a child made by fork, the cache it started in place of (StartedAfresh), left as it stood.
+  const DirectoryCache* inherited_ = nullptr;
   std::uint64_t generation_ = 1;  // counts the changes applied and listings dropped
   std::uint64_t drops_ = 0;       // counts the listings dropped or replaced
   int inotify_ = -2;              // -2: not yet opened; -1: unavailable
@@ -1314,7 +1354,7 @@ class DirectoryCache {
   ListingMap listings_;
   PathSet paths_;  // of listings_, in order: a subtree's paths lie together
   WatchMap watches_;
-  std::unordered_map<dev_t, bool> remoteDevices_;
+  std::unordered_map<std::uint64_t, bool> remoteMounts_;  // by mount: IsRemote
   RecentListings recent_;
   std::list<Reading> readings_;
   // Taken by the readings that begin under a shared hold, to add themselves to `readings_` (the
@@ -1329,9 +1369,19 @@ class DirectoryCache {
   static constexpr std::size_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
 };
 
+// The process's cache: it lives until exit (static objects use it), and a child made by fork
+// starts one of its own before anything else runs in it.
+constinit DirectoryCache* g_cache = nullptr;
+
+void StartCacheAfreshInChild() { g_cache = DirectoryCache::StartedAfresh(*g_cache); }
+
 DirectoryCache& Cache() {
-  static DirectoryCache* cache = new DirectoryCache;  // lives until exit, used by static objects
-  return *cache;
+  static const bool started = [] {
+    g_cache = new DirectoryCache;
+    return pthread_atfork(nullptr, nullptr, StartCacheAfreshInChild) == 0;
+  }();
+  static_cast<void>(started);
+  return *g_cache;
 }
 
 }  // namespace
