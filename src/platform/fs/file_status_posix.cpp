@@ -106,7 +106,7 @@ void detail::SetStatusOfOpen(CFile& file, const CString& name, const CFileStatus
   const BYTE current =
       static_cast<BYTE>(detail::AttributesOf(st, diskName, stored) & 0xFF & ~detail::kNormal);
   const auto setAttributes = [&](BYTE attributes) {
-    const int error = detail::ChangeAttributes(fd, st, diskName, attributes);
+    const int error = detail::ChangeAttributes(fd, st, diskName, attributes, stored);
     return error ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
   };
   const auto setTimes = [&](const CFileStatus& wanted) {
