@@ -51,6 +51,10 @@ DWORD AttributesOf(const struct stat& st, std::string_view diskName,
 // Changes the settable bits of the entry open as `fd` to `attributes`, in an order that never
 // leaves a read-only file writable after a failure in between. 0 or an errno.
 int ChangeAttributes(int fd, const struct stat& st, std::string_view diskName, DWORD attributes);
+// The same change for a caller that has just read the entry's stored value (`old`, without an
+// error) through `fd`, so it is not read again.
+int ChangeAttributes(int fd, const struct stat& st, std::string_view diskName, DWORD attributes,
+                     const StoredAttributes& old);
 
 // Sets the archive bit of a file (after creating or writing it); keeps the stored read-only, hidden
 // and system bits. `created`: a file just made (O_EXCL), which has no stored value yet and whose

@@ -183,6 +183,11 @@ DWORD AttributesOf(const struct stat& st, std::string_view diskName,
 int ChangeAttributes(int fd, const struct stat& st, std::string_view diskName, DWORD attributes) {
   const StoredAttributes old = ReadStored(fd, st.st_dev);
   if (old.error) return old.error;
+  return ChangeAttributes(fd, st, diskName, attributes, old);
+}
+
+int ChangeAttributes(int fd, const struct stat& st, std::string_view diskName, DWORD attributes,
+                     const StoredAttributes& old) {
   const DWORD keep = old.present ? old.value & ~kSettable : (S_ISDIR(st.st_mode) ? kDirectory : 0);
   const DWORD stored = keep | (attributes & kSettable);
   const bool storedChanges =

@@ -69,12 +69,14 @@ int _rmdir(const char* path) {
                : FailCrt(detail::WindowsErrorFromErrno(errno));
   }
   if (!S_ISDIR(st.st_mode)) return FailCrt(ERROR_DIRECTORY);
-  detail::EntryStatus status;
-  if (detail::StatusAt(r.posix, r.diskName, false, status) == 0 &&
-      (status.attributes & detail::kReadOnly)) {
+  // The directory's own status answers for its read-only attribute and for whether it is the
+  // current directory (the path ends in no link). A stored value that cannot be read refuses
+  // nothing.
+  const detail::StoredAttributes stored = detail::ReadStoredAt(r.posix, st.st_dev);
+  if (!stored.error && (detail::AttributesOf(st, r.diskName, stored) & detail::kReadOnly)) {
     return FailCrt(ERROR_ACCESS_DENIED);
   }
-  if (detail::IsCurrentDirectory(r.posix)) return FailCrt(ERROR_SHARING_VIOLATION);
+  if (detail::IsCurrentDirectory(st)) return FailCrt(ERROR_SHARING_VIOLATION);
   if (sys::UnlinkAt(AT_FDCWD, r.posix.c_str(), AT_REMOVEDIR) != 0) {
     if (errno == EEXIST || errno == ENOTEMPTY) return FailCrt(ERROR_DIR_NOT_EMPTY);
     return FailCrt(detail::WindowsErrorFromErrno(errno));

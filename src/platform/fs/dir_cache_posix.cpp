@@ -195,6 +195,10 @@ class HashIndex {
   std::size_t count_ = 0;
 };
 
+struct Listing;
+// A listing kept, under the path of its directory.
+using KeptListing = std::pair<const std::string, Listing>;
+
 struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
@@ -206,7 +210,9 @@ struct Listing {
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
   std::uint64_t changes = 0;         // entries added, removed or retyped since it was read
   // Its place in the cache's order of use (set while the cache keeps it).
-  std::list<const std::string*>::iterator useOrder{};
+  std::list<KeptListing*>::iterator useOrder{};
+  // Its path in the cache's ordered index of paths (set while the cache keeps it).
+  std::set<std::string>::iterator pathOrder{};
   // Looked up under a shared hold since it was last put first in that order (set through
   // std::atomic_ref by the lookups that share the cache).
   alignas(std::atomic_ref<bool>::required_alignment) mutable bool usedShared = false;
@@ -319,6 +325,11 @@ void FutexWake(std::atomic<int>& word, int count) {
             0);
 }
 
+// The slots of the cache lock's sharers given out so far, and this thread's (kNoSlot: none yet).
+constexpr unsigned kNoSlot = ~0u;
+constinit std::atomic<std::uint64_t> g_sharerSlotsGiven{0};
+thread_local unsigned t_sharerSlot = kNoSlot;
+
 // How long a thread that finds the cache's lock taken spins before it sleeps: its holders keep it
 // for a lookup, a few microseconds, and falling asleep and being woken costs more than the wait.
 constexpr int kSpins = 2000;
@@ -331,10 +342,11 @@ constexpr int kSpins = 2000;
 // Holders alone take turns at `turn_` (0 free, 1 held, 2 held with a thread asleep or about to
 // sleep on it; taking and giving back a free one is one atomic operation each). `writing_` is 0
 // while lookups may come in, 1 while a holder alone keeps them out, 2 when one of them sleeps on
-// it; `sharers_` counts the lookups in (and has kAsleep
-// set while a holder alone sleeps until they are gone). A thread that goes to sleep sleeps in the
-// kernel at once (the standard library's wait first yields the processor a dozen times, each a
-// system call).
+// it. The lookups in are counted in slots of their own threads (each on a cache line of its own,
+// threads beyond the slots sharing them), so that walkers sharing the lock write to no common
+// line; a slot has kAsleep set while a holder alone sleeps until its count is 0. A thread that
+// goes to sleep sleeps in the kernel at once (the standard library's wait first yields the
+// processor a dozen times, each a system call).
 class CacheLock {
  public:
   void lock() {
@@ -342,10 +354,55 @@ class CacheLock {
     // Announced before the sharers are counted, and a sharer counts itself before it looks: one
     // of the two sees the other.
     writing_.store(1, std::memory_order_seq_cst);
+    const std::uint64_t used =
+        std::min<std::uint64_t>(g_sharerSlotsGiven.load(std::memory_order_seq_cst), kSlots);
+    for (std::uint64_t i = 0; i < used; ++i) WaitUntilEmpty(slots_[i].sharers);
+  }
+  void unlock() {
+    if (writing_.exchange(0, std::memory_order_release) == 2) FutexWake(writing_, INT_MAX);
+    if (turn_.exchange(kFree, std::memory_order_release) == kContended) FutexWake(turn_, 1);
+  }
+  // From holding it alone to sharing it, letting in the lookups waiting meanwhile.
+  void unlock_and_lock_shared() {
+    Own().fetch_add(1, std::memory_order_relaxed);  // no holder alone can count it before unlock
+    unlock();
+  }
+
+  void lock_shared() {
+    std::atomic<int>& own = Own();
+    for (;;) {
+      own.fetch_add(1, std::memory_order_seq_cst);
+      if (writing_.load(std::memory_order_seq_cst) == 0) return;
+      Leave(own);
+      WaitForWriter();
+    }
+  }
+  void unlock_shared() { Leave(Own()); }
+
+ private:
+  static constexpr int kFree = 0, kHeld = 1, kContended = 2;
+  // In a slot: a holder alone sleeps until the count beside it comes down to 0.
+  static constexpr int kAsleep = 1 << 30;
+  static constexpr unsigned kSlots = 16;
+
+  struct alignas(64) Slot {
+    std::atomic<int> sharers{0};
+  };
+
+  // This thread's slot, given out at its first shared hold (counted before the slot is first
+  // used, so a holder alone that misses the count is seen by the lookup).
+  std::atomic<int>& Own() {
+    if (t_sharerSlot == kNoSlot)
+      t_sharerSlot = static_cast<unsigned>(
+          g_sharerSlotsGiven.fetch_add(1, std::memory_order_seq_cst) % kSlots);
+    return slots_[t_sharerSlot].sharers;
+  }
+
+  void WaitUntilEmpty(std::atomic<int>& slot) {
     for (int spin = 0;; ++spin) {
-      int sharers = sharers_.load(std::memory_order_seq_cst);
+      int sharers = slot.load(std::memory_order_seq_cst);
       if ((sharers & ~kAsleep) == 0) {
-        if (sharers != 0) sharers_.fetch_and(~kAsleep, std::memory_order_relaxed);
+        if (sharers != 0) slot.fetch_and(~kAsleep, std::memory_order_relaxed);
         return;
       }
       if (spin < kSpins) {
@@ -354,30 +411,11 @@ class CacheLock {
       }
       const int asleep = sharers | kAsleep;  // the last sharer out wakes it
       if (sharers == asleep ||
-          sharers_.compare_exchange_weak(sharers, asleep, std::memory_order_relaxed)) {
-        FutexWait(sharers_, asleep);
+          slot.compare_exchange_weak(sharers, asleep, std::memory_order_relaxed)) {
+        FutexWait(slot, asleep);
       }
     }
   }
-  void unlock() {
-    if (writing_.exchange(0, std::memory_order_release) == 2) FutexWake(writing_, INT_MAX);
-    if (turn_.exchange(kFree, std::memory_order_release) == kContended) FutexWake(turn_, 1);
-  }
-
-  void lock_shared() {
-    for (;;) {
-      sharers_.fetch_add(1, std::memory_order_seq_cst);
-      if (writing_.load(std::memory_order_seq_cst) == 0) return;
-      LeaveShared();
-      WaitForWriter();
-    }
-  }
-  void unlock_shared() { LeaveShared(); }
-
- private:
-  static constexpr int kFree = 0, kHeld = 1, kContended = 2;
-  // In `sharers_`: a holder alone sleeps until the count beside it comes down to 0.
-  static constexpr int kAsleep = 1 << 30;
 
   void LockTurn() {
     int expected = kFree;
@@ -394,9 +432,9 @@ class CacheLock {
       FutexWait(turn_, kContended);
   }
 
-  // The last sharer out wakes a holder alone asleep until the sharers are gone.
-  void LeaveShared() {
-    if (sharers_.fetch_sub(1, std::memory_order_seq_cst) == (kAsleep | 1)) FutexWake(sharers_, 1);
+  // The last sharer out of a slot wakes a holder alone asleep until the slot is empty.
+  static void Leave(std::atomic<int>& slot) {
+    if (slot.fetch_sub(1, std::memory_order_seq_cst) == (kAsleep | 1)) FutexWake(slot, 1);
   }
 
   void WaitForWriter() {
@@ -411,7 +449,7 @@ class CacheLock {
 
   alignas(64) std::atomic<int> turn_{kFree};
   alignas(64) std::atomic<int> writing_{0};
-  alignas(64) std::atomic<int> sharers_{0};
+  Slot slots_[kSlots];
 };
 
 // The listings of the last few directories looked into (the lookups of a path go down the same few
@@ -464,7 +502,7 @@ class DirectoryCache {
   };
   using ListingMap = std::unordered_map<std::string, Listing, PathHash>;
   using PathSet = std::set<std::string>;
-  using UseOrder = std::list<const std::string*>;
+  using UseOrder = std::list<KeptListing*>;
   using WatchMap = std::unordered_map<int, std::vector<std::string>>;
 
   // A listing read, with its entries in the cache's indexes made before the cache is taken, so that
@@ -492,17 +530,34 @@ class DirectoryCache {
    public:
     explicit Hold(DirectoryCache& cache) : cache_(cache) { cache_.mutex_.lock(); }
     ~Hold() {
-      std::vector<int> unwatched;
-      unwatched.swap(cache_.unwatched_);
-      const int inotify = cache_.inotify_;
-      cache_.mutex_.unlock();
-      for (const int watch : unwatched) sys::InotifyRemoveWatch(inotify, watch);
+      if (shared_) {
+        cache_.mutex_.unlock_shared();
+      } else {
+        TakeUnwatched();
+        cache_.mutex_.unlock();
+      }
+      for (const int watch : unwatched_) sys::InotifyRemoveWatch(inotify_, watch);
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
+    // From here on shares the cache with lookups: for looking at listings only, as a SharedHold.
+    void Share() {
+      TakeUnwatched();
+      cache_.mutex_.unlock_and_lock_shared();
+      shared_ = true;
+    }
+
    private:
+    void TakeUnwatched() {
+      unwatched_.swap(cache_.unwatched_);
+      inotify_ = cache_.inotify_;
+    }
+
     DirectoryCache& cache_;
+    bool shared_ = false;
+    std::vector<int> unwatched_;
+    int inotify_ = -1;
   };
 
   // Shares the cache with other lookups while it lives: only for looking at listings, changing
@@ -522,6 +577,13 @@ class DirectoryCache {
   };
 
  public:
+  // Room for a full cache's listings and watches from the start, so that keeping a listing never
+  // rehashes them while the other threads wait.
+  DirectoryCache() {
+    listings_.reserve(kMaxListings);
+    watches_.reserve(kMaxListings);
+  }
+
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
            bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
     const Queue queue = drain ? LookAtQueue() : Queue::kNotAsked;
@@ -622,7 +684,7 @@ class DirectoryCache {
     const int watch = listing.watch;
     Prepared prepared = Prepare(directory, std::move(listing));
     Away away;  // declared before the hold: freed once the cache is let go
-    const Hold hold(*this);
+    Hold hold(*this);
     const bool changed = reading->changed;
     readings_.erase(reading);
     const bool keep =
@@ -637,6 +699,7 @@ class DirectoryCache {
     ReleaseDeferredWatches();
     if (error) return error;
     if (!kept) return VisitHeld(directory, verify, false, visit, openFailed);
+    hold.Share();  // the other walkers go on while this one takes in what it read
     VisitListing(*kept, visit);
     return 0;
   }
@@ -937,12 +1000,13 @@ class DirectoryCache {
     if (listing.watch >= 0) watches_[listing.watch].push_back(directory);
     auto [place, added] = listings_.try_emplace(directory);
     if (added) {
-      paths_.insert(directory);
-      byUse_.push_front(&place->first);
+      listing.pathOrder = paths_.insert(directory).first;
+      byUse_.push_front(&*place);
       listing.useOrder = byUse_.begin();
     } else {
       ++drops_;  // the listing kept there before is gone
       listing.useOrder = place->second.useOrder;
+      listing.pathOrder = place->second.pathOrder;
     }
     Listing& installed = place->second = std::move(listing);
     Touch(installed);
@@ -981,11 +1045,11 @@ class DirectoryCache {
         known->second.push_back(directory);
     }
     byUse_.splice(byUse_.begin(), prepared.use);
-    byUse_.front() = &directory;
+    byUse_.front() = &*place;
     installed.useOrder = byUse_.begin();
     installed.usedShared = false;
     recent_.Remember(directory, &installed);
-    paths_.insert(std::move(prepared.path));
+    installed.pathOrder = paths_.insert(std::move(prepared.path)).position;
     return installed;
   }
 
@@ -1084,13 +1148,12 @@ class DirectoryCache {
   void MakeRoom(Away* away = nullptr) {
     if (listings_.size() < kMaxListings) return;
     while (listings_.size() > kListingsKeptWhenFull) {
-      const std::string directory = *byUse_.back();
-      Listing& oldest = listings_.find(directory)->second;
-      if (oldest.usedShared) {
-        Touch(oldest);
+      KeptListing& oldest = *byUse_.back();
+      if (oldest.second.usedShared) {
+        Touch(oldest.second);
         continue;
       }
-      DropListing(directory, away);
+      DropListing(oldest.first, away);
     }
   }
 
@@ -1196,22 +1259,23 @@ class DirectoryCache {
   // `away`: where what the listing leaves goes, to be freed once the cache is let go; null: freed
   // now.
   void DropListing(const std::string& directory, Away* away = nullptr) {
-    auto it = listings_.find(directory);
-    if (it == listings_.end()) return;
+    const auto it = listings_.find(directory);
+    if (it != listings_.end()) DropListing(it, away);
+  }
+
+  void DropListing(ListingMap::iterator it, Away* away = nullptr) {
     ++generation_;
     ++drops_;
     recent_.Forget(&it->second);
-    const int watch = it->second.watch;
     byUse_.erase(it->second.useOrder);
+    const PathSet::iterator path = it->second.pathOrder;
+    ForgetWatch(it->second.watch, it->first, away);  // before the key leaves
     if (!away) {
+      paths_.erase(path);
       listings_.erase(it);
-      paths_.erase(directory);
-      ForgetWatch(watch, directory);
       return;
     }
-    // `directory` may be the key itself: it is used before the key leaves.
-    ForgetWatch(watch, directory, away);
-    away->paths.push_back(paths_.extract(directory));
+    away->paths.push_back(paths_.extract(path));
     away->listings.push_back(listings_.extract(it));
   }
 
@@ -1362,7 +1426,7 @@ class DirectoryCache {
   std::mutex readingsBegun_;
   std::vector<int> deferredWatches_;  // to give back once no reading is left
   std::vector<int> unwatched_;        // to give back once the cache is let go (Hold)
-  UseOrder byUse_;                    // the keys of listings_, the one used last first
+  UseOrder byUse_;                    // the listings of listings_, the one used last first
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
   alignas(struct inotify_event) char events_[65536];

@@ -32,9 +32,9 @@ WritableRemoval RemoveIfWritableFile(int dirFd, const char* path, std::string_vi
 // case only of the same entry is allowed), 2, 3, 32 (open elsewhere, or the current directory), 17.
 DWORD RenameEntry(std::string_view oldPath, std::string_view newPath);
 
-// True when the entry at `posix` is the process's current directory, which Windows neither
-// removes nor renames.
-bool IsCurrentDirectory(const std::string& posix);
+// True when the directory whose status (its own, not a link's) is `directory` is the process's
+// current directory, which Windows neither removes nor renames.
+bool IsCurrentDirectory(const struct stat& directory);
 
 struct EntryStatus {
   std::string fullPath;  // full Windows path, last component in its spelling on disk

@@ -140,12 +140,9 @@ DWORD RemoveFile(std::string_view path) {
   return ERROR_SHARING_VIOLATION;
 }
 
-bool IsCurrentDirectory(const std::string& posix) {
-  struct stat here {
-  }, there{};
-  return sys::StatAt(AT_FDCWD, ".", &here, 0) == 0 &&
-         sys::StatAt(AT_FDCWD, posix.c_str(), &there, 0) == 0 && here.st_dev == there.st_dev &&
-         here.st_ino == there.st_ino;
+bool IsCurrentDirectory(const struct stat& directory) {
+  struct stat here {};
+  return sys::StatAt(AT_FDCWD, ".", &here, 0) == 0 && SameEntry(here, directory);
 }
 
 DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
@@ -172,7 +169,7 @@ DWORD RenameEntry(std::string_view oldPath, std::string_view newPath) {
   if (sys::StatAt(AT_FDCWD, from.posix.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
   }
-  if (S_ISDIR(st.st_mode) && IsCurrentDirectory(from.posix)) return ERROR_SHARING_VIOLATION;
+  if (S_ISDIR(st.st_mode) && IsCurrentDirectory(st)) return ERROR_SHARING_VIOLATION;
   int lockFd = -1;
   if (S_ISREG(st.st_mode)) {
     // A rename is an open for delete: refused while the file is open.
@@ -317,7 +314,7 @@ DWORD SetReadOnly(std::string_view path, bool readOnly) {
     if (stored.error) return stored.error;
     const DWORD settable = AttributesOf(st, diskName, stored) & kSettable;
     return ChangeAttributes(fd, st, diskName,
-                            readOnly ? settable | kReadOnly : settable & ~kReadOnly);
+                            readOnly ? settable | kReadOnly : settable & ~kReadOnly, stored);
   });
 }
 

@@ -285,11 +285,13 @@ DWORD DirectoryHandle::MakeWritable(const char* name) const {
     } else {
       struct stat st {};
       int failure = sys::Fstat(fd, &st) == 0 ? 0 : errno;
+      const detail::StoredAttributes stored =
+          failure ? detail::StoredAttributes{} : detail::ReadStored(fd, st.st_dev);
+      if (!failure) failure = stored.error;
       if (!failure) {
-        const DWORD attributes =
-            detail::AttributesOf(st, diskName, detail::ReadStored(fd, st.st_dev));
-        failure = detail::ChangeAttributes(fd, st, diskName,
-                                           attributes & detail::kSettable & ~detail::kReadOnly);
+        const DWORD attributes = detail::AttributesOf(st, diskName, stored);
+        failure = detail::ChangeAttributes(
+            fd, st, diskName, attributes & detail::kSettable & ~detail::kReadOnly, stored);
       }
       sys::Close(fd);
       if (failure) error = detail::WindowsErrorFromErrno(failure);
