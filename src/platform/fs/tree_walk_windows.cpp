@@ -107,21 +107,6 @@ DirectoryHandle::~DirectoryHandle() {
   if (fd_ >= 0) win32::CloseHandle(win32::FromDescriptor(fd_));
 }
 
-DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
-    : fd_(other.fd_), posixPath_(std::move(other.posixPath_)) {
-  other.fd_ = -1;
-}
-
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) win32::CloseHandle(win32::FromDescriptor(fd_));
-    fd_ = other.fd_;
-    posixPath_ = std::move(other.posixPath_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
 DWORD DirectoryHandle::Open(LPCTSTR windowsPath) {
   detail::NativePath native;
   win32::EntryInfo info;
