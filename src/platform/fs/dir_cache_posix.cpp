@@ -195,6 +195,10 @@ class HashIndex {
   std::size_t count_ = 0;
 };
 
+struct Listing;
+// A listing kept, under the path of its directory.
+using KeptListing = std::pair<const std::string, Listing>;
+
 struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
@@ -206,7 +210,7 @@ struct Listing {
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
   std::uint64_t changes = 0;         // entries added, removed or retyped since it was read
   // Its place in the cache's order of use (set while the cache keeps it).
-  std::list<const std::string*>::iterator useOrder{};
+  std::list<KeptListing*>::iterator useOrder{};
   // Its path in the cache's ordered index of paths (set while the cache keeps it).
   std::set<std::string>::iterator pathOrder{};
   // Looked up under a shared hold since it was last put first in that order (set through
@@ -498,7 +502,7 @@ class DirectoryCache {
   };
   using ListingMap = std::unordered_map<std::string, Listing, PathHash>;
   using PathSet = std::set<std::string>;
-  using UseOrder = std::list<const std::string*>;
+  using UseOrder = std::list<KeptListing*>;
   using WatchMap = std::unordered_map<int, std::vector<std::string>>;
 
   // A listing read, with its entries in the cache's indexes made before the cache is taken, so that
@@ -938,6 +942,9 @@ class DirectoryCache {
     return key;
   }
 
+  // Room for the entries of most directories, taken at once.
+  static constexpr std::size_t kFewEntries = 16;
+
   // Reads the directory's entries into `listing` in the order of their folded names: the order in
   // which searches hand them out and a caller then opens them, so that those lookups go through the
   // entries in the order they lie in memory.
@@ -947,6 +954,7 @@ class DirectoryCache {
       unsigned char type;
     };
     std::vector<Read> read;
+    read.reserve(kFewEntries);
     alignas(struct dirent64) char buffer[32768];
     int readError = 0;
     for (;;) {
@@ -986,6 +994,8 @@ class DirectoryCache {
       const Read& y = read[b.second];
       return x.folded != y.folded ? x.folded < y.folded : x.name < y.name;
     });
+    listing.entries.reserve(listing.entries.size() + read.size());
+    listing.types.reserve(listing.types.size() + read.size());
     for (const auto& [key, i] : order) {
       listing.Add(std::move(read[i].name), std::move(read[i].folded), read[i].type);
     }
@@ -997,7 +1007,7 @@ class DirectoryCache {
     auto [place, added] = listings_.try_emplace(directory);
     if (added) {
       listing.pathOrder = paths_.insert(directory).first;
-      byUse_.push_front(&place->first);
+      byUse_.push_front(&*place);
       listing.useOrder = byUse_.begin();
     } else {
       ++drops_;  // the listing kept there before is gone
@@ -1041,7 +1051,7 @@ class DirectoryCache {
         known->second.push_back(directory);
     }
     byUse_.splice(byUse_.begin(), prepared.use);
-    byUse_.front() = &directory;
+    byUse_.front() = &*place;
     installed.useOrder = byUse_.begin();
     installed.usedShared = false;
     recent_.Remember(directory, &installed);
@@ -1144,12 +1154,12 @@ class DirectoryCache {
   void MakeRoom(Away* away = nullptr) {
     if (listings_.size() < kMaxListings) return;
     while (listings_.size() > kListingsKeptWhenFull) {
-      const auto oldest = listings_.find(*byUse_.back());
-      if (oldest->second.usedShared) {
-        Touch(oldest->second);
+      KeptListing& oldest = *byUse_.back();
+      if (oldest.second.usedShared) {
+        Touch(oldest.second);
         continue;
       }
-      DropListing(oldest, away);
+      DropListing(oldest.first, away);
     }
   }
 
@@ -1422,7 +1432,7 @@ class DirectoryCache {
   std::mutex readingsBegun_;
   std::vector<int> deferredWatches_;  // to give back once no reading is left
   std::vector<int> unwatched_;        // to give back once the cache is let go (Hold)
-  UseOrder byUse_;                    // the keys of listings_, the one used last first
+  UseOrder byUse_;                    // the listings of listings_, the one used last first
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
   alignas(struct inotify_event) char events_[65536];
