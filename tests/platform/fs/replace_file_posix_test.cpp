@@ -15,22 +15,17 @@
 
 #include "dtesk/file.h"
 #include "platform/fs/fault_injection.h"
+#include "platform/fs/replace_helpers.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"
 
 namespace {
 
 using dtesk::platform::FaultKind;
-using dtesk::platform::ReplaceFileContent;
 using dtesk::platform::ScopedFault;
+using dtesk::test::ReplaceError;
 using dtesk::test::TempTree;
 using dtesk::test::ThrownError;
-
-DWORD ReplaceError(const std::string& path, const std::string& content) {
-  CFileException error;
-  if (ReplaceFileContent(path.c_str(), content.data(), content.size(), &error)) return 0;
-  return static_cast<DWORD>(error.m_lOsError);
-}
 
 TEST(ReplaceFileTest, KeepsModeAndExtendedAttributes) {
   TempTree tree;

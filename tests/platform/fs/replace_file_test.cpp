@@ -6,20 +6,15 @@
 #include <vector>
 
 #include "dtesk/file.h"
+#include "platform/fs/replace_helpers.h"
 #include "support/temp_tree.h"
 #include "support/thrown_error.h"
 
 namespace {
 
-using dtesk::platform::ReplaceFileContent;
+using dtesk::test::ReplaceError;
 using dtesk::test::TempTree;
 using dtesk::test::ThrownError;
-
-DWORD ReplaceError(const std::string& path, const std::string& content) {
-  CFileException error;
-  if (ReplaceFileContent(path.c_str(), content.data(), content.size(), &error)) return 0;
-  return static_cast<DWORD>(error.m_lOsError);
-}
 
 TEST(ReplaceFileTest, KeepsTheSpellingAndArchivesTheFile) {
   TempTree tree;
