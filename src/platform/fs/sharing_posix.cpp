@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <time.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -71,20 +72,16 @@ Roles RolesOf(UINT access, UINT share) {
 // one returns non-zero; returns that or 0.
 template <typename Each>
 int ForEachRun(unsigned bytes, short type, Each each) {
-  for (unsigned first = 0; (bytes >> first) != 0;) {
-    if (((bytes >> first) & 1) == 0) {
-      ++first;
-      continue;
-    }
-    unsigned count = 1;
-    while ((bytes >> (first + count)) & 1) ++count;
+  while (bytes != 0) {
+    const int first = std::countr_zero(bytes);
+    const int count = std::countr_one(bytes >> first);
+    bytes &= ~(((1u << count) - 1) << first);
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = kLockBase + first;
     lock.l_len = count;
     if (const int result = each(lock)) return result;
-    first += count;
   }
   return 0;
 }
