@@ -20,6 +20,10 @@ namespace {
 // The most threads that walk at once: beyond this the directory cache they share is the limit.
 constexpr unsigned kMostWalkers = 4;
 
+// The heap a helper thread readies before it walks: about what one walker of a large tree holds at
+// most.
+constexpr std::size_t kWalkerHeap = std::size_t{2} << 20;
+
 // How far all the threads have come, for the progress callback.
 struct Totals {
   std::atomic<std::size_t> directories{0};
@@ -176,13 +180,17 @@ WalkResult WalkTree(const std::string& root, const InventoryOptions& options) {
   const std::unique_ptr<DirectoryNames> top =
       ReadAndScan(first, [&] { return std::make_unique<DirectoryNames>(root); });
   DirectoryNames& names = *top;
-  if (maxDepth <= 0) return std::move(first.result);
+  if (maxDepth <= 0) {
+    dtesk::platform::LetGoOfWalkListings();
+    return std::move(first.result);
+  }
   WalkResult result = std::exchange(first.result, {});
 
   Subtrees subtrees(names);
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < WalkerCount(subtrees.Count()); ++i) {
     helpers.emplace_back([&] {
+      dtesk::platform::ReadyThreadHeap(kWalkerHeap);
       LayoutScanner own(options.manager);
       Walker walker{own, maxDepth, totals, nullptr, {}};
       subtrees.Work(walker);
@@ -190,6 +198,7 @@ WalkResult WalkTree(const std::string& root, const InventoryOptions& options) {
   }
   subtrees.Work(first);
   for (std::thread& helper : helpers) helper.join();
+  dtesk::platform::LetGoOfWalkListings();
   subtrees.CollectInto(result);
   return result;
 }

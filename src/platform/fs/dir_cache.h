@@ -4,7 +4,8 @@
 // spelling on disk and by folded code-page name. On local file systems one inotify descriptor for
 // the whole process keeps every cached listing in step (one watch per directory, events applied by
 // name, the queue drained before each lookup, everything dropped on overflow), so each answer
-// reflects every change completed before the lookup began. Where inotify cannot watch (network file
+// reflects every change completed before the lookup began. A child made by fork starts a cache of
+// its own, with a queue of its own. Where inotify cannot watch (network file
 // systems, watch limit reached) a listing is checked against the directory's (device, inode,
 // modification time, change time) at each lookup and, when taken within the time granularity of the
 // directory's last change, cannot vouch for absence: a miss then scans again. The cache holds no
@@ -88,6 +89,9 @@ void ForgetUnwatchedListingsOnWayTo(const std::string& path);
 
 // Forgets everything cached (tests; a changed code page).
 void DropDirectoryCache();
+// Forgets everything cached, as DropDirectoryCache, without waiting for the change queue to close
+// (it closes on a thread of its own): for the end of a walk that will not be looked at again.
+void DropDirectoryCacheClosingQueueAside();
 
 // Between BeginListingsNotKept and its EndListingsNotKept, VisitDirectory (without `reread`) reads
 // a directory that has no watched listing without keeping what it read: no listing, no watch, so a

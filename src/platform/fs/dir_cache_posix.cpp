@@ -1,9 +1,12 @@
 #include "platform/fs/dir_cache.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <list>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,6 +42,14 @@ constexpr std::size_t kMaxListings = 4096;
 constexpr std::size_t kListingsKeptWhenFull = kMaxListings - kMaxListings / 8;
 // Time stamps of unwatched (network) directories are trusted only this long after a change.
 constexpr std::time_t kRacySeconds = 2;
+// statx's mount identity that no later mount is given again while the system runs (a mount's
+// device number is: an unmounted file system's goes to the next one mounted).
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U
+#endif
+// Mounts whose kind of file system the cache remembers; past this many it starts the record again
+// (a process that sees mounts come and go).
+constexpr std::size_t kMountsRemembered = 256;
 
 // Network and user-space file systems, where inotify does not see changes made elsewhere.
 bool IsRemoteFileSystem(long type) {
@@ -184,9 +196,14 @@ class HashIndex {
   std::size_t count_ = 0;
 };
 
+struct Listing;
+// A listing kept, under the path of its directory.
+using KeptListing = std::pair<const std::string, Listing>;
+
 struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
+  std::uint64_t mount = 0;  // the mount's lasting identity (0: the system tells none)
   timespec mtime{};
   timespec ctime{};
   std::time_t scannedAt = 0;
@@ -194,7 +211,9 @@ struct Listing {
   bool dot = false, dotDot = false;  // whether the directory lists "." and ".."
   std::uint64_t changes = 0;         // entries added, removed or retyped since it was read
   // Its place in the cache's order of use (set while the cache keeps it).
-  std::list<const std::string*>::iterator useOrder{};
+  std::list<KeptListing*>::iterator useOrder{};
+  // Its path in the cache's ordered index of paths (set while the cache keeps it).
+  std::set<std::string>::iterator pathOrder{};
   // Looked up under a shared hold since it was last put first in that order (set through
   // std::atomic_ref by the lookups that share the cache).
   alignas(std::atomic_ref<bool>::required_alignment) mutable bool usedShared = false;
@@ -307,6 +326,11 @@ void FutexWake(std::atomic<int>& word, int count) {
             0);
 }
 
+// The slots of the cache lock's sharers given out so far, and this thread's (kNoSlot: none yet).
+constexpr unsigned kNoSlot = ~0u;
+constinit std::atomic<std::uint64_t> g_sharerSlotsGiven{0};
+thread_local unsigned t_sharerSlot = kNoSlot;
+
 // How long a thread that finds the cache's lock taken spins before it sleeps: its holders keep it
 // for a lookup, a few microseconds, and falling asleep and being woken costs more than the wait.
 constexpr int kSpins = 2000;
@@ -319,10 +343,11 @@ constexpr int kSpins = 2000;
 // Holders alone take turns at `turn_` (0 free, 1 held, 2 held with a thread asleep or about to
 // sleep on it; taking and giving back a free one is one atomic operation each). `writing_` is 0
 // while lookups may come in, 1 while a holder alone keeps them out, 2 when one of them sleeps on
-// it; `sharers_` counts the lookups in (and has kAsleep
-// set while a holder alone sleeps until they are gone). A thread that goes to sleep sleeps in the
-// kernel at once (the standard library's wait first yields the processor a dozen times, each a
-// system call).
+// it. The lookups in are counted in slots of their own threads (each on a cache line of its own,
+// threads beyond the slots sharing them), so that walkers sharing the lock write to no common
+// line; a slot has kAsleep set while a holder alone sleeps until its count is 0. A thread that
+// goes to sleep sleeps in the kernel at once (the standard library's wait first yields the
+// processor a dozen times, each a system call).
 class CacheLock {
  public:
   void lock() {
@@ -330,10 +355,55 @@ class CacheLock {
     // Announced before the sharers are counted, and a sharer counts itself before it looks: one
     // of the two sees the other.
     writing_.store(1, std::memory_order_seq_cst);
+    const std::uint64_t used =
+        std::min<std::uint64_t>(g_sharerSlotsGiven.load(std::memory_order_seq_cst), kSlots);
+    for (std::uint64_t i = 0; i < used; ++i) WaitUntilEmpty(slots_[i].sharers);
+  }
+  void unlock() {
+    if (writing_.exchange(0, std::memory_order_release) == 2) FutexWake(writing_, INT_MAX);
+    if (turn_.exchange(kFree, std::memory_order_release) == kContended) FutexWake(turn_, 1);
+  }
+  // From holding it alone to sharing it, letting in the lookups waiting meanwhile.
+  void unlock_and_lock_shared() {
+    Own().fetch_add(1, std::memory_order_relaxed);  // no holder alone can count it before unlock
+    unlock();
+  }
+
+  void lock_shared() {
+    std::atomic<int>& own = Own();
+    for (;;) {
+      own.fetch_add(1, std::memory_order_seq_cst);
+      if (writing_.load(std::memory_order_seq_cst) == 0) return;
+      Leave(own);
+      WaitForWriter();
+    }
+  }
+  void unlock_shared() { Leave(Own()); }
+
+ private:
+  static constexpr int kFree = 0, kHeld = 1, kContended = 2;
+  // In a slot: a holder alone sleeps until the count beside it comes down to 0.
+  static constexpr int kAsleep = 1 << 30;
+  static constexpr unsigned kSlots = 16;
+
+  struct alignas(64) Slot {
+    std::atomic<int> sharers{0};
+  };
+
+  // This thread's slot, given out at its first shared hold (counted before the slot is first
+  // used, so a holder alone that misses the count is seen by the lookup).
+  std::atomic<int>& Own() {
+    if (t_sharerSlot == kNoSlot)
+      t_sharerSlot = static_cast<unsigned>(
+          g_sharerSlotsGiven.fetch_add(1, std::memory_order_seq_cst) % kSlots);
+    return slots_[t_sharerSlot].sharers;
+  }
+
+  void WaitUntilEmpty(std::atomic<int>& slot) {
     for (int spin = 0;; ++spin) {
-      int sharers = sharers_.load(std::memory_order_seq_cst);
+      int sharers = slot.load(std::memory_order_seq_cst);
       if ((sharers & ~kAsleep) == 0) {
-        if (sharers != 0) sharers_.fetch_and(~kAsleep, std::memory_order_relaxed);
+        if (sharers != 0) slot.fetch_and(~kAsleep, std::memory_order_relaxed);
         return;
       }
       if (spin < kSpins) {
@@ -342,30 +412,11 @@ class CacheLock {
       }
       const int asleep = sharers | kAsleep;  // the last sharer out wakes it
       if (sharers == asleep ||
-          sharers_.compare_exchange_weak(sharers, asleep, std::memory_order_relaxed)) {
-        FutexWait(sharers_, asleep);
+          slot.compare_exchange_weak(sharers, asleep, std::memory_order_relaxed)) {
+        FutexWait(slot, asleep);
       }
     }
   }
-  void unlock() {
-    if (writing_.exchange(0, std::memory_order_release) == 2) FutexWake(writing_, INT_MAX);
-    if (turn_.exchange(kFree, std::memory_order_release) == kContended) FutexWake(turn_, 1);
-  }
-
-  void lock_shared() {
-    for (;;) {
-      sharers_.fetch_add(1, std::memory_order_seq_cst);
-      if (writing_.load(std::memory_order_seq_cst) == 0) return;
-      LeaveShared();
-      WaitForWriter();
-    }
-  }
-  void unlock_shared() { LeaveShared(); }
-
- private:
-  static constexpr int kFree = 0, kHeld = 1, kContended = 2;
-  // In `sharers_`: a holder alone sleeps until the count beside it comes down to 0.
-  static constexpr int kAsleep = 1 << 30;
 
   void LockTurn() {
     int expected = kFree;
@@ -382,9 +433,9 @@ class CacheLock {
       FutexWait(turn_, kContended);
   }
 
-  // The last sharer out wakes a holder alone asleep until the sharers are gone.
-  void LeaveShared() {
-    if (sharers_.fetch_sub(1, std::memory_order_seq_cst) == (kAsleep | 1)) FutexWake(sharers_, 1);
+  // The last sharer out of a slot wakes a holder alone asleep until the slot is empty.
+  static void Leave(std::atomic<int>& slot) {
+    if (slot.fetch_sub(1, std::memory_order_seq_cst) == (kAsleep | 1)) FutexWake(slot, 1);
   }
 
   void WaitForWriter() {
@@ -399,7 +450,7 @@ class CacheLock {
 
   alignas(64) std::atomic<int> turn_{kFree};
   alignas(64) std::atomic<int> writing_{0};
-  alignas(64) std::atomic<int> sharers_{0};
+  Slot slots_[kSlots];
 };
 
 // The listings of the last few directories looked into (the lookups of a path go down the same few
@@ -452,7 +503,7 @@ class DirectoryCache {
   };
   using ListingMap = std::unordered_map<std::string, Listing, PathHash>;
   using PathSet = std::set<std::string>;
-  using UseOrder = std::list<const std::string*>;
+  using UseOrder = std::list<KeptListing*>;
   using WatchMap = std::unordered_map<int, std::vector<std::string>>;
 
   // A listing read, with its entries in the cache's indexes made before the cache is taken, so that
@@ -480,17 +531,34 @@ class DirectoryCache {
    public:
     explicit Hold(DirectoryCache& cache) : cache_(cache) { cache_.mutex_.lock(); }
     ~Hold() {
-      std::vector<int> unwatched;
-      unwatched.swap(cache_.unwatched_);
-      const int inotify = cache_.inotify_;
-      cache_.mutex_.unlock();
-      for (const int watch : unwatched) sys::InotifyRemoveWatch(inotify, watch);
+      if (shared_) {
+        cache_.mutex_.unlock_shared();
+      } else {
+        TakeUnwatched();
+        cache_.mutex_.unlock();
+      }
+      for (const int watch : unwatched_) sys::InotifyRemoveWatch(inotify_, watch);
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
+    // From here on shares the cache with lookups: for looking at listings only, as a SharedHold.
+    void Share() {
+      TakeUnwatched();
+      cache_.mutex_.unlock_and_lock_shared();
+      shared_ = true;
+    }
+
    private:
+    void TakeUnwatched() {
+      unwatched_.swap(cache_.unwatched_);
+      inotify_ = cache_.inotify_;
+    }
+
     DirectoryCache& cache_;
+    bool shared_ = false;
+    std::vector<int> unwatched_;
+    int inotify_ = -1;
   };
 
   // Shares the cache with other lookups while it lives: only for looking at listings, changing
@@ -510,6 +578,13 @@ class DirectoryCache {
   };
 
  public:
+  // Room for a full cache's listings and watches from the start, so that keeping a listing never
+  // rehashes them while the other threads wait.
+  DirectoryCache() {
+    listings_.reserve(kMaxListings);
+    watches_.reserve(kMaxListings);
+  }
+
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
            bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
     const Queue queue = drain ? LookAtQueue() : Queue::kNotAsked;
@@ -588,10 +663,10 @@ class DirectoryCache {
     if (const int error = Stamp(fd, listing)) return error;
     std::list<Reading>::iterator reading;
     int inotify = -1;
-    if (verify || !BeginReadingShared(directory, listing.device, reading, inotify)) {
+    if (verify || !BeginReadingShared(directory, listing.mount, reading, inotify)) {
       const Hold hold(*this);
       const Listing* known = WatchedListing(directory, verify);
-      if (known || IsRemote(fd, listing.device) || Inotify() < 0) {
+      if (known || IsRemote(fd, listing.mount) || Inotify() < 0) {
         sys::Close(fd);
         if (!known) return VisitHeld(directory, verify, false, visit, openFailed);
         VisitListing(*known, visit);
@@ -610,7 +685,7 @@ class DirectoryCache {
     const int watch = listing.watch;
     Prepared prepared = Prepare(directory, std::move(listing));
     Away away;  // declared before the hold: freed once the cache is let go
-    const Hold hold(*this);
+    Hold hold(*this);
     const bool changed = reading->changed;
     readings_.erase(reading);
     const bool keep =
@@ -625,6 +700,7 @@ class DirectoryCache {
     ReleaseDeferredWatches();
     if (error) return error;
     if (!kept) return VisitHeld(directory, verify, false, visit, openFailed);
+    hold.Share();  // the other walkers go on while this one takes in what it read
     VisitListing(*kept, visit);
     return 0;
   }
@@ -632,6 +708,35 @@ class DirectoryCache {
   void DropAll() {
     const Hold hold(*this);
     Reset();
+  }
+
+  // As DropAll, but the change queue is closed on a thread of its own: the kernel lets go of the
+  // watches on it before that close returns, which takes milliseconds even for a few watches.
+  void DropAllClosingQueueAside() {
+    int queue = -1;
+    {
+      const Hold hold(*this);
+      if (inotify_ >= 0) queue = std::exchange(inotify_, -2);
+      Reset();
+    }
+    if (queue >= 0) std::thread([queue] { ::close(queue); }).detach();
+  }
+
+  // The cache a child made by fork starts with in place of `inherited`, the parent's as fork found
+  // it. That one shares the parent's change queue (one open queue for both: an event read by
+  // either process is gone for the other) and may have been in the middle of a change on a thread
+  // the child does not have, its lock held: the child closes its copy of the queue, never uses it
+  // again and lists every directory afresh. Its counts go on from the inherited ones, so no
+  // answer or stamp taken before the fork stands for a listing of the new cache.
+  static DirectoryCache* StartedAfresh(const DirectoryCache& inherited) {
+    if (inherited.inotify_ >= 0) sys::Close(inherited.inotify_);
+    auto* fresh = new DirectoryCache;
+    fresh->inherited_ = &inherited;
+    fresh->generation_ = inherited.generation_ + 1;
+    fresh->drops_ = inherited.drops_ + 1;
+    fresh->queueOpenings_ = inherited.queueOpenings_;
+    t_drainedInScope = false;
+    return fresh;
   }
 
   void ForgetUnwatchedOnWayTo(const std::string& path) {
@@ -760,15 +865,15 @@ class DirectoryCache {
   };
   static constexpr int kWatchNotKnown = -2;
 
-  // Begins a reading of `directory` (on `device`) under a shared hold, where that needs nothing
-  // changed but the list of readings: false when the cache has to be held alone for it (a listing
-  // of it kept meanwhile, a device not looked at yet, the change queue not open yet).
-  bool BeginReadingShared(const std::string& directory, dev_t device,
+  // Begins a reading of `directory` (on the mount `mount`) under a shared hold, where that needs
+  // nothing changed but the list of readings: false when the cache has to be held alone for it (a
+  // listing of it kept meanwhile, a mount not looked at yet, the change queue not open yet).
+  bool BeginReadingShared(const std::string& directory, std::uint64_t mount,
                           std::list<Reading>::iterator& reading, int& inotify) {
     const SharedHold hold(*this);
     if (inotify_ < 0 || listings_.count(directory) != 0) return false;
-    const auto remote = remoteDevices_.find(device);
-    if (remote == remoteDevices_.end() || remote->second) return false;
+    const auto remote = remoteMounts_.find(mount);
+    if (remote == remoteMounts_.end() || remote->second) return false;
     const std::lock_guard lock(readingsBegun_);
     reading = readings_.emplace(readings_.end());
     reading->directory = directory;
@@ -810,18 +915,22 @@ class DirectoryCache {
     listing.ForEachEntry(visit);
   }
 
-  // The identity and time stamps of the directory open as `fd` (closed on failure): 0 or the errno.
+  // The identity, mount and time stamps of the directory open as `fd` (closed on failure): 0 or
+  // the errno.
   static int Stamp(int fd, Listing& listing) {
-    struct stat st {};
-    if (sys::Fstat(fd, &st) != 0) {
+    struct statx st {};
+    constexpr unsigned kWanted =
+        STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME | STATX_MNT_ID_UNIQUE;
+    if (sys::StatxAt(fd, "", AT_EMPTY_PATH, kWanted, &st) != 0) {
       const int error = errno;
       sys::Close(fd);
       return error;
     }
-    listing.device = st.st_dev;
-    listing.inode = st.st_ino;
-    listing.mtime = st.st_mtim;
-    listing.ctime = st.st_ctim;
+    listing.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    listing.inode = st.stx_ino;
+    listing.mount = (st.stx_mask & STATX_MNT_ID_UNIQUE) ? st.stx_mnt_id : 0;
+    listing.mtime = {st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec};
+    listing.ctime = {st.stx_ctime.tv_sec, st.stx_ctime.tv_nsec};
     listing.scannedAt = std::time(nullptr);
     return 0;
   }
@@ -846,6 +955,9 @@ class DirectoryCache {
     return key;
   }
 
+  // Room for the entries of most directories, taken at once.
+  static constexpr std::size_t kFewEntries = 16;
+
   // Reads the directory's entries into `listing` in the order of their folded names: the order in
   // which searches hand them out and a caller then opens them, so that those lookups go through the
   // entries in the order they lie in memory.
@@ -855,6 +967,7 @@ class DirectoryCache {
       unsigned char type;
     };
     std::vector<Read> read;
+    read.reserve(kFewEntries);
     alignas(struct dirent64) char buffer[32768];
     int readError = 0;
     for (;;) {
@@ -894,6 +1007,8 @@ class DirectoryCache {
       const Read& y = read[b.second];
       return x.folded != y.folded ? x.folded < y.folded : x.name < y.name;
     });
+    listing.entries.reserve(listing.entries.size() + read.size());
+    listing.types.reserve(listing.types.size() + read.size());
     for (const auto& [key, i] : order) {
       listing.Add(std::move(read[i].name), std::move(read[i].folded), read[i].type);
     }
@@ -904,12 +1019,13 @@ class DirectoryCache {
     if (listing.watch >= 0) watches_[listing.watch].push_back(directory);
     auto [place, added] = listings_.try_emplace(directory);
     if (added) {
-      paths_.insert(directory);
-      byUse_.push_front(&place->first);
+      listing.pathOrder = paths_.insert(directory).first;
+      byUse_.push_front(&*place);
       listing.useOrder = byUse_.begin();
     } else {
       ++drops_;  // the listing kept there before is gone
       listing.useOrder = place->second.useOrder;
+      listing.pathOrder = place->second.pathOrder;
     }
     Listing& installed = place->second = std::move(listing);
     Touch(installed);
@@ -948,11 +1064,11 @@ class DirectoryCache {
         known->second.push_back(directory);
     }
     byUse_.splice(byUse_.begin(), prepared.use);
-    byUse_.front() = &directory;
+    byUse_.front() = &*place;
     installed.useOrder = byUse_.begin();
     installed.usedShared = false;
     recent_.Remember(directory, &installed);
-    paths_.insert(std::move(prepared.path));
+    installed.pathOrder = paths_.insert(std::move(prepared.path)).position;
     return installed;
   }
 
@@ -1051,13 +1167,12 @@ class DirectoryCache {
   void MakeRoom(Away* away = nullptr) {
     if (listings_.size() < kMaxListings) return;
     while (listings_.size() > kListingsKeptWhenFull) {
-      const std::string directory = *byUse_.back();
-      Listing& oldest = listings_.find(directory)->second;
-      if (oldest.usedShared) {
-        Touch(oldest);
+      KeptListing& oldest = *byUse_.back();
+      if (oldest.second.usedShared) {
+        Touch(oldest.second);
         continue;
       }
-      DropListing(directory, away);
+      DropListing(oldest.first, away);
     }
   }
 
@@ -1089,12 +1204,17 @@ class DirectoryCache {
     return inotify_;
   }
 
-  bool IsRemote(int fd, dev_t device) {
-    auto known = remoteDevices_.find(device);
-    if (known != remoteDevices_.end()) return known->second;
+  // Whether the directory open as `fd`, on the mount `mount` (0: not known), lies on a file system
+  // whose changes inotify does not see. Remembered by mount, never by device number: a device
+  // number comes back with the next file system mounted once its own is gone.
+  bool IsRemote(int fd, std::uint64_t mount) {
+    auto known = remoteMounts_.find(mount);
+    if (known != remoteMounts_.end()) return known->second;
     struct statfs fs {};
     const bool remote = sys::Fstatfs(fd, &fs) == 0 && IsRemoteFileSystem(fs.f_type);
-    remoteDevices_.emplace(device, remote);
+    if (mount == 0) return remote;
+    if (remoteMounts_.size() >= kMountsRemembered) remoteMounts_.clear();
+    remoteMounts_.emplace(mount, remote);
     return remote;
   }
 
@@ -1109,7 +1229,7 @@ class DirectoryCache {
     Listing listing;
     if (const int error = Stamp(fd, listing)) return error;
     // The watch comes before the reading, so a change made while reading is also queued.
-    if (!IsRemote(fd, listing.device) && Inotify() >= 0) {
+    if (!IsRemote(fd, listing.mount) && Inotify() >= 0) {
       listing.watch = sys::InotifyAddWatch(inotify_, directory.c_str(), kWatchMask);
       if (!StillAtPath(directory, listing)) {
         ReleaseWatch(listing.watch);
@@ -1158,22 +1278,23 @@ class DirectoryCache {
   // `away`: where what the listing leaves goes, to be freed once the cache is let go; null: freed
   // now.
   void DropListing(const std::string& directory, Away* away = nullptr) {
-    auto it = listings_.find(directory);
-    if (it == listings_.end()) return;
+    const auto it = listings_.find(directory);
+    if (it != listings_.end()) DropListing(it, away);
+  }
+
+  void DropListing(ListingMap::iterator it, Away* away = nullptr) {
     ++generation_;
     ++drops_;
     recent_.Forget(&it->second);
-    const int watch = it->second.watch;
     byUse_.erase(it->second.useOrder);
+    const PathSet::iterator path = it->second.pathOrder;
+    ForgetWatch(it->second.watch, it->first, away);  // before the key leaves
     if (!away) {
+      paths_.erase(path);
       listings_.erase(it);
-      paths_.erase(directory);
-      ForgetWatch(watch, directory);
       return;
     }
-    // `directory` may be the key itself: it is used before the key leaves.
-    ForgetWatch(watch, directory, away);
-    away->paths.push_back(paths_.extract(directory));
+    away->paths.push_back(paths_.extract(path));
     away->listings.push_back(listings_.extract(it));
   }
 
@@ -1301,6 +1422,8 @@ class DirectoryCache {
   }
 
   CacheLock mutex_;
+  // In a child made by fork, the cache it started in place of (StartedAfresh), left as it stood.
+  const DirectoryCache* inherited_ = nullptr;
   std::uint64_t generation_ = 1;  // counts the changes applied and listings dropped
   std::uint64_t drops_ = 0;       // counts the listings dropped or replaced
   int inotify_ = -2;              // -2: not yet opened; -1: unavailable
@@ -1314,7 +1437,7 @@ class DirectoryCache {
   ListingMap listings_;
   PathSet paths_;  // of listings_, in order: a subtree's paths lie together
   WatchMap watches_;
-  std::unordered_map<dev_t, bool> remoteDevices_;
+  std::unordered_map<std::uint64_t, bool> remoteMounts_;  // by mount: IsRemote
   RecentListings recent_;
   std::list<Reading> readings_;
   // Taken by the readings that begin under a shared hold, to add themselves to `readings_` (the
@@ -1322,16 +1445,26 @@ class DirectoryCache {
   std::mutex readingsBegun_;
   std::vector<int> deferredWatches_;  // to give back once no reading is left
   std::vector<int> unwatched_;        // to give back once the cache is let go (Hold)
-  UseOrder byUse_;                    // the keys of listings_, the one used last first
+  UseOrder byUse_;                    // the listings of listings_, the one used last first
   // Where a drain reads the queued events (a member, so that a drain's calls keep to the stack's
   // usual pages).
   alignas(struct inotify_event) char events_[65536];
   static constexpr std::size_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
 };
 
+// The process's cache: it lives until exit (static objects use it), and a child made by fork
+// starts one of its own before anything else runs in it.
+constinit DirectoryCache* g_cache = nullptr;
+
+void StartCacheAfreshInChild() { g_cache = DirectoryCache::StartedAfresh(*g_cache); }
+
 DirectoryCache& Cache() {
-  static DirectoryCache* cache = new DirectoryCache;  // lives until exit, used by static objects
-  return *cache;
+  static const bool started = [] {
+    g_cache = new DirectoryCache;
+    return pthread_atfork(nullptr, nullptr, StartCacheAfreshInChild) == 0;
+  }();
+  static_cast<void>(started);
+  return *g_cache;
 }
 
 }  // namespace
@@ -1366,6 +1499,8 @@ void ForgetUnwatchedListingsOnWayTo(const std::string& path) {
 }
 
 void DropDirectoryCache() { Cache().DropAll(); }
+
+void DropDirectoryCacheClosingQueueAside() { Cache().DropAllClosingQueueAside(); }
 
 void BeginListingsNotKept() { ++t_listingsNotKept; }
 

@@ -5,6 +5,7 @@
 // dtesk/drive_map.h give and take the native path). Standard types only, so that the Windows
 // implementation can include windows.h beside it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,17 @@ DTESK_API bool CanEnterNativeDirectory(const std::string& directory);
 
 // The number of processors this process may run on (at least 1).
 DTESK_API unsigned UsableProcessors();
+
+// Lets go of what name resolution keeps of the directories a walk read (each read again at its
+// next use), at the end of a walk: on Linux their listings and the change queue that kept them in
+// step, closed without waiting for the kernel to let go of its watches. Nothing on Windows.
+DTESK_API void LetGoOfWalkListings();
+
+// Readies the calling thread's heap for about `bytes` of allocations before a walk begins on it.
+// On Linux the C library gives each new thread a heap of its own and makes it a page larger at a
+// time, each time with a system call that holds up every other thread's page faults; grown once
+// here, it keeps the room when the memory is given back, and the walk makes no such calls until
+// it needs more. Nothing on Windows, whose heap serves all threads.
+DTESK_API void ReadyThreadHeap(std::size_t bytes);
 
 }  // namespace dtesk::platform

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
+#include "platform/fs/dir_cache.h"
 #include "platform/fs/tree_walk.h"
 
 namespace dtesk::platform {
@@ -53,6 +55,7 @@ bool ReadFromDisk(const std::string& directory, std::vector<ListedEntry>& listed
 bool ListNativeDirectory(const std::string& directory, bool throughLink,
                          std::vector<NativeEntry>& entries) {
   std::vector<ListedEntry> listed;
+  listed.reserve(16);  // most directories hold fewer entries
   bool complete =
       ListPosixDirectory(directory, throughLink, [&](std::string_view name, unsigned char type) {
         listed.push_back({std::string(name), type});
@@ -97,6 +100,17 @@ unsigned UsableProcessors() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void LetGoOfWalkListings() { detail::DropDirectoryCacheClosingQueueAside(); }
+
+void ReadyThreadHeap(std::size_t bytes) {
+  // Blocks below the size the C library maps on their own, so each grows the thread's heap.
+  constexpr std::size_t kBlock = 96 * 1024;
+  std::vector<void*> blocks;
+  blocks.reserve(bytes / kBlock + 1);
+  for (std::size_t held = 0; held < bytes; held += kBlock) blocks.push_back(std::malloc(kBlock));
+  for (void* block : blocks) std::free(block);
 }
 
 }  // namespace dtesk::platform

@@ -74,4 +74,8 @@ unsigned UsableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+void LetGoOfWalkListings() {}
+
+void ReadyThreadHeap(std::size_t) {}
+
 }  // namespace dtesk::platform

@@ -5,8 +5,13 @@
 // shared flock, so the two exclude each other and a remove (which takes the exclusive flock) fails
 // while any open exists. The deny modes publish what each open does and refuses with OFD read locks
 // on single bytes far past any real end of file, checked with F_OFD_GETLK (which works from
-// read-only descriptors). flock and OFD locks belong to the open file description: they conflict
-// within one process and do not vanish when another descriptor of the file is closed.
+// read-only descriptors); adjacent bytes are taken, or looked for, in one call. flock and OFD locks
+// belong to the open file description: they conflict within one process and do not vanish when
+// another descriptor of the file is closed.
+// A read that denies nothing thus makes three calls (shared flock, its byte, the look for an open
+// that denies reading). The flock cannot stand for its byte: a deny-read open could not tell the
+// reader's shared flock from that of a write-only open, which it must let in; nor can a deny-read
+// open refuse readers through an exclusive flock, for the same reason.
 
 #include "dtesk/types.h"
 

@@ -15,9 +15,10 @@
 namespace dtesk::platform::detail {
 namespace {
 
-// The lock bytes: what an open does (reads, writes) and what it refuses to others.
+// The lock bytes: what an open does (reads, writes) and what it refuses to others. Adjacent bytes
+// an open holds or looks for take one lock call between them.
 constexpr off_t kLockBase = std::numeric_limits<off_t>::max() - 16;
-enum LockByte : off_t { kReads = 0, kWrites = 1, kDeniesReading = 2, kDeniesWriting = 3 };
+enum LockByte : unsigned { kReads = 0, kWrites = 1, kDeniesReading = 2, kDeniesWriting = 3 };
 
 constexpr UINT kShareMask = 0x70;
 constexpr UINT kShareDenyWrite = 0x20;
@@ -30,70 +31,78 @@ bool SharesNothing(UINT share) {
   return share != kShareDenyWrite && share != kShareDenyRead && share != kShareDenyNone;
 }
 
+constexpr unsigned Bit(LockByte byte) { return 1u << byte; }
+
+// The lock bytes of an open, as masks of Bit(LockByte): those it holds (what it does and refuses)
+// and those it looks for in other opens (what refuses it, what it refuses).
 struct Roles {
-  bool reads, writes, deniesReading, deniesWriting;
+  unsigned held = 0;
+  unsigned sought = 0;
 };
 
 Roles RolesOf(UINT access, UINT share) {
   access &= 3;
   share &= kShareMask;
-  return {access == 0 || access == 2, access == 1 || access == 2, share == kShareDenyRead,
-          share == kShareDenyWrite};
+  const bool reads = access == 0 || access == 2;
+  const bool writes = access == 1 || access == 2;
+  const bool deniesReading = share == kShareDenyRead;
+  const bool deniesWriting = share == kShareDenyWrite;
+  Roles roles;
+  if (reads) {
+    roles.held |= Bit(kReads);
+    roles.sought |= Bit(kDeniesReading);
+  }
+  if (writes) {
+    roles.held |= Bit(kWrites);
+    roles.sought |= Bit(kDeniesWriting);
+  }
+  if (deniesReading) {
+    roles.held |= Bit(kDeniesReading);
+    roles.sought |= Bit(kReads);
+  }
+  if (deniesWriting) {
+    roles.held |= Bit(kDeniesWriting);
+    roles.sought |= Bit(kWrites);
+  }
+  return roles;
 }
 
-int SetByte(int fd, LockByte byte, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kLockBase + byte;
-  lock.l_len = 1;
-  return sys::OfdLock(fd, F_OFD_SETLK, &lock);
-}
-
-// 1 when another open holds `byte`, 0 when none does, -1 on failure.
-int HeldElsewhere(int fd, LockByte byte) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kLockBase + byte;
-  lock.l_len = 1;
-  if (sys::OfdLock(fd, F_OFD_GETLK, &lock) != 0) return -1;
-  return lock.l_type == F_UNLCK ? 0 : 1;
-}
-
-// 1 when another open's roles conflict with `roles`, 0 when none does, -1 on failure.
-int Conflicts(int fd, const Roles& roles) {
-  const struct {
-    bool mine;
-    LockByte theirs;
-  } checks[] = {
-      {roles.reads, kDeniesReading},
-      {roles.writes, kDeniesWriting},
-      {roles.deniesReading, kReads},
-      {roles.deniesWriting, kWrites},
-  };
-  for (const auto& check : checks) {
-    if (!check.mine) continue;
-    const int held = HeldElsewhere(fd, check.theirs);
-    if (held != 0) return held;
+// Calls `each(lock)` with a lock of type `type` over each run of adjacent bytes of `bytes`, until
+// one returns non-zero; returns that or 0.
+template <typename Each>
+int ForEachRun(unsigned bytes, short type, Each each) {
+  for (unsigned first = 0; (bytes >> first) != 0;) {
+    if (((bytes >> first) & 1) == 0) {
+      ++first;
+      continue;
+    }
+    unsigned count = 1;
+    while ((bytes >> (first + count)) & 1) ++count;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockBase + first;
+    lock.l_len = count;
+    if (const int result = each(lock)) return result;
+    first += count;
   }
   return 0;
 }
 
-int Publish(int fd, const Roles& roles, short type) {
-  const struct {
-    bool mine;
-    LockByte byte;
-  } bytes[] = {
-      {roles.reads, kReads},
-      {roles.writes, kWrites},
-      {roles.deniesReading, kDeniesReading},
-      {roles.deniesWriting, kDeniesWriting},
-  };
-  for (const auto& entry : bytes) {
-    if (entry.mine && SetByte(fd, entry.byte, type) != 0) return -1;
-  }
-  return 0;
+// 1 when another open holds one of `bytes`, 0 when none does, -1 on failure. F_OFD_GETLK reports
+// a lock of another open anywhere in the range asked about.
+int Conflicts(int fd, unsigned bytes) {
+  return ForEachRun(bytes, F_WRLCK, [fd](struct flock& lock) {
+    if (sys::OfdLock(fd, F_OFD_GETLK, &lock) != 0) return -1;
+    return lock.l_type == F_UNLCK ? 0 : 1;
+  });
+}
+
+// Takes (F_RDLCK) or gives up (F_UNLCK) `bytes`. 0 or -1.
+int Publish(int fd, unsigned bytes, short type) {
+  return ForEachRun(bytes, type, [fd](struct flock& lock) {
+    return sys::OfdLock(fd, F_OFD_SETLK, &lock) != 0 ? -1 : 0;
+  });
 }
 
 void Pause(int attempt) {
@@ -119,12 +128,12 @@ DWORD AcquireSharing(int fd, UINT access, UINT share) {
     // Publish, then look: two racing opens both see each other. The one that finds a conflict steps
     // back and looks again without publishing: an open still standing in the way refuses at once,
     // one that stepped back too lets this one try again.
-    if (Publish(fd, roles, F_RDLCK) != 0) return WindowsErrorFromErrno(errno);
-    const int after = Conflicts(fd, roles);
+    if (Publish(fd, roles.held, F_RDLCK) != 0) return WindowsErrorFromErrno(errno);
+    const int after = Conflicts(fd, roles.sought);
     if (after == 0) return ERROR_SUCCESS;
-    Publish(fd, roles, F_UNLCK);
+    Publish(fd, roles.held, F_UNLCK);
     if (after < 0) return WindowsErrorFromErrno(errno);
-    const int still = Conflicts(fd, roles);
+    const int still = Conflicts(fd, roles.sought);
     if (still < 0) return WindowsErrorFromErrno(errno);
     if (still > 0) return ERROR_SHARING_VIOLATION;
     Pause(attempt);

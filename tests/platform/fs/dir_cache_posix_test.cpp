@@ -174,6 +174,22 @@ TEST(DirectoryCacheTest, ACacheFullerThanItsLimitStillAnswersAsTheDiskStands) {
   }
 }
 
+// The cache let go at the end of a walk, its change queue closed on a thread of its own: the next
+// lookups read the directories again, answer as the disk stands and are kept in step by a queue of
+// their own, however far the old one's close has come.
+TEST(DirectoryCacheTest, ACacheLetGoWithItsQueueClosedAsideAnswersAsTheDiskStands) {
+  TempTree tree;
+  tree.WriteFile("d/f.dat");
+  ASSERT_EQ(OpenForReading(tree.Win("D/F.DAT")).first, 0u);
+  dtesk::platform::detail::DropDirectoryCacheClosingQueueAside();
+  ASSERT_EQ(::rename(tree.Posix("d/f.dat").c_str(), tree.Posix("d/g.dat").c_str()), 0);
+  EXPECT_EQ(OpenForReading(tree.Win("D/F.DAT")).first, 2u);
+  EXPECT_EQ(OpenForReading(tree.Win("D/G.DAT")).first, 0u);
+  ASSERT_EQ(::rename(tree.Posix("d/g.dat").c_str(), tree.Posix("d/f.dat").c_str()), 0);
+  EXPECT_EQ(OpenForReading(tree.Win("D/F.DAT")).first, 0u);
+  EXPECT_EQ(OpenForReading(tree.Win("D/G.DAT")).first, 2u);
+}
+
 // Threads that open files in more directories than the cache keeps, while another keeps renaming
 // a file in a few of them: a directory nobody changes always answers, one that changed answers as
 // the disk stands once the changes stop.
@@ -324,6 +340,70 @@ TEST(DirectoryCacheTest, ADirectorySwappedInWhileItIsListedIsNotAnsweredForByThe
   }
   done = true;
   swapper.join();
+}
+
+// A child forked while its parent's cache holds listings and a change queue, and while another
+// thread of the parent is looking up names: parent and child take turns changing one directory
+// by plain POSIX calls, and each, after the other's change and after its own, answers as the disk
+// stands. Neither may take in changes the other still has to see.
+TEST(DirectoryCacheTest, AForkedChildAndItsParentEachAnswerAsTheDiskStands) {
+  TempTree tree;
+  tree.WriteFile("d/start");
+  // Enough quiet opens that this thread no longer asks the queue at each one.
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(OpenForReading(tree.Win("d/START")).first, 0u);
+  std::atomic<bool> looking{true};
+  std::thread looker([&] {
+    while (looking) OpenForReading(tree.Win("d/START"), CFile::shareDenyNone);
+  });
+
+  // Step s is the parent's when even, the child's when odd: it makes f<s> and removes its own
+  // f<s-2>. Each process looks, before its step, at what the other's last step changed and,
+  // after it, at its own.
+  constexpr int kSteps = 60;
+  const auto file = [](int step) { return Numbered("d/f%d", step); };
+  const auto takeSteps = [&](int first, int in, int out) {
+    std::vector<std::string> wrong;
+    const auto expect = [&](int step, DWORD error, const char* when) {
+      if (step < 0) return;
+      const DWORD got = OpenForReading(tree.Win(Numbered("D/F%d", step))).first;
+      if (got != error) {
+        wrong.push_back(Numbered("f%d ", step) + when + ": " + std::to_string(got) +
+                        " instead of " + std::to_string(error));
+      }
+    };
+    for (int step = first; step < kSteps; step += 2) {
+      char token = 0;
+      if (step > 0) {
+        if (::read(in, &token, 1) != 1) return std::vector<std::string>{"no word from the other"};
+        expect(step - 1, 0, "made by the other");
+        expect(step - 3, 2, "removed by the other");
+      }
+      tree.WriteFile(file(step));
+      if (step >= 2) ::unlink(tree.Posix(file(step - 2)).c_str());
+      expect(step, 0, "made here");
+      expect(step - 2, 2, "removed here");
+      if (::write(out, &token, 1) != 1) return std::vector<std::string>{"cannot tell the other"};
+    }
+    return wrong;
+  };
+
+  int toChild[2], toParent[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(toParent), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::vector<std::string> wrong = takeSteps(1, toChild[0], toParent[1]);
+    for (const std::string& line : wrong) std::fprintf(stderr, "child: %s\n", line.c_str());
+    ::_exit(wrong.empty() ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(takeSteps(0, toParent[0], toChild[1]), std::vector<std::string>{});
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child answered wrongly";
+  looking = false;
+  looker.join();
+  for (const int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
 }
 
 }  // namespace

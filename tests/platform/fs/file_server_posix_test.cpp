@@ -371,6 +371,43 @@ TEST_P(FileServerTest, AnswersStayTrueWhileTheTreeChangesUnderneath) {
   });
 }
 
+dev_t DeviceOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
+
+// A file server mounted once a local file system is gone may be given the device number that one
+// had: what the process learnt of the local one must not make it trust inotify on the server, where
+// only the time stamps tell of changes made underneath.
+TEST(FileServerRemountTest, ServerOnTheDeviceNumberOfAnUnmountedLocalTreeSeesChangesUnderneath) {
+  // Another mount made on the machine meanwhile may take the number first.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::string whyNot;
+    dev_t localDevice = 0;
+    {
+      const auto local = MountedTree::Mount(MountKind::kTmpfs, whyNot);
+      if (!local) GTEST_SKIP() << "tmpfs tree unavailable: " << whyNot;
+      local->WriteUnderneath("Prog/LOCAL.DAT", "local");
+      ASSERT_EQ(OpenAndRead(local->Win("PROG/LOCAL.DAT")).content, "local");
+      localDevice = DeviceOf(local->Mounted());
+    }
+    const auto server = MountedTree::Mount(MountKind::kBindfs, whyNot);
+    if (!server) GTEST_SKIP() << "bindfs tree unavailable: " << whyNot;
+    if (DeviceOf(server->Mounted()) != localDevice) continue;
+
+    server->WriteUnderneath("Prog/OLD.DAT", "old");
+    ASSERT_EQ(Listed(server->Win("PROG")), std::set<std::string>{"OLD.DAT"});
+    server->WriteUnderneath("Prog/NEW.DAT", "new");
+    EXPECT_EQ(OpenAndRead(server->Win("prog/new.dat")).content, "new");
+    EXPECT_EQ(Listed(server->Win("PROG")), (std::set<std::string>{"NEW.DAT", "OLD.DAT"}));
+    ASSERT_EQ(::unlink(server->Underneath("Prog/OLD.DAT").c_str()), 0);
+    EXPECT_EQ(OpenAndRead(server->Win("PROG/OLD.DAT")).error, 2u);
+    EXPECT_EQ(Listed(server->Win("PROG")), std::set<std::string>{"NEW.DAT"});
+    return;
+  }
+  GTEST_SKIP() << "no bindfs mount was given the unmounted tmpfs's device number";
+}
+
 INSTANTIATE_TEST_SUITE_P(Mounts, FileServerTest,
                          ::testing::Values(MountKind::kBindfs, MountKind::kBindfsKernelCache,
                                            MountKind::kTmpfs, MountKind::kExt4),

@@ -153,11 +153,30 @@ TEST(CFileTest, SharingBetweenTwoOpens) {
     UINT first, second;
     bool allowed;
   } cases[] = {
-      {R | X, R | DN, false},   {R | C, R | DN, false},  {R | DN, R | X, false},
-      {R | DN, R | C, false},   {R | DN, RW | DN, true}, {R | DW, R | DN, true},
-      {R | DW, W | DN, false},  {W | DN, R | DW, false}, {R | DR, R | DN, false},
-      {R | DR, W | DN, true},   {W | DR, W | DN, true},  {R | DN, R | DR, false},
-      {RW | DN, R | DW, false}, {R | DW, R | DW, true},
+      {R | X, R | DN, false},
+      {R | C, R | DN, false},
+      {R | DN, R | X, false},
+      {R | DN, R | C, false},
+      {R | DN, RW | DN, true},
+      {R | DW, R | DN, true},
+      {R | DW, W | DN, false},
+      {W | DN, R | DW, false},
+      {R | DR, R | DN, false},
+      {R | DR, W | DN, true},
+      {W | DR, W | DN, true},
+      {R | DN, R | DR, false},
+      {RW | DN, R | DW, false},
+      {R | DW, R | DW, true},
+      // Modes that hold or look for several of the lock bytes at once.
+      {R | DN, RW | DW, true},
+      {RW | DR, W | DN, true},
+      {W | DN, RW | DN, true},
+      {RW | DN, R | DN, true},
+      {RW | DW, W | DN, false},
+      {RW | DR, R | DN, false},
+      {R | DW, RW | DN, false},
+      {W | DN, RW | DW, false},
+      {RW | DW, R | DW, false},
   };
   for (const auto& c : cases) {
     CFile first, second;
