@@ -8,13 +8,23 @@
 using dtesk::reporting::kNoKind;
 using dtesk::reporting::Reporting;
 
+namespace {
+
+// The row of `kind` in `fileTable` where it is valid; else nullptr, the invalid kind recorded.
+const S_RawFileInf* ValidRow(VEZTeskRawFileHandler& handler, const S_RawFileInf* fileTable,
+                             SHORT kind) {
+  const S_RawFileInf* row = dtesk::engine::KindRow(fileTable, kind);
+  if (row != nullptr && row->bValid != FALSE) return row;
+  dtesk::reporting::RecordCode(handler, dtesk::errors::kInvalidKind);
+  return nullptr;
+}
+
+}  // namespace
+
 int VEZTeskRawFileHandler::Found(S_RawFileInf* fileTable, CString* fileName, SHORT kind,
                                  CString* projectPath, int* found) {
-  const S_RawFileInf* row = dtesk::engine::KindRow(fileTable, kind);
-  if (row == nullptr || row->bValid == FALSE) {
-    dtesk::reporting::RecordCode(*this, dtesk::errors::kInvalidKind);
-    return FALSE;
-  }
+  const S_RawFileInf* row = ValidRow(*this, fileTable, kind);
+  if (row == nullptr) return FALSE;
   return Reporting(*this, kNoKind, [&] {
     CString fullPath;
     if (!ComposeFilePath(*row, projectPath, fileName, kNoKind, &fullPath)) return FALSE;
@@ -42,11 +52,8 @@ int VEZTeskRawFileHandler::Found(S_RawFileInf* fileTable, CString* fileName, SHO
 
 int VEZTeskRawFileHandler::Delete(S_RawFileInf* fileTable, CString* fileName, SHORT kind,
                                   CString* projectPath) {
-  const S_RawFileInf* row = dtesk::engine::KindRow(fileTable, kind);
-  if (row == nullptr || row->bValid == FALSE) {
-    dtesk::reporting::RecordCode(*this, dtesk::errors::kInvalidKind);
-    return FALSE;
-  }
+  const S_RawFileInf* row = ValidRow(*this, fileTable, kind);
+  if (row == nullptr) return FALSE;
   return Reporting(*this, kNoKind, [&] {
     CString fullPath;
     if (!ComposeFilePath(*row, projectPath, fileName, kNoKind, &fullPath)) return FALSE;

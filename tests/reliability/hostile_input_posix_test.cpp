@@ -401,16 +401,12 @@ class HeldFile {
   bool m_ready = false;
 };
 
-const std::string kBlocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) +
-                            "\x04"
-                            "abc";
-
 TEST_F(HostileInput, AFileHeldExclusivelyByAnotherProcess) {
-  const std::string packed = kBlocks + std::string(
-                                           "\x04"
-                                           "ab"
-                                           "\x00",
-                                           4);
+  const std::string packed = kProgramHeader + std::string(
+                                                  "\x04"
+                                                  "ab"
+                                                  "\x00",
+                                                  4);
   tree.WriteFile("PRJ/PROG.cuv", packed);
   tree.MakeDir("DST");
   auto held = std::make_unique<HeldFile>(tree, tree.Win("PRJ/PROG.cuv"));
@@ -439,7 +435,7 @@ TEST_F(HostileInput, AFileHeldExclusivelyByAnotherProcess) {
   LONG length = 0;
   ASSERT_TRUE(
       handler.OpenExpanded(kConvertingKinds, &file, &length, kWriteBackMode, &name, 5, &project));
-  std::string plain = kBlocks +
+  std::string plain = kProgramHeader +
                       "\x05"
                       "xyz"
                       "\x05";
@@ -463,10 +459,10 @@ TEST_F(HostileInput, AFileHeldExclusivelyByAnotherProcess) {
   // Once the other process lets go, closing the file again writes it back.
   held.reset();
   EXPECT_TRUE(handler.Close(file));
-  EXPECT_EQ(tree.ReadFile("PRJ/PROG.cuv"), kBlocks + std::string("\x05"
-                                                                 "xyz"
-                                                                 "\x00",
-                                                                 5));
+  EXPECT_EQ(tree.ReadFile("PRJ/PROG.cuv"), kProgramHeader + std::string("\x05"
+                                                                        "xyz"
+                                                                        "\x00",
+                                                                        5));
 }
 
 // Patterns given by the caller are matched in time proportional to pattern and name, however many
@@ -497,12 +493,12 @@ TEST_F(HostileInput, DamagedPackedFiles) {
   const Case cases[] = {
       {"empty", ""},
       {"one byte", "\x06"},
-      {"cut inside the header", kBlocks.substr(0, 7)},
-      {"cut inside a record", kBlocks + std::string{'\x09', 'a', 'b', 'c'}},
-      {"no end byte", kBlocks + std::string{'\x04', 'a', 'b', '\x03', 'x'}},
-      {"record length 1", kBlocks + std::string{'\x01', '\x00'}},
+      {"cut inside the header", kProgramHeader.substr(0, 7)},
+      {"cut inside a record", kProgramHeader + std::string{'\x09', 'a', 'b', 'c'}},
+      {"no end byte", kProgramHeader + std::string{'\x04', 'a', 'b', '\x03', 'x'}},
+      {"record length 1", kProgramHeader + std::string{'\x01', '\x00'}},
       {"header block of length 0",
-       kBlocks.substr(0, 6) + std::string{'\x00', '\x04', 'a', 'b', '\x00'}},
+       kProgramHeader.substr(0, 6) + std::string{'\x00', '\x04', 'a', 'b', '\x00'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);

@@ -30,6 +30,11 @@ inline const KnownKindTable kConvertingRegistration(kConvertingKinds);
 inline constexpr SHORT kReadMode = 0;
 inline constexpr SHORT kWriteBackMode = 0x1011;
 
+// The two header blocks (of 6 and 4 bytes) a program of kind 5 begins with, packed or plain.
+inline const std::string kProgramHeader = std::string("\x06\x40\x00\x22\x01\xFF", 6) +
+                                          "\x04"
+                                          "abc";
+
 // A packed program of kind 5 and its plain form, `records` records of many lengths long.
 struct Program {
   std::string packed;
@@ -37,10 +42,7 @@ struct Program {
 };
 
 inline Program MakeProgram(char seed, int records) {
-  const std::string blocks = std::string("\x06\x40\x00\x22\x01\xFF", 6) +
-                             "\x04"
-                             "abc";
-  Program program{blocks, blocks};
+  Program program{kProgramHeader, kProgramHeader};
   for (int i = 0; i < records; ++i) {
     const char length = static_cast<char>(3 + (i * 7 + seed) % 60);
     const std::string record =

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "dtesk/univ_file_entry.h"
+#include "file_arguments.h"
 #include "guards.h"
 #include "numbers.h"
 #include "session.h"
@@ -19,37 +20,6 @@ Json ListToJson(const CStringArray& list) {
   Json items = Json::array();
   for (int i = 0; i < static_cast<int>(list.GetSize()); ++i) items.push_back(ToUtf8(list[i]));
   return items;
-}
-
-// The arguments of the commands that address one file: project path, kind and name.
-struct FileArguments {
-  std::string project;
-  LONG kind = 0;
-  std::string name;
-};
-
-void AddFileArguments(CLI::App* command, FileArguments& args) {
-  command->add_option("PROJECT", args.project, "the project path (ending with a separator)")
-      ->required();
-  command
-      ->add_option_function<std::string>(
-          "KIND", [&args](const std::string& text) { args.kind = ParseNumberAs<LONG>(text); },
-          "the file kind")
-      ->required();
-  command->add_option("NAME", args.name, "the file name without extension")->required();
-}
-
-// The converted arguments of one file command.
-struct FileTarget {
-  CString project;
-  short kind;
-  CString name;
-};
-
-FileTarget ConvertFileArguments(const Session& session, const FileArguments& args) {
-  CString project = ToHandlerPath(args.project);
-  RequireProjectSeparator(session.format(), project, args.project);
-  return {project, session.Kind(args.kind), ToHandlerText(args.name, "NAME")};
 }
 
 void AddLs(CommandSet& set) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "guards.h"
+#include "file_arguments.h"
 #include "numbers.h"
 #include "session.h"
 
@@ -14,35 +14,14 @@ namespace dtesk::cli {
 namespace {
 
 struct HeaderArguments {
-  std::string project;
-  LONG kind = 0;
-  std::string name;
+  FileArguments file;
   bool table = false;
   LONG size = 256;
 };
 
 void AddHeaderArguments(CLI::App* command, HeaderArguments& args) {
-  command->add_option("PROJECT", args.project, "the project path (ending with a separator)")
-      ->required();
-  command
-      ->add_option_function<std::string>(
-          "KIND", [&args](const std::string& text) { args.kind = ParseNumberAs<LONG>(text); },
-          "the file kind")
-      ->required();
-  command->add_option("NAME", args.name, "the file name without extension")->required();
+  AddFileArguments(command, args.file);
   command->add_flag("--table", args.table, "the table form, with the format's kind table");
-}
-
-struct HeaderTarget {
-  CString project;
-  short kind;
-  CString name;
-};
-
-HeaderTarget Convert(const Session& session, const HeaderArguments& args) {
-  CString project = ToHandlerPath(args.project);
-  RequireProjectSeparator(session.format(), project, args.project);
-  return {project, session.Kind(args.kind), ToHandlerText(args.name, "NAME")};
 }
 
 constexpr std::size_t kCommonHeaderSize = 64;
@@ -51,7 +30,7 @@ void AddHeader(CommandSet& set) {
   auto args = std::make_shared<HeaderArguments>();
   CLI::App* command = set.Add("header", "the first 64 bytes of a file", [&set, args] {
     Session session(set.options());
-    HeaderTarget target = Convert(session, *args);
+    FileTarget target = ConvertFileArguments(session, args->file);
     unsigned char header[kCommonHeaderSize] = {};
     VEZTeskRawFileHandler& handler = session.handler();
     Report report = session.NewReport(args->table ? Operation::kGetCommonHeaderWithTable
@@ -71,7 +50,7 @@ void AddHeaderInfo(CommandSet& set) {
   CLI::App* command =
       set.Add("header-info", "title and type values of a file's header", [&set, args] {
         Session session(set.options());
-        HeaderTarget target = Convert(session, *args);
+        FileTarget target = ConvertFileArguments(session, args->file);
         _STCOMMONHEADER_EX info;
         std::memset(&info, 0, sizeof info);
         VEZTeskRawFileHandler& handler = session.handler();
@@ -98,7 +77,7 @@ void AddComment(CommandSet& set) {
     if (args->size < 1 || args->size > 65536)
       throw UsageError("--size must lie between 1 and 65536");
     Session session(set.options());
-    HeaderTarget target = Convert(session, *args);
+    FileTarget target = ConvertFileArguments(session, args->file);
     std::vector<char> comment(static_cast<std::size_t>(args->size), '\0');
     VEZTeskRawFileHandler& handler = session.handler();
     Report report = session.NewReport(args->table ? Operation::kGetTopCommentWithTable

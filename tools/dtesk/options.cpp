@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "dtesk/codepage.h"
 #include "dtesk/drive_map.h"
@@ -99,7 +100,8 @@ CString ToHandlerText(std::string_view utf8, std::string_view what) {
 
 std::string ToUtf8(const char* text, std::size_t size) {
   const std::string_view bytes(text, size);
-  if (std::optional<std::string> whole = dtesk::platform::TryToUtf8(bytes)) return *whole;
+  if (std::optional<std::string> whole = dtesk::platform::TryToUtf8(bytes))
+    return std::move(*whole);
   // Character by character, so that only what does not convert is lost.
   const dtesk::platform::CodePageInfo& page = dtesk::platform::ActiveCodePage();
   std::string utf8;

@@ -163,6 +163,28 @@ std::string Generic(std::string relative) {
   return fs::path(relative).generic_string();
 }
 
+// Text for standard output, put together in one buffer and written in large pieces; what is
+// left is written when it goes, also when an exception ends the output early.
+class BufferedOutput {
+ public:
+  BufferedOutput() { text_.reserve(kPiece + kPiece / 4); }
+  BufferedOutput(const BufferedOutput&) = delete;
+  BufferedOutput& operator=(const BufferedOutput&) = delete;
+  ~BufferedOutput() { std::cout << text_; }
+
+  std::string& text() { return text_; }
+  // Writes what is buffered once it makes a large piece.
+  void Written() {
+    if (text_.size() < kPiece) return;
+    std::cout << text_;
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{64} << 10;
+  std::string text_;
+};
+
 // The readable tree: each entry below the entries whose paths contain it, one line of facts and
 // one of file counts; with brief, one line for each entry with its names and titles. Paths below
 // the root are shown with '/' on every system.
@@ -173,6 +195,8 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
   const std::string dot{kSeparator, '.'};
   const std::string twice{kSeparator, kSeparator};
   std::vector<std::string> open;  // native paths of the entries that enclose the current one
+  BufferedOutput output;
+  std::string& text = output.text();
   for (const InventoryEntry& entry : entries) {
     const std::string& posix = entry.posixPath;
     while (!open.empty() &&
@@ -180,7 +204,7 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
              posix.starts_with(open.back()))) {
       open.pop_back();
     }
-    const std::string indent(open.size() * 2, ' ');
+    const std::size_t indent = open.size() * 2;
     // Below the root: the rest of the path, as lexically_relative gives it.
     std::string where = posix.starts_with(belowRoot) && posix.size() > belowRoot.size() &&
                                 posix.find(dot, belowRoot.size() - 1) == std::string::npos &&
@@ -188,52 +212,55 @@ void PrintTree(const std::vector<InventoryEntry>& entries, const fs::path& root,
                                 !posix.ends_with(kSeparator)
                             ? Generic(posix.substr(belowRoot.size()))
                             : fs::path(posix).lexically_relative(root).generic_string();
-    // The entry's lines are put together first and written at once.
-    std::string text = indent;
+    text.append(indent, ' ');
     text.append(entry.format->label).append(" ").append(PathKindWord(entry.pathKind)).append(" ");
     text += where.empty() || where == "." ? posix : where;
     if (brief) {
       text += ": ";
     } else {
-      text.append("\n").append(indent).append("    ").append(Utf8(entry.path));
-      text.append("\n").append(indent).append("    ");
+      text.append("\n").append(indent + 4, ' ').append(Utf8(entry.path));
+      text.append("\n").append(indent + 4, ' ');
     }
-    text += "project " + Utf8(entry.projectName);
-    if (!entry.projectTitle.empty()) text += " \"" + Utf8(entry.projectTitle) + "\"";
-    if (!entry.subProjectName.empty()) text += ", sub-project " + Utf8(entry.subProjectName);
-    if (!entry.subProjectTitle.empty()) text += " \"" + Utf8(entry.subProjectTitle) + "\"";
-    if (!entry.extraText.empty()) text += " / \"" + Utf8(entry.extraText) + "\"";
-    if (entry.cpuType != 0 || !entry.cpuName.empty()) text += ", CPU " + FormatCpu(entry);
+    text.append("project ").append(Utf8(entry.projectName));
+    if (!entry.projectTitle.empty()) text.append(" \"").append(Utf8(entry.projectTitle)) += '"';
+    if (!entry.subProjectName.empty())
+      text.append(", sub-project ").append(Utf8(entry.subProjectName));
+    if (!entry.subProjectTitle.empty())
+      text.append(" \"").append(Utf8(entry.subProjectTitle)) += '"';
+    if (!entry.extraText.empty()) text.append(" / \"").append(Utf8(entry.extraText)) += '"';
+    if (entry.cpuType != 0 || !entry.cpuName.empty())
+      text.append(", CPU ").append(FormatCpu(entry));
     if (entry.byRule) text += " (by layout rule)";
     if (brief && entry.error)
-      text += "; reported: " + ErrorToJson(entry.error).value("message", "");
+      text.append("; reported: ").append(ErrorToJson(entry.error).value("message", ""));
     text += "\n";
     if (!brief) {
       if (entry.exactPathKind && *entry.exactPathKind != entry.pathKind) {
-        text.append(indent).append("    exact classification: ");
+        text.append(indent + 4, ' ').append("exact classification: ");
         text.append(PathKindWord(*entry.exactPathKind)).append(" (pathKind ");
         text.append(std::to_string(*entry.exactPathKind)).append(")\n");
       }
-      text.append(indent).append("    files per kind:");
+      text.append(indent + 4, ' ').append("files per kind:");
       if (entry.files.empty()) text += " none";
       for (const auto& [kind, count] : entry.files)
         text.append(" ").append(std::to_string(kind)).append(":").append(std::to_string(count));
       text += "\n";
       if (entry.error) {
         const Json error = ErrorToJson(entry.error);
-        text.append(indent).append("    reported: ").append(error.value("message", std::string()));
+        text.append(indent + 4, ' ').append("reported: ");
+        text.append(error.value("message", std::string()));
         text.append(" (").append(error.dump(-1, ' ', false, Json::error_handler_t::replace));
         text.append(")\n");
       }
     }
-    std::cout << text;
+    output.Written();
     open.push_back(posix);
   }
   for (const UnreadableDirectory& directory : walk.unreadable) {
-    std::cout << "could not be read: " << directory.posixPath << "\n    "
-              << UnreadableMessage(directory) << "\n";
+    text.append("could not be read: ").append(directory.posixPath).append("\n    ");
+    text.append(UnreadableMessage(directory)).append("\n");
   }
-  std::cout << CountsLine(walk) << "\n";
+  text.append(CountsLine(walk)).append("\n");
 }
 
 // DIR in POSIX form: a Windows form is taken through the drive map.

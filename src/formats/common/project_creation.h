@@ -7,9 +7,10 @@
 
 #include <functional>
 
+#include "dtesk/cstring.h"
+#include "dtesk/time.h"
 #include "dtesk/types.h"
 
-class CString;
 class VEZTeskRawFileHandler;
 
 namespace dtesk::common {
@@ -22,6 +23,19 @@ struct ProjectCreationRules {
 // Classifies a copy of the parent path leniently (strict 0, empty projectName, null extraText) and
 // gives its path kind; FALSE when the path cannot be classified (the error is recorded).
 using ClassifyParent = std::function<BOOL(CString* pathCopy, LONG* pathKind)>;
+
+// The ClassifyParent of a handler: its GetProjectAttrRoughly, lenient, the other findings dropped.
+template <class Handler>
+ClassifyParent ClassifyLeniently(Handler& handler) {
+  return [&handler](CString* pathCopy, LONG* pathKind) -> BOOL {
+    CTime modifiedTime;
+    CString leafName, cpuName, projectName, subProjectName, projectTitle, subProjectTitle;
+    USHORT cpuType = 0;
+    return handler.GetProjectAttrRoughly(pathCopy, pathKind, &modifiedTime, &leafName, &cpuType,
+                                         &cpuName, &projectName, &subProjectName, &projectTitle,
+                                         &subProjectTitle, 0, nullptr);
+  };
+}
 
 // Writes the information files into the created directory; its result is the creation's result.
 using WriteInformationFiles = std::function<BOOL(CString* createdPath)>;

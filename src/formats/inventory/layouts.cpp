@@ -302,26 +302,33 @@ class Foresight {
 namespace {
 
 // What the listing of a kind finds in the directory of `foresight`: the project path is that
-// directory, or for a project named by `base`, that name in it. Known with a count where the
-// names foretell the listing's count (`plainLength`: the length of the project directory's
-// Windows path when it is plain, else 0), known with 0 where nothing can be found, else not known.
-Prediction Predict(const KindSearches& kindSearches, Foresight& foresight, std::string_view base,
-                   std::size_t plainLength) {
+// directory, or for a project named by a base name, that name in it (`upperBase`: the name
+// upper-cased, empty for none). Known with a count where the names foretell the listing's count
+// (`plainLength`: the length of the project directory's Windows path when it is plain, else 0),
+// known with 0 where nothing can be found, else not known.
+Prediction Predict(const KindSearches& kindSearches, Foresight& foresight,
+                   std::string_view upperBase, std::size_t plainLength) {
   if (kindSearches.patterns.empty()) return {};
-  const std::string upperBase = base.empty() ? std::string() : Upper(base);
   bool foretold = plainLength > 0 && kindSearches.counted;
   bool mayFind = false;
   std::size_t total = 0;
   for (std::size_t i = 0; i < kindSearches.patterns.size(); ++i) {
-    std::optional<ListingSearch> based;
-    if (!base.empty()) based = ParseSearch(upperBase + kindSearches.patterns[i]);
-    const ListingSearch& search = based ? *based : foresight.Search(kindSearches.searches[i]);
-    const Foretold found =
-        based ? foresight.Foretell(search) : foresight.Found(kindSearches.searches[i]);
+    const std::string& pattern = kindSearches.patterns[i];
+    Foretold found;
+    bool plain = false;
+    if (upperBase.empty()) {
+      found = foresight.Found(kindSearches.searches[i]);
+      plain = foresight.Search(kindSearches.searches[i]).plain;
+    } else {
+      std::string named(upperBase);
+      named += pattern;
+      const ListingSearch based = ParseSearch(named);
+      found = foresight.Foretell(based);
+      plain = based.plain;
+    }
     // Well below the longest path, so that no search fails for its length.
-    const std::size_t length = plainLength + 1 + upperBase.size() + kindSearches.patterns[i].size();
-    foretold =
-        foretold && search.plain && found.outcome != Foretold::Outcome::kUnknown && length < 240;
+    const std::size_t length = plainLength + 1 + upperBase.size() + pattern.size();
+    foretold = foretold && plain && found.outcome != Foretold::Outcome::kUnknown && length < 240;
     // A search that cannot start ends the listing with a failure: it counts nothing.
     if (foretold && found.outcome == Foretold::Outcome::kFails) return {true, 0};
     if (found.outcome == Foretold::Outcome::kUnknown || found.count > 0) mayFind = true;
@@ -583,6 +590,7 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
                                                 std::string_view base, Counts known) {
   Counts counts;
   const std::size_t plainLength = foresight != nullptr ? foresight->PlainLength() : 0;
+  const std::string upperBase = foresight != nullptr ? Upper(base) : std::string();
   for (short kind : layout.searched->validKinds) {
     if (const auto found = known.find(kind); found != known.end()) {
       counts.insert(*found);
@@ -590,7 +598,7 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
     }
     if (foresight != nullptr) {
       const Prediction predicted =
-          Predict(layout.Searches(kind, pattern), *foresight, base, plainLength);
+          Predict(layout.Searches(kind, pattern), *foresight, upperBase, plainLength);
       if (predicted.known) {
         if (predicted.count > 0) counts[kind] = predicted.count;
         continue;

@@ -19,18 +19,10 @@ int VEZTeskZAQEFileHandler::CreateProjectDir(CString* path, CString* name, LONG 
     return VEZTeskRawFileHandler::CreateProjectDir(path, name, type, nullptr);
   }
   auto* info = static_cast<ZaqePrjInf*>(projectInfo);
-  const auto classify = [this](CString* pathCopy, LONG* pathKind) -> BOOL {
-    CTime modifiedTime;
-    CString leafName, cpuName, projectName, subProjectName, projectTitle, subProjectTitle;
-    USHORT cpuType = 0;
-    return GetProjectAttrRoughly(pathCopy, pathKind, &modifiedTime, &leafName, &cpuType, &cpuName,
-                                 &projectName, &subProjectName, &projectTitle, &subProjectTitle, 0,
-                                 nullptr);
-  };
   const auto writeFiles = [this, info](CString* createdPath) -> BOOL {
     return CreateZaqx_datFile(createdPath, info);
   };
-  return dtesk::common::CreateProjectInToolTree(*this, path, name, type,
-                                                info->wPrjLevel == kSubProjectLevel,
-                                                kZaqeCreationRules, classify, writeFiles);
+  return dtesk::common::CreateProjectInToolTree(
+      *this, path, name, type, info->wPrjLevel == kSubProjectLevel, kZaqeCreationRules,
+      dtesk::common::ClassifyLeniently(*this), writeFiles);
 }

@@ -22,20 +22,12 @@ int VEZTeskZAQRFileHandler::CreateProjectDir(CString* path, CString* name, LONG 
     return VEZTeskRawFileHandler::CreateProjectDir(path, name, type, nullptr);
   }
   auto* info = static_cast<ZaqrPrjInf*>(projectInfo);
-  const auto classify = [this](CString* pathCopy, LONG* pathKind) {
-    CTime modifiedTime;
-    CString leafName, cpuName, projectName, subProjectName, projectTitle, subProjectTitle;
-    USHORT cpuType = 0;
-    return GetProjectAttrRoughly(pathCopy, pathKind, &modifiedTime, &leafName, &cpuType, &cpuName,
-                                 &projectName, &subProjectName, &projectTitle, &subProjectTitle, 0,
-                                 nullptr);
-  };
   const auto writeInformationFile = [this, info](CString* createdPath) {
     return CreateZaqx_datFile(createdPath, info);
   };
-  return dtesk::common::CreateProjectInToolTree(*this, path, name, type,
-                                                info->wPrjLevel == kSubProjectLevel,
-                                                kZaqrCreationRules, classify, writeInformationFile);
+  return dtesk::common::CreateProjectInToolTree(
+      *this, path, name, type, info->wPrjLevel == kSubProjectLevel, kZaqrCreationRules,
+      dtesk::common::ClassifyLeniently(*this), writeInformationFile);
 }
 
 BOOL VEZTeskZAQRFileHandler::CreateZaqx_datFile(CString* directory, ZaqrPrjInf* info) {

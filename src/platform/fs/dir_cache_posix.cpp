@@ -982,6 +982,9 @@ class DirectoryCache {
     return key;
   }
 
+  // Room for the entries of most directories, taken at once.
+  static constexpr std::size_t kFewEntries = 16;
+
   // Reads the directory's entries into `listing` in the order of their folded names: the order in
   // which searches hand them out and a caller then opens them, so that those lookups go through the
   // entries in the order they lie in memory.
@@ -991,6 +994,7 @@ class DirectoryCache {
       unsigned char type;
     };
     std::vector<Read> read;
+    read.reserve(kFewEntries);
     alignas(struct dirent64) char buffer[32768];
     int readError = 0;
     for (;;) {
@@ -1030,6 +1034,8 @@ class DirectoryCache {
       const Read& y = read[b.second];
       return x.folded != y.folded ? x.folded < y.folded : x.name < y.name;
     });
+    listing.entries.reserve(listing.entries.size() + read.size());
+    listing.types.reserve(listing.types.size() + read.size());
     for (const auto& [key, i] : order) {
       listing.Add(std::move(read[i].name), std::move(read[i].folded), read[i].type);
     }

@@ -118,12 +118,7 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
     result = replacement->Begin(opened);
   }
   if (result != ERROR_SUCCESS) {
-    SetLastError(result);
-    if (error) {
-      error->m_cause = CFileException::OsErrorToException(static_cast<LONG>(result));
-      error->m_lOsError = static_cast<LONG>(result);
-      error->m_strFileName = fileName;
-    }
+    detail::FillException(error, result, fileName);
     return FALSE;
   }
   fd_ = replacement ? replacement->content.Descriptor() : opened.fd;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/fs/attributes.h"
+#include "platform/fs/tree_walk.h"
 
 namespace dtesk::platform::detail {
 namespace {
@@ -26,3 +27,20 @@ void FillStatus(const FILETIME& creation, const FILETIME& access, const FILETIME
 }
 
 }  // namespace dtesk::platform::detail
+
+void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
+  const CString name(fileName);
+  CFileStatus current;
+  if (!GetStatus(fileName, current)) dtesk::platform::detail::Throw(GetLastError(), name);
+  dtesk::platform::detail::SetStatusOfNamed(fileName, name, current.m_attribute, status);
+}
+
+namespace dtesk::platform {
+
+void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status) {
+  const CString name(fileName);
+  if (!file.IsOpen()) detail::Throw(ERROR_INVALID_HANDLE, name);
+  detail::SetStatusOfOpen(file, name, status);
+}
+
+}  // namespace dtesk::platform

@@ -18,6 +18,12 @@ namespace dtesk::platform::detail {
 void FillStatus(const FILETIME& creation, const FILETIME& access, const FILETIME& write,
                 ULONGLONG size, DWORD attributes, const std::string& fullPath, CFileStatus& status);
 
+// Each system's part of CFile::SetStatus once the file's status is read (`current` its attribute
+// byte) and of SetOpenFileStatus once `file` is known to be open; both throw naming `name`.
+void SetStatusOfNamed(LPCTSTR fileName, const CString& name, BYTE current,
+                      const CFileStatus& status);
+void SetStatusOfOpen(CFile& file, const CString& name, const CFileStatus& status);
+
 // The steps of SetStatus, given the file's attribute byte now: for a read-only file whose
 // attributes change, the attributes first, else last; the times between them through a handle
 // opened for writing (so never on a file that is read-only by then). `setAttributes(attributes)`,

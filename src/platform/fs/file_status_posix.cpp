@@ -73,16 +73,16 @@ BOOL CFile::GetStatus(LPCTSTR fileName, CFileStatus& status) {
   return TRUE;
 }
 
-void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
-  const CString name(fileName);
-  CFileStatus current;
-  if (!GetStatus(fileName, current)) Throw(GetLastError(), name);
+namespace dtesk::platform {
+
+void detail::SetStatusOfNamed(LPCTSTR fileName, const CString& name, BYTE current,
+                              const CFileStatus& status) {
   detail::OpenedFile opened;
   const auto setAttributes = [&](BYTE attributes) {
     return detail::SetAttributes(fileName, attributes);
   };
   const auto openForTimes = [&] {
-    return detail::OpenFile(fileName, modeWrite | shareDenyWrite, opened);
+    return detail::OpenFile(fileName, CFile::modeWrite | CFile::shareDenyWrite, opened);
   };
   const auto setTimes = [&](const CFileStatus& wanted) {
     const int result = sys::Futimens(opened.fd, TimesOf(wanted).data());
@@ -90,15 +90,11 @@ void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
     sys::Close(opened.fd);
     return result != 0 ? detail::ErrorFromErrno(error) : ERROR_SUCCESS;
   };
-  detail::ApplyStatus(name, current.m_attribute, status, setAttributes, openForTimes, setTimes);
+  detail::ApplyStatus(name, current, status, setAttributes, openForTimes, setTimes);
 }
 
-namespace dtesk::platform {
-
-void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status) {
-  const CString name(fileName);
+void detail::SetStatusOfOpen(CFile& file, const CString& name, const CFileStatus& status) {
   const int fd = OpenFileAccess::Descriptor(file);
-  if (fd < 0) Throw(ERROR_INVALID_HANDLE, name);
   const std::string_view diskName = NameOfOpen(file);
   struct stat st {};
   if (sys::Fstat(fd, &st) != 0) Throw(detail::ErrorFromErrno(errno), name);

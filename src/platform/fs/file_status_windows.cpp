@@ -72,10 +72,10 @@ BOOL CFile::GetStatus(LPCTSTR fileName, CFileStatus& status) {
   return TRUE;
 }
 
-void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
-  const CString name(fileName);
-  CFileStatus current;
-  if (!GetStatus(fileName, current)) Throw(GetLastError(), name);
+namespace dtesk::platform {
+
+void detail::SetStatusOfNamed(LPCTSTR fileName, const CString& name, BYTE current,
+                              const CFileStatus& status) {
   detail::NativePath native;
   if (const DWORD error = detail::PrepareNative(fileName, native)) Throw(error, name);
   win32::Handle handle = win32::kInvalidHandle;
@@ -91,15 +91,11 @@ void CFile::SetStatus(LPCTSTR fileName, const CFileStatus& status) {
     win32::CloseHandle(handle);
     return error;
   };
-  detail::ApplyStatus(name, current.m_attribute, status, setAttributes, openForTimes, setTimes);
+  detail::ApplyStatus(name, current, status, setAttributes, openForTimes, setTimes);
 }
 
-namespace dtesk::platform {
-
-void SetOpenFileStatus(CFile& file, LPCTSTR fileName, const CFileStatus& status) {
-  const CString name(fileName);
+void detail::SetStatusOfOpen(CFile& file, const CString& name, const CFileStatus& status) {
   const int fd = OpenFileAccess::Descriptor(file);
-  if (fd < 0) Throw(ERROR_INVALID_HANDLE, name);
   const win32::Handle handle = win32::FromDescriptor(fd);
   win32::EntryInfo info;
   if (const DWORD error = win32::HandleInfo(handle, info)) Throw(error, name);

@@ -227,12 +227,7 @@ BOOL CFile::OpenAndMeasure(LPCTSTR fileName, UINT openFlags, CFileException* err
     if (result == ERROR_SUCCESS) spelled = detail::DiskSpelledPath(native);
   }
   if (result != ERROR_SUCCESS) {
-    SetLastError(result);
-    if (error) {
-      error->m_cause = CFileException::OsErrorToException(static_cast<LONG>(result));
-      error->m_lOsError = static_cast<LONG>(result);
-      error->m_strFileName = fileName;
-    }
+    detail::FillException(error, result, fileName);
     return FALSE;
   }
   fd_ = win32::ToDescriptor(handle);

@@ -55,6 +55,7 @@ bool ReadFromDisk(const std::string& directory, std::vector<ListedEntry>& listed
 bool ListNativeDirectory(const std::string& directory, bool throughLink,
                          std::vector<NativeEntry>& entries) {
   std::vector<ListedEntry> listed;
+  listed.reserve(16);  // most directories hold fewer entries
   bool complete =
       ListPosixDirectory(directory, throughLink, [&](std::string_view name, unsigned char type) {
         listed.push_back({std::string(name), type});

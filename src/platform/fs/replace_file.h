@@ -16,6 +16,7 @@
 // checks), since a rename would split it from its other names.
 
 #include <memory>
+#include <string>
 
 #include "dtesk/exceptions.h"
 #include "dtesk/export.h"
@@ -41,8 +42,19 @@ class DTESK_API FileReplacement {
   void Abandon();
 
  private:
-  struct State;
+  struct State;  // each system's own
+
+  // Each system's steps, which Begin, Write and Commit report for alike. Start makes state_ for
+  // `path` (0) or answers the Windows error it refuses with; Append adds to the new content and
+  // PutInPlace puts it in place (0 or the Windows error; Commit abandons state_ after it either
+  // way).
+  DWORD Start(LPCTSTR path);
+  DWORD Append(const char* data, UINT count);
+  DWORD PutInPlace();
+
   std::unique_ptr<State> state_;
+  std::string path_;   // as passed to Begin
+  DWORD failure_ = 0;  // the first failure of a Write since Begin
 };
 
 // Begin + Write(data, size) + Commit in one call.

@@ -34,7 +34,6 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 struct FileReplacement::State {
-  std::string path;  // as passed
   detail::Resolved resolved;
   int lockFd = -1;  // the old file, held exclusively
   struct stat old {};
@@ -42,7 +41,6 @@ struct FileReplacement::State {
   bool inPlace = false;  // several hard links or a symbolic link: rewrite the file itself
   detail::PrivateContent content;
   std::string pending;  // content of an in-place rewrite, written at Commit
-  DWORD failure = 0;    // the first failure of a Write
 
   ~State() {
     content.Discard();
@@ -85,10 +83,8 @@ FileReplacement::FileReplacement() = default;
 
 FileReplacement::~FileReplacement() = default;
 
-BOOL FileReplacement::Begin(LPCTSTR path, CFileException* error) {
-  Abandon();
+DWORD FileReplacement::Start(LPCTSTR path) {
   auto state = std::make_unique<State>();
-  state->path = path ? path : "";
   DWORD result = path ? detail::Resolve(path, state->resolved) : ERROR_INVALID_PARAMETER;
   if (result == ERROR_DIRECTORY) result = ERROR_PATH_NOT_FOUND;
   if (!result && state->resolved.exists) {
@@ -115,44 +111,21 @@ BOOL FileReplacement::Begin(LPCTSTR path, CFileException* error) {
     result = ERROR_INVALID_NAME;
   }
   if (!result && !state->inPlace) result = state->CreateTemporary();
-  if (result) {
-    detail::FillException(error, result, path);
-    return FALSE;
-  }
-  state_ = std::move(state);
-  return TRUE;
+  if (!result) state_ = std::move(state);
+  return result;
 }
 
-void FileReplacement::Write(const void* data, UINT count) {
-  if (!state_) CFileException::ThrowOsError(static_cast<LONG>(ERROR_INVALID_HANDLE));
-  if (state_->failure)
-    CFileException::ThrowOsError(static_cast<LONG>(state_->failure), state_->path.c_str());
-  const auto* bytes = static_cast<const char*>(data);
+DWORD FileReplacement::Append(const char* data, UINT count) {
   if (state_->inPlace) {
-    state_->pending.append(bytes, count);
-    return;
+    state_->pending.append(data, count);
+    return ERROR_SUCCESS;
   }
-  if (const int error = WriteAll(state_->content.Descriptor(), bytes, count)) {
-    state_->failure = detail::WindowsErrorFromErrno(error);
-    SetLastError(state_->failure);
-    CFileException::ThrowOsError(static_cast<LONG>(state_->failure), state_->path.c_str());
-  }
+  const int error = WriteAll(state_->content.Descriptor(), data, count);
+  return error ? detail::WindowsErrorFromErrno(error) : ERROR_SUCCESS;
 }
 
-BOOL FileReplacement::Commit(CFileException* error) {
-  if (!state_) {
-    detail::FillException(error, ERROR_INVALID_HANDLE, "");
-    return FALSE;
-  }
-  DWORD result = state_->failure;
-  if (!result) result = state_->inPlace ? state_->CommitInPlace() : state_->CommitByRename();
-  const std::string path = state_->path;
-  state_.reset();
-  if (result) {
-    detail::FillException(error, result, path.c_str());
-    return FALSE;
-  }
-  return TRUE;
+DWORD FileReplacement::PutInPlace() {
+  return state_->inPlace ? state_->CommitInPlace() : state_->CommitByRename();
 }
 
 void FileReplacement::Abandon() { state_.reset(); }

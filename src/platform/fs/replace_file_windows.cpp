@@ -1,10 +1,7 @@
 #include "platform/fs/replace_file.h"
 
-#include <string>
-
 #include "dtesk/file.h"
 #include "dtesk/last_error.h"
-#include "platform/fs/errors.h"
 
 // On Windows a replacement is CFile's own all-or-nothing write: a truncating create that shares
 // nothing holds the old file, writes a private file beside it and puts that in place whole at
@@ -25,62 +22,39 @@ DWORD Caught(CFileException* thrown) {
 }  // namespace
 
 struct FileReplacement::State {
-  std::string path;  // as passed
   CFile file;
-  DWORD failure = 0;  // the first failure of a Write
 };
 
 FileReplacement::FileReplacement() = default;
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
-BOOL FileReplacement::Begin(LPCTSTR path, CFileException* error) {
-  Abandon();
+DWORD FileReplacement::Start(LPCTSTR path) {
   auto state = std::make_unique<State>();
-  state->path = path ? path : "";
   CFileException failure;
   if (!state->file.Open(path, kWriteExclusive, &failure)) {
-    detail::FillException(error, static_cast<DWORD>(failure.m_lOsError), path);
-    return FALSE;
+    return static_cast<DWORD>(failure.m_lOsError);
   }
   state_ = std::move(state);
-  return TRUE;
+  return ERROR_SUCCESS;
 }
 
-void FileReplacement::Write(const void* data, UINT count) {
-  if (!state_) CFileException::ThrowOsError(static_cast<LONG>(ERROR_INVALID_HANDLE));
-  if (state_->failure)
-    CFileException::ThrowOsError(static_cast<LONG>(state_->failure), state_->path.c_str());
+DWORD FileReplacement::Append(const char* data, UINT count) {
   try {
     state_->file.Write(data, count);
   } catch (CFileException* thrown) {
-    state_->failure = Caught(thrown);
-    SetLastError(state_->failure);
-    CFileException::ThrowOsError(static_cast<LONG>(state_->failure), state_->path.c_str());
+    return Caught(thrown);
   }
+  return ERROR_SUCCESS;
 }
 
-BOOL FileReplacement::Commit(CFileException* error) {
-  if (!state_) {
-    detail::FillException(error, ERROR_INVALID_HANDLE, "");
-    return FALSE;
+DWORD FileReplacement::PutInPlace() {
+  try {
+    state_->file.Close();
+  } catch (CFileException* thrown) {
+    return Caught(thrown);
   }
-  const std::unique_ptr<State> state = std::move(state_);
-  DWORD result = state->failure;
-  if (result) {
-    state->file.Abort();
-  } else {
-    try {
-      state->file.Close();
-    } catch (CFileException* thrown) {
-      result = Caught(thrown);
-    }
-  }
-  if (result) {
-    detail::FillException(error, result, state->path.c_str());
-    return FALSE;
-  }
-  return TRUE;
+  return ERROR_SUCCESS;
 }
 
 void FileReplacement::Abandon() {

@@ -37,42 +37,63 @@ DWORD CheckDirectory(const std::string& posix, unsigned char listed, bool* isLin
 
 // A directory that a thread resolved lately, every component on the way a directory found in a
 // listing that inotify keeps in step. While none of those listings has changed (and none was
-// dropped), every one of those lookups would answer the same, so a path into that directory starts
-// from there.
+// dropped), every one of those lookups would answer the same, so a path into that directory, or
+// into a directory below it, starts from there.
 struct DirectoryMemo {
   const CodePageInfo* codePage = nullptr;  // null: nothing remembered
   const std::string* mapping = nullptr;    // the drive map's string for the drive
   std::string windowsPrefix;         // the full Windows path up to the last component, as given
   std::string posix;                 // the directory's POSIX path
-  std::vector<ListingStamp> stamps;  // of the lookups of its components
+  std::size_t aboveLength = 0;       // of the POSIX path of the directory above it, in `posix`
+  std::vector<ListingStamp> stamps;  // of the lookups of its components, one per component
   std::uint64_t drops = 0;
+  std::uint64_t used = 0;  // when it was last remembered or started from
 };
 
-// A copy goes back and forth between two directories, a table walk among a few more.
-constexpr std::size_t kMemos = 4;
+// A copy goes back and forth between two directories, a table walk among a few more, and a walk of
+// a tree goes down from the directories it has just been in.
+constexpr std::size_t kMemos = 8;
 thread_local DirectoryMemo t_memos[kMemos];
-thread_local std::size_t t_nextMemo = 0;
+thread_local std::uint64_t t_memoUses = 0;
 
-DirectoryMemo* MemoFor(std::string_view windowsPrefix, const SplitPath& split) {
+// The remembered directory nearest above the last component of the path taken apart in `split`
+// (`fullPath`): the directory holding it, else the deepest of that directory's ancestors. Its
+// components are the path's first memo->stamps.size().
+DirectoryMemo* MemoFor(std::string_view fullPath, const SplitPath& split) {
+  const std::size_t lastIndex = split.components.size() - 1;
+  DirectoryMemo* nearest = nullptr;
   for (DirectoryMemo& memo : t_memos) {
-    if (memo.codePage == &ActiveCodePage() && memo.mapping == split.mapping &&
-        memo.windowsPrefix == windowsPrefix) {
-      return &memo;
+    const std::size_t components = memo.stamps.size();
+    if (memo.codePage != &ActiveCodePage() || memo.mapping != split.mapping ||
+        components > lastIndex || (nearest != nullptr && components <= nearest->stamps.size())) {
+      continue;
     }
+    const auto start =
+        static_cast<std::size_t>(split.components[components].data() - fullPath.data());
+    if (fullPath.substr(0, start) == memo.windowsPrefix) nearest = &memo;
   }
-  return nullptr;
+  if (nearest != nullptr) nearest->used = ++t_memoUses;
+  return nearest;
 }
 
+// Remembers the directory holding the last component of `out` (the one above it: `aboveLength`
+// bytes of out.posix), in place of the memo used longest ago.
 void Remember(std::string_view windowsPrefix, const std::string* mapping, const Resolved& out,
-              const std::vector<ListingStamp>& stamps, std::uint64_t drops) {
-  DirectoryMemo& memo = t_memos[t_nextMemo];
-  t_nextMemo = (t_nextMemo + 1) % kMemos;
+              std::size_t aboveLength, const std::vector<ListingStamp>& stamps,
+              std::uint64_t drops) {
+  DirectoryMemo* oldest = &t_memos[0];
+  for (DirectoryMemo& memo : t_memos) {
+    if (memo.used < oldest->used) oldest = &memo;
+  }
+  DirectoryMemo& memo = *oldest;
   memo.codePage = &ActiveCodePage();
   memo.mapping = mapping;
   memo.windowsPrefix = windowsPrefix;
   memo.posix.assign(out.posix, 0, out.parentLength);
+  memo.aboveLength = aboveLength;
   memo.stamps = stamps;
   memo.drops = drops;
+  memo.used = ++t_memoUses;
 }
 
 }  // namespace
@@ -118,20 +139,27 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
   const std::string_view windowsPrefix = fullPath.substr(
       0, static_cast<std::size_t>(split.components.back().data() - fullPath.data()));
   const std::size_t lastIndex = split.components.size() - 1;
-  // Through a remembered directory, the one lookup made must find its listings as stamped;
+  // Through a remembered directory, the first lookup made must find its listings as stamped;
   // otherwise the walk starts again from the drive.
-  DirectoryMemo* memo = !pattern && lastIndex > 0 ? MemoFor(windowsPrefix, split) : nullptr;
-  bool memorable = !pattern && lastIndex > 0;
+  DirectoryMemo* memo = lastIndex > 0 ? MemoFor(fullPath, split) : nullptr;
+  bool memorable = lastIndex > 0;
   thread_local std::vector<ListingStamp> stamps;  // of this walk's lookups on the way
   stamps.clear();
   std::uint64_t drops = 0;
   bool wayReadAgain = false;
-  std::size_t i = 0;
+  std::size_t first = 0;        // the component the walk starts at
+  std::size_t aboveLength = 0;  // of the directory above the one looked in, in `current`
   if (memo) {
-    current = memo->posix;
-    i = lastIndex;
+    first = memo->stamps.size();
+    // A pattern is not looked up: in the directory holding it, the walk starts one above, so that
+    // a lookup checks the way.
+    const bool up = pattern && first == lastIndex;
+    if (up) --first;
+    current.assign(memo->posix, 0, up ? memo->aboveLength : memo->posix.size());
+    stamps.assign(memo->stamps.begin(), memo->stamps.begin() + static_cast<std::ptrdiff_t>(first));
+    drops = memo->drops;
   }
-  for (; i <= lastIndex; ++i) {
+  for (std::size_t i = first; i <= lastIndex; ++i) {
     const std::string_view component = split.components[i];
     const bool last = i == lastIndex;
     const bool ascii = IsAscii(component);
@@ -148,15 +176,18 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       const bool verify = out.throughLink;
       const std::string folded = FoldName(component);
       const std::string_view* exact = convertible ? &disk : nullptr;
-      const int error =
-          memo ? FindEntryIfStanding(memo->stamps, memo->drops, current, exact, folded, drain,
-                                     answer, &listFailed)
-               : FindEntry(current, exact, folded, verify, drain && i == 0, answer, &listFailed);
+      const bool throughMemo = memo && i == first;
+      const int error = throughMemo ? FindEntryIfStanding(stamps, drops, current, exact, folded,
+                                                          drain, answer, &listFailed)
+                                    : FindEntry(current, exact, folded, verify, drain && i == first,
+                                                answer, &listFailed);
       const bool failed = error != 0 && (listFailed || error != ENOENT);
-      if (memo && failed) {
+      if (throughMemo && failed) {
         memo->codePage = nullptr;
         memo = nullptr;
         current = *split.mapping;
+        first = 0;
+        stamps.clear();
         i = static_cast<std::size_t>(-1);  // the loop's step makes it 0
         continue;
       }
@@ -165,7 +196,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
         out.watched = true;
       }
       out.watched = out.watched && answer.watched && !verify;
-      if (i == 0) drops = answer.drops;
+      if (i == first && !throughMemo) drops = answer.drops;
       memorable = memorable && answer.watched && !verify && answer.drops == drops;
       if (!last) stamps.push_back(answer.stamp);
       if (failed && error == ENOENT && i > 0 && !wayReadAgain) {
@@ -174,6 +205,8 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
         wayReadAgain = true;
         ForgetUnwatchedListingsOnWayTo(current);
         current = *split.mapping;
+        memo = nullptr;
+        first = 0;
         stamps.clear();
         memorable = false;
         i = static_cast<std::size_t>(-1);  // the loop's step makes it 0
@@ -187,6 +220,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       found = error == 0;
     }
     const std::size_t parentLength = current.size();
+    if (!last) aboveLength = parentLength;
     if (current.empty() || current.back() != '/') current += '/';
     if (found)
       current += answer.diskName;
@@ -201,7 +235,9 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       else if (convertible)
         out.diskName = disk;
       out.givenName = component;
-      if (memorable && !memo) Remember(windowsPrefix, split.mapping, out, stamps, drops);
+      // The directory holding the last component is remembered unless it was already.
+      if (memorable && !(memo && memo->stamps.size() == lastIndex))
+        Remember(windowsPrefix, split.mapping, out, aboveLength, stamps, drops);
       // The full path's own buffer becomes `windows`, its last component in the spelling on disk.
       const std::size_t prefixLength = windowsPrefix.size();
       out.windows = std::move(full);

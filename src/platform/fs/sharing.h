@@ -8,6 +8,10 @@
 // read-only descriptors); adjacent bytes are taken, or looked for, in one call. flock and OFD locks
 // belong to the open file description: they conflict within one process and do not vanish when
 // another descriptor of the file is closed.
+// A read that denies nothing thus makes three calls (shared flock, its byte, the look for an open
+// that denies reading). The flock cannot stand for its byte: a deny-read open could not tell the
+// reader's shared flock from that of a write-only open, which it must let in; nor can a deny-read
+// open refuse readers through an exclusive flock, for the same reason.
 
 #include "dtesk/types.h"
 

@@ -19,6 +19,17 @@ std::uint64_t FromFileTime(const FILETIME& time) {
   return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
 
+// The attributes, size and times every Win32 structure describing an entry carries (the handle's
+// information, the attribute data of a path, a search's find data) as EntryInfo holds them.
+template <typename Data>
+void FillInfo(const Data& data, EntryInfo& out) {
+  out.attributes = data.dwFileAttributes;
+  out.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  out.creation = FromFileTime(data.ftCreationTime);
+  out.access = FromFileTime(data.ftLastAccessTime);
+  out.write = FromFileTime(data.ftLastWriteTime);
+}
+
 FILETIME ToFileTime(std::uint64_t time) {
   return {static_cast<DWORD>(time & 0xFFFFFFFFu), static_cast<DWORD>(time >> 32)};
 }
@@ -111,11 +122,7 @@ std::uint32_t HandleInfo(Handle handle, EntryInfo& out) {
   if (!::GetFileInformationByHandle(handle, &info)) {
     return static_cast<std::uint32_t>(::GetLastError());
   }
-  out.attributes = info.dwFileAttributes;
-  out.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  out.creation = FromFileTime(info.ftCreationTime);
-  out.access = FromFileTime(info.ftLastAccessTime);
-  out.write = FromFileTime(info.ftLastWriteTime);
+  FillInfo(info, out);
   out.links = info.nNumberOfLinks;
   return 0;
 }
@@ -155,11 +162,7 @@ std::uint32_t PathInfo(const std::wstring& path, EntryInfo& out) {
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
     return static_cast<std::uint32_t>(::GetLastError());
   }
-  out.attributes = data.dwFileAttributes;
-  out.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  out.creation = FromFileTime(data.ftCreationTime);
-  out.access = FromFileTime(data.ftLastAccessTime);
-  out.write = FromFileTime(data.ftLastWriteTime);
+  FillInfo(data, out);
   return 0;
 }
 
@@ -196,11 +199,7 @@ std::uint32_t FindAll(const std::wstring& pattern, std::vector<FoundEntry>& out)
   do {
     FoundEntry& entry = out.emplace_back();
     entry.name = data.cFileName;
-    entry.info.attributes = data.dwFileAttributes;
-    entry.info.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    entry.info.creation = FromFileTime(data.ftCreationTime);
-    entry.info.access = FromFileTime(data.ftLastAccessTime);
-    entry.info.write = FromFileTime(data.ftLastWriteTime);
+    FillInfo(data, entry.info);
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) entry.reparseTag = data.dwReserved0;
   } while (::FindNextFileW(find, &data));
   if (::GetLastError() != ERROR_NO_MORE_FILES) error = static_cast<std::uint32_t>(::GetLastError());

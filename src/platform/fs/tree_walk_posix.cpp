@@ -85,21 +85,6 @@ DirectoryHandle::~DirectoryHandle() {
   if (fd_ >= 0) sys::Close(fd_);
 }
 
-DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
-    : fd_(other.fd_), posixPath_(std::move(other.posixPath_)) {
-  other.fd_ = -1;
-}
-
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) sys::Close(fd_);
-    fd_ = other.fd_;
-    posixPath_ = std::move(other.posixPath_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
 DWORD DirectoryHandle::Open(LPCTSTR windowsPath) {
   detail::Resolved r;
   DWORD error = windowsPath ? detail::Resolve(windowsPath, r) : ERROR_INVALID_PARAMETER;

@@ -51,10 +51,13 @@ DWORD ReadEntries(const std::wstring& directory, std::vector<win32::FoundEntry>&
   return ERROR_SUCCESS;
 }
 
-// The entry `name` of the directory at `directory`, looked at without following a link (the
-// file system matches the name without regard to case). 0, 2, 123 or the error of looking.
-DWORD FindChild(const std::wstring& directory, const char* name, win32::FoundEntry& out,
+// The entry `name` of the directory a handle holds open as `fd` at `posixDirectory`, looked at
+// without following a link (the file system matches the name without regard to case), and its
+// full path. 0, 2, 6 (no directory held), 123 or the error of looking.
+DWORD FindChild(int fd, const std::string& posixDirectory, const char* name, win32::FoundEntry& out,
                 std::wstring& path) {
+  std::wstring directory;
+  if (fd < 0 || !ToWide(posixDirectory, directory)) return ERROR_INVALID_HANDLE;
   if (!name) return ERROR_INVALID_PARAMETER;
   if (const DWORD error = detail::CheckComponent(name)) return error;
   std::wstring wide;
@@ -104,21 +107,6 @@ DirectoryHandle::~DirectoryHandle() {
   if (fd_ >= 0) win32::CloseHandle(win32::FromDescriptor(fd_));
 }
 
-DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
-    : fd_(other.fd_), posixPath_(std::move(other.posixPath_)) {
-  other.fd_ = -1;
-}
-
-DirectoryHandle& DirectoryHandle::operator=(DirectoryHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) win32::CloseHandle(win32::FromDescriptor(fd_));
-    fd_ = other.fd_;
-    posixPath_ = std::move(other.posixPath_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
 DWORD DirectoryHandle::Open(LPCTSTR windowsPath) {
   detail::NativePath native;
   win32::EntryInfo info;
@@ -136,10 +124,9 @@ DWORD DirectoryHandle::Open(LPCTSTR windowsPath) {
 }
 
 DWORD DirectoryHandle::OpenChild(const char* name, DirectoryHandle& child) const {
-  std::wstring directory, path;
+  std::wstring path;
   win32::FoundEntry entry;
-  DWORD error = fd_ < 0 || !ToWide(posixPath_, directory) ? ERROR_INVALID_HANDLE
-                                                          : FindChild(directory, name, entry, path);
+  DWORD error = FindChild(fd_, posixPath_, name, entry, path);
   if (!error && (!IsDirectory(entry.info) || IsReparse(entry.info))) error = ERROR_DIRECTORY;
   int fd = -1;
   if (!error) error = OpenDirectory(path, fd);
@@ -181,10 +168,9 @@ DWORD DirectoryHandle::List(std::vector<WalkEntry>& entries) const {
 }
 
 DWORD DirectoryHandle::RemoveFile(const char* name) const {
-  std::wstring directory, path;
+  std::wstring path;
   win32::FoundEntry entry;
-  DWORD error = fd_ < 0 || !ToWide(posixPath_, directory) ? ERROR_INVALID_HANDLE
-                                                          : FindChild(directory, name, entry, path);
+  DWORD error = FindChild(fd_, posixPath_, name, entry, path);
   if (!error && IsDirectory(entry.info)) {
     // A directory link goes as a link; a directory is not a file.
     error = IsReparse(entry.info) ? win32::RemoveEmptyDirectory(path) : ERROR_ACCESS_DENIED;
@@ -195,20 +181,18 @@ DWORD DirectoryHandle::RemoveFile(const char* name) const {
 }
 
 DWORD DirectoryHandle::RemoveDirectory(const char* name) const {
-  std::wstring directory, path;
+  std::wstring path;
   win32::FoundEntry entry;
-  DWORD error = fd_ < 0 || !ToWide(posixPath_, directory) ? ERROR_INVALID_HANDLE
-                                                          : FindChild(directory, name, entry, path);
+  DWORD error = FindChild(fd_, posixPath_, name, entry, path);
   if (!error && !IsDirectory(entry.info)) error = ERROR_DIRECTORY;
   if (!error) error = detail::RemoveDirectoryAt(path);
   return Report(error);
 }
 
 DWORD DirectoryHandle::MakeWritable(const char* name) const {
-  std::wstring directory, path;
+  std::wstring path;
   win32::FoundEntry entry;
-  DWORD error = fd_ < 0 || !ToWide(posixPath_, directory) ? ERROR_INVALID_HANDLE
-                                                          : FindChild(directory, name, entry, path);
+  DWORD error = FindChild(fd_, posixPath_, name, entry, path);
   if (!error && (entry.info.attributes & FILE_ATTRIBUTE_READONLY)) {
     const DWORD attributes =
         entry.info.attributes & ~FILE_ATTRIBUTE_READONLY &

@@ -114,4 +114,46 @@ TEST(FileFindTest, SearchesShowEveryChangeMadeBeforeThem) {
   EXPECT_EQ(FoundWithTypes(tree.Win("*")), Split("d/ older/ one/ top two/ via/"));
 }
 
+// Opens and searches in directories below ones resolved just before start their walk in the
+// deepest of those this thread went through: each must still answer as the disk stands once a
+// directory on the way was renamed, replaced by another of the same name or by a file.
+TEST(FileFindTest, PathsBelowDirectoriesJustResolvedAnswerAsTheDiskStands) {
+  TempTree tree;
+  tree.WriteFile("a/b/g.txt");
+  tree.WriteFile("a/b/c/f.txt");
+  tree.WriteFile("a/b/c/d/e.txt");
+  const auto open = [&](const char* path) { return OpenError(tree.Win(path), CFile::modeRead); };
+  ASSERT_EQ(open("A/B/G.TXT"), 0u);
+  EXPECT_EQ(open("A/B/C/F.TXT"), 0u);
+  EXPECT_EQ(open("A/B/C/D/E.TXT"), 0u);
+  EXPECT_EQ(Listed(tree.Win("A/B/C/*.TXT")), Split("f.txt"));
+  EXPECT_EQ(Listed(tree.Win("A/B/C/D/*")), Split("e.txt"));
+
+  // The directory two above renamed, and a new one made in its place.
+  ASSERT_EQ(::rename(tree.Posix("a/b").c_str(), tree.Posix("a/old").c_str()), 0);
+  tree.WriteFile("a/b/c/new.txt");
+  EXPECT_EQ(open("A/B/C/F.TXT"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(open("A/B/C/D/E.TXT"), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(Listed(tree.Win("A/B/C/*.TXT")), Split("new.txt"));
+  EXPECT_EQ(open("A/OLD/C/D/E.TXT"), 0u);
+
+  // The searched directory itself replaced by another of its name, then by a file.
+  ASSERT_EQ(::rename(tree.Posix("a/old/c/d").c_str(), tree.Posix("a/old/c/d2").c_str()), 0);
+  tree.WriteFile("a/old/c/d/other.txt");
+  EXPECT_EQ(Listed(tree.Win("A/OLD/C/D/*")), Split("other.txt"));
+  EXPECT_EQ(open("A/OLD/C/D/E.TXT"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(::unlink(tree.Posix("a/old/c/d/other.txt").c_str()), 0);
+  ASSERT_EQ(::rmdir(tree.Posix("a/old/c/d").c_str()), 0);
+  tree.WriteFile("a/old/c/d");
+  EXPECT_EQ(Listed(tree.Win("A/OLD/C/D/*")), Split(""));
+  EXPECT_EQ(open("A/OLD/C/D/E.TXT"), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(open("A/OLD/C/D2/E.TXT"), 0u);
+
+  // The exact spelling of the first directory made: the paths now go through it.
+  tree.WriteFile("A/OLD/C/D2/z.txt");
+  EXPECT_EQ(Listed(tree.Win("A/OLD/C/D2/*")), Split("z.txt"));
+  EXPECT_EQ(open("A/OLD/C/D2/E.TXT"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(open("a/OLD/C/D2/E.TXT"), 0u);
+}
+
 }  // namespace

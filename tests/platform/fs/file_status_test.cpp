@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dtesk/file.h"
 #include "platform/fs/tree_walk.h"
@@ -67,6 +69,44 @@ TEST(FileStatusTest, AnOpenFileReadsTheStatusItsNameGives) {
   CFile closed;
   CFileStatus status;
   EXPECT_FALSE(closed.GetStatus(status));
+}
+
+// Before any step: SetStatus on a name that leads nowhere fails with the error of reading its
+// status (2, 3), SetOpenFileStatus on a file not open with 6; each names the file it was given and
+// leaves what exists as it was.
+TEST(FileStatusTest, SettingTheStatusOfAMissingOrClosedFileFailsNamingIt) {
+  TempTree tree;
+  tree.WriteFile("a.txt", "a");
+  CFileStatus status;
+  ASSERT_TRUE(CFile::GetStatus(tree.Win("a.txt").c_str(), status));
+  status.m_mtime = CTime(1400000000);
+  status.m_attribute = CFile::readOnly;
+  const auto thrown = [](const auto& call) {
+    try {
+      call();
+    } catch (CFileException* e) {
+      const std::pair<LONG, std::string> failure{e->m_lOsError, e->m_strFileName.GetString()};
+      e->Delete();
+      return failure;
+    }
+    return std::pair<LONG, std::string>{0, ""};
+  };
+  for (const auto& [name, error] : {std::pair{"none.txt", 2}, std::pair{"none\\a.txt", 3}}) {
+    const std::string missing = tree.Win(name);
+    EXPECT_EQ(thrown([&] { CFile::SetStatus(missing.c_str(), status); }),
+              (std::pair<LONG, std::string>{error, missing}));
+  }
+  const std::string existing = tree.Win("a.txt");
+  CFile file;
+  ASSERT_TRUE(file.Open(existing.c_str(), CFile::modeWrite));
+  file.Close();
+  const std::int64_t modified = tree.Times("a.txt").modified;
+  const std::string attributes = tree.DosAttributeValue("a.txt");
+  EXPECT_EQ(thrown([&] { dtesk::platform::SetOpenFileStatus(file, existing.c_str(), status); }),
+            (std::pair<LONG, std::string>{6, existing}));
+  EXPECT_EQ(tree.Times("a.txt").modified, modified);
+  EXPECT_EQ(tree.DosAttributeValue("a.txt"), attributes);
+  EXPECT_EQ(tree.List(), std::vector<std::string>{"a.txt"});
 }
 
 // The status set on a copy still open equals what SetStatus by name gives the closed copy: times,

@@ -15,20 +15,17 @@
 
 #include "dtesk/file.h"
 #include "platform/fs/fault_injection.h"
+#include "platform/fs/replace_helpers.h"
 #include "support/temp_tree.h"
+#include "support/thrown_error.h"
 
 namespace {
 
 using dtesk::platform::FaultKind;
-using dtesk::platform::ReplaceFileContent;
 using dtesk::platform::ScopedFault;
+using dtesk::test::ReplaceError;
 using dtesk::test::TempTree;
-
-DWORD ReplaceError(const std::string& path, const std::string& content) {
-  CFileException error;
-  if (ReplaceFileContent(path.c_str(), content.data(), content.size(), &error)) return 0;
-  return static_cast<DWORD>(error.m_lOsError);
-}
+using dtesk::test::ThrownError;
 
 TEST(ReplaceFileTest, KeepsModeAndExtendedAttributes) {
   TempTree tree;
@@ -58,6 +55,32 @@ TEST(ReplaceFileTest, AFailureLeavesTheOldFileAndNoLeftovers) {
     EXPECT_EQ(tree.ReadFile("a.pgm"), "old") << static_cast<int>(kind);
     EXPECT_EQ(tree.List(), std::vector<std::string>{"a.pgm"}) << static_cast<int>(kind);
   }
+}
+
+// Once a write has failed, every later write and the commit fail with its error (the commit
+// naming the path), the old file stays, and the next Begin starts clean.
+TEST(ReplaceFileTest, AFailedWriteFailsTheRestOfItsReplacementOnly) {
+  TempTree tree;
+  tree.WriteFile("a.pgm", "old");
+  const std::string path = tree.Win("a.pgm");
+  dtesk::platform::FileReplacement replacement;
+  ASSERT_TRUE(replacement.Begin(path.c_str()));
+  {
+    ScopedFault full(FaultKind::write, 1, ENOSPC);
+    EXPECT_EQ(ThrownError([&] { replacement.Write("new", 3); }), 112);
+  }
+  EXPECT_EQ(ThrownError([&] { replacement.Write("more", 4); }), 112);
+  CFileException error;
+  EXPECT_FALSE(replacement.Commit(&error));
+  EXPECT_EQ(error.m_lOsError, 112);
+  EXPECT_STREQ(error.m_strFileName.GetString(), path.c_str());
+  EXPECT_EQ(tree.ReadFile("a.pgm"), "old");
+  EXPECT_EQ(tree.List(), std::vector<std::string>{"a.pgm"});
+
+  ASSERT_TRUE(replacement.Begin(path.c_str()));
+  replacement.Write("new", 3);
+  EXPECT_TRUE(replacement.Commit());
+  EXPECT_EQ(tree.ReadFile("a.pgm"), "new");
 }
 
 TEST(ReplaceFileTest, HardLinkedAndLinkedFilesAreRewrittenInPlace) {

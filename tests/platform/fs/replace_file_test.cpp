@@ -6,18 +6,15 @@
 #include <vector>
 
 #include "dtesk/file.h"
+#include "platform/fs/replace_helpers.h"
 #include "support/temp_tree.h"
+#include "support/thrown_error.h"
 
 namespace {
 
-using dtesk::platform::ReplaceFileContent;
+using dtesk::test::ReplaceError;
 using dtesk::test::TempTree;
-
-DWORD ReplaceError(const std::string& path, const std::string& content) {
-  CFileException error;
-  if (ReplaceFileContent(path.c_str(), content.data(), content.size(), &error)) return 0;
-  return static_cast<DWORD>(error.m_lOsError);
-}
+using dtesk::test::ThrownError;
 
 TEST(ReplaceFileTest, KeepsTheSpellingAndArchivesTheFile) {
   TempTree tree;
@@ -62,6 +59,32 @@ TEST(ReplaceFileTest, TheFileIsHeldWhileBeingReplaced) {
   EXPECT_FALSE(other.Open(tree.Win("a.pgm").c_str(), CFile::modeRead | CFile::shareDenyNone));
   replacement.Abandon();
   EXPECT_EQ(tree.ReadFile("a.pgm"), "old");
+  EXPECT_EQ(tree.List(), std::vector<std::string>{"a.pgm"});
+}
+
+// Outside a begun replacement (before Begin, after Commit, after Abandon) a write throws 6 and a
+// commit fails with 6, and neither touches the file.
+TEST(ReplaceFileTest, WritesAndCommitsOutsideABegunReplacementFailWithAnInvalidHandle) {
+  TempTree tree;
+  tree.WriteFile("a.pgm", "old");
+  const std::string path = tree.Win("a.pgm");
+  dtesk::platform::FileReplacement replacement;
+  const auto expectRefused = [&](const char* when) {
+    EXPECT_EQ(ThrownError([&] { replacement.Write("x", 1); }), 6) << when;
+    CFileException error;
+    EXPECT_FALSE(replacement.Commit(&error)) << when;
+    EXPECT_EQ(error.m_lOsError, 6) << when;
+  };
+  expectRefused("before Begin");
+  ASSERT_TRUE(replacement.Begin(path.c_str()));
+  replacement.Write("new", 3);
+  ASSERT_TRUE(replacement.Commit());
+  expectRefused("after Commit");
+  ASSERT_TRUE(replacement.Begin(path.c_str()));
+  replacement.Write("newer", 5);
+  replacement.Abandon();
+  expectRefused("after Abandon");
+  EXPECT_EQ(tree.ReadFile("a.pgm"), "new");
   EXPECT_EQ(tree.List(), std::vector<std::string>{"a.pgm"});
 }
 
