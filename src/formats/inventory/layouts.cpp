@@ -537,24 +537,39 @@ std::unique_ptr<DirectoryNames> DirectoryNames::TakeSubdirectory(const std::stri
   return taken;
 }
 
-LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
-  for (const FormatDescriptor* described : AllFormats()) {
-    const FormatDescriptor& format = *described;
-    Layout layout{&format, format.create(), {}, {}, {}, {}, std::make_unique<Foresight>(), {}};
-    for (std::string_view mark : format.projectMarks) {
-      const std::size_t separator = mark.find('\\');
-      layout.markNames.emplace_back(Upper(mark.substr(0, separator)),
-                                    separator == std::string_view::npos);
+const std::vector<LayoutScanner::Searched>& LayoutScanner::SearchedByFormat() {
+  static const std::vector<Searched> byFormat = [] {
+    std::vector<Searched> all;
+    for (const FormatDescriptor* described : AllFormats()) {
+      const FormatDescriptor& format = *described;
+      Searched& searched = all.emplace_back();
+      for (std::string_view mark : format.projectMarks) {
+        const std::size_t separator = mark.find('\\');
+        searched.markNames.emplace_back(Upper(mark.substr(0, separator)),
+                                        separator == std::string_view::npos);
+      }
+      std::map<std::string, std::size_t, std::less<>> indices;
+      for (int kind = 0; kind < static_cast<int>(format.kindCount); ++kind) {
+        if (format.ValidKind(kind)) searched.validKinds.push_back(static_cast<short>(kind));
+        searched.searches.push_back(
+            KindSearchesOf(format, kind, nullptr, searched.distinct, indices));
+        searched.searchesWithStar.push_back(
+            KindSearchesOf(format, kind, "*", searched.distinct, indices));
+      }
     }
+    return all;
+  }();
+  return byFormat;
+}
+
+LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
+  const std::vector<Searched>& searched = SearchedByFormat();
+  const std::vector<const FormatDescriptor*>& formats = AllFormats();
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    const FormatDescriptor& format = *formats[i];
+    Layout layout{&format, format.create(), &searched[i], std::make_unique<Foresight>()};
     layout.handler->SetTeskManagerAddr(manager);
     if (format.makeReadOnly != nullptr) format.makeReadOnly(*layout.handler);
-    std::map<std::string, std::size_t, std::less<>> indices;
-    for (int kind = 0; kind < static_cast<int>(format.kindCount); ++kind) {
-      if (format.ValidKind(kind)) layout.validKinds.push_back(static_cast<short>(kind));
-      layout.searches.push_back(KindSearchesOf(format, kind, nullptr, layout.distinct, indices));
-      layout.searchesWithStar.push_back(
-          KindSearchesOf(format, kind, "*", layout.distinct, indices));
-    }
     layouts_.push_back(std::move(layout));
   }
 }
@@ -562,7 +577,8 @@ LayoutScanner::LayoutScanner(GCDataTeskerManager* manager) {
 LayoutScanner::~LayoutScanner() = default;
 
 const KindSearches& LayoutScanner::Layout::Searches(short kind, const char* pattern) const {
-  return (pattern == nullptr ? searches : searchesWithStar)[static_cast<std::size_t>(kind)];
+  return (pattern == nullptr ? searched->searches
+                             : searched->searchesWithStar)[static_cast<std::size_t>(kind)];
 }
 
 // With the names of the directory at the project path (or, for a project named by `base`, of the
@@ -575,7 +591,7 @@ LayoutScanner::Counts LayoutScanner::CountFiles(Layout& layout, const CString& p
   Counts counts;
   const std::size_t plainLength = foresight != nullptr ? foresight->PlainLength() : 0;
   const std::string upperBase = foresight != nullptr ? Upper(base) : std::string();
-  for (short kind : layout.validKinds) {
+  for (short kind : layout.searched->validKinds) {
     if (const auto found = known.find(kind); found != known.end()) {
       counts.insert(*found);
       continue;
@@ -611,7 +627,7 @@ void LayoutScanner::ScanDirectory(const CString& directory, const DirectoryNames
     Foresight* looks = nullptr;
     if (names != nullptr) {
       looks = layout.foresight.get();
-      looks->LookAt(layout.distinct, *names, plainLength);
+      looks->LookAt(layout.searched->distinct, *names, plainLength);
     }
     switch (layout.format->layoutRule) {
       case LayoutRule::kClassification:
@@ -729,7 +745,7 @@ void LayoutScanner::ByRule(Layout& layout, const CString& directory, const CStri
       error;  // what a listing that failed over cabinet files the names show recorded
   if (format.layoutRule == LayoutRule::kProjectDatabase) {
     // A mark just listed exists; one below a subdirectory is looked up by the file layer.
-    const auto& firstNames = layout.markNames;
+    const auto& firstNames = layout.searched->markNames;
     const bool listedMark =
         names != nullptr &&
         std::any_of(firstNames.begin(), firstNames.end(),

@@ -137,18 +137,25 @@ class LayoutScanner {
                      std::vector<ScanEntry>& entries);
 
  private:
-  struct Layout {
-    const FormatDescriptor* format;
-    std::unique_ptr<VEZTeskRawFileHandler> handler;
+  // What a format's layout looks for: the same for every scanner, worked out once per process.
+  struct Searched {
     std::vector<short> validKinds;
     // Per kind: the searches of its listing with nothing and with "*" in the list.
     std::vector<KindSearches> searches;
     std::vector<KindSearches> searchesWithStar;
-    std::vector<ListingSearch> distinct;   // every search of those, once
-    std::unique_ptr<Foresight> foresight;  // the look at the directory being scanned
+    std::vector<ListingSearch> distinct;  // every search of those, once
     // Of each of the format's project marks: its first name upper-cased, and whether that is all
     // of it (a mark in the directory itself rather than below a subdirectory).
     std::vector<std::pair<std::string, bool>> markNames;
+  };
+  // The Searched of each format of AllFormats(), in that order.
+  static const std::vector<Searched>& SearchedByFormat();
+
+  struct Layout {
+    const FormatDescriptor* format;
+    std::unique_ptr<VEZTeskRawFileHandler> handler;
+    const Searched* searched;
+    std::unique_ptr<Foresight> foresight;  // the look at the directory being scanned
 
     const KindSearches& Searches(short kind, const char* pattern) const;
   };

@@ -17,8 +17,10 @@
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -515,6 +517,14 @@ class DirectoryCache {
     WatchMap::node_type watch;  // empty when the listing is not watched
   };
 
+  // The listings of a cache dropped whole, with their indexes.
+  struct Dropped {
+    ListingMap listings;
+    PathSet paths;
+    UseOrder byUse;
+    WatchMap watches;
+  };
+
   // What listings dropped leave behind, freed once the cache is let go.
   struct Away {
     std::vector<ListingMap::node_type> listings;
@@ -711,15 +721,32 @@ class DirectoryCache {
   }
 
   // As DropAll, but the change queue is closed on a thread of its own: the kernel lets go of the
-  // watches on it before that close returns, which takes milliseconds even for a few watches.
+  // watches on it before that close returns, which takes milliseconds even for a few watches. The
+  // listings dropped are freed on that thread once the queue is closed (a process that exits
+  // meanwhile never spends the time).
   void DropAllClosingQueueAside() {
+    auto dropped = std::make_unique<Dropped>();
     int queue = -1;
     {
       const Hold hold(*this);
-      if (inotify_ >= 0) queue = std::exchange(inotify_, -2);
+      queue = std::exchange(inotify_, -2);
+      dropped->listings.swap(listings_);
+      dropped->paths.swap(paths_);
+      dropped->byUse.swap(byUse_);
+      dropped->watches.swap(watches_);
       Reset();
+      listings_.reserve(kMaxListings);
+      watches_.reserve(kMaxListings);
     }
-    if (queue >= 0) std::thread([queue] { ::close(queue); }).detach();
+    auto close = [queue, dropped = std::move(dropped)]() mutable {
+      if (queue >= 0) ::close(queue);
+      dropped.reset();
+    };
+    try {
+      std::thread(std::move(close)).detach();
+    } catch (const std::system_error&) {
+      if (queue >= 0) ::close(queue);  // no thread to be had: closed here
+    }
   }
 
   // The cache a child made by fork starts with in place of `inherited`, the parent's as fork found
