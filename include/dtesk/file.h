@@ -79,6 +79,12 @@ namespace dtesk::platform {
 // can (copy_file_range), through one buffer elsewhere. Returns the number of bytes copied.
 DTESK_API ULONGLONG CopyFileData(CFile& source, CFile& target);
 
+// CopyFileData, then `source`'s status as CFile's own GetStatus gives it once the copy is done:
+// TRUE, or FALSE with the last error set when the status cannot be read (the copy throws as
+// CopyFileData does). Where the system copies in the kernel, the look that the status takes also
+// tells it that the source has nothing more to give, which spares the call that would find the end.
+DTESK_API BOOL CopyFileDataAndStatus(CFile& source, CFile& target, CFileStatus& status);
+
 // Opens `file` as CFile's own Open does (an override in a derived class is not called) and gives
 // the file's length as the open found it: the open's one look at the descriptor serves both, where
 // Open and GetLength look twice.

@@ -263,13 +263,14 @@ int VEZTeskRawFileHandler::CopyFileA(CString* sourceFile, CString* targetDirecto
       return FALSE;
     }
     changes.End();
+    CFileStatus status;
+    bool statusRead = false;
+    DWORD statusError = ERROR_SUCCESS;
     const int copied = Reporting(*this, kNoKind, [&] {
-      dtesk::platform::CopyFileData(source, copy);
+      statusRead = dtesk::platform::CopyFileDataAndStatus(source, copy, status);
+      if (!statusRead) statusError = GetLastError();
       return TRUE;
     });
-    CFileStatus status;
-    const bool statusRead = copied && source.GetStatus(status);
-    const DWORD statusError = statusRead ? ERROR_SUCCESS : GetLastError();
     source.Abort();
     if (!copied) {
       copy.Abort();

@@ -13,6 +13,8 @@
 #include "platform/fs/open_file.h"
 #include "platform/fs/resolve.h"
 
+struct statx;
+
 namespace dtesk::platform::detail {
 
 // Removes a file (not a directory): 2, 3, 5 (read-only, directory), 32 (open elsewhere).
@@ -49,6 +51,10 @@ DWORD StatusAt(const std::string& posix, std::string_view diskName, bool isLink,
 // Status of the file open as `fd`, whose name on disk is `diskName` (as StatusAt; `fullPath` not
 // set).
 DWORD StatusOfOpen(int fd, std::string_view diskName, EntryStatus& out);
+// The look at the descriptor that StatusOfOpen takes (statx). 0 or an errno.
+int StatxOfOpen(int fd, struct statx& sx);
+// StatusOfOpen from the answer `sx` of StatxOfOpen(fd, sx), taken by the caller.
+DWORD StatusOfOpenFrom(int fd, const struct statx& sx, std::string_view diskName, EntryStatus& out);
 // Status of the entry `path` names.
 DWORD Status(std::string_view path, EntryStatus& out);
 

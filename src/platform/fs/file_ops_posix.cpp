@@ -250,9 +250,18 @@ DWORD StatusAt(const std::string& posix, std::string_view diskName, bool isLink,
   return FillStatus(sx, diskName, isLink, ReadStoredAt(posix, out.st.st_dev), out);
 }
 
+int StatxOfOpen(int fd, struct statx& sx) {
+  return sys::StatxAt(fd, "", AT_EMPTY_PATH, kStatusMask, &sx) == 0 ? 0 : errno;
+}
+
 DWORD StatusOfOpen(int fd, std::string_view diskName, EntryStatus& out) {
   struct statx sx {};
-  if (sys::StatxAt(fd, "", AT_EMPTY_PATH, kStatusMask, &sx) != 0) return ErrorFromErrno(errno);
+  if (const int error = StatxOfOpen(fd, sx)) return ErrorFromErrno(error);
+  return StatusOfOpenFrom(fd, sx, diskName, out);
+}
+
+DWORD StatusOfOpenFrom(int fd, const struct statx& sx, std::string_view diskName,
+                       EntryStatus& out) {
   StatFromStatx(sx, out.st);
   return FillStatus(sx, diskName, false, ReadStored(fd, out.st.st_dev), out);
 }

@@ -189,6 +189,13 @@ bool TargetError(int error) { return error == ENOSPC || error == EDQUOT || error
 }  // namespace
 
 ULONGLONG CopyFileData(CFile& source, CFile& target) {
+  return detail::OpenFileAccess::CopyRest(source, target, {});
+}
+
+}  // namespace dtesk::platform
+
+ULONGLONG dtesk::platform::detail::OpenFileAccess::CopyRest(
+    CFile& source, CFile& target, const std::function<bool(ULONGLONG copied)>& atEnd) {
   if (source.fd_ < 0) Throw(ERROR_INVALID_HANDLE, source.m_strFileName);
   if (source.access_ == CFile::modeWrite) Throw(ERROR_ACCESS_DENIED, source.m_strFileName);
   if (target.fd_ < 0) Throw(ERROR_INVALID_HANDLE, target.m_strFileName);
@@ -206,11 +213,16 @@ ULONGLONG CopyFileData(CFile& source, CFile& target) {
       target.MarkWritten();
     }
     ULONGLONG copied = 0;
+    bool endAsked = !atEnd;
     for (;;) {
       const ssize_t n = sys::CopyFileRange(source.fd_, target.fd_, kKernelCopyChunk);
       if (n == 0) return copied;
       if (n > 0) {
         copied += static_cast<ULONGLONG>(n);
+        if (!endAsked) {
+          endAsked = true;
+          if (atEnd(copied)) return copied;
+        }
         continue;
       }
       const int error = errno;
@@ -232,8 +244,6 @@ ULONGLONG CopyFileData(CFile& source, CFile& target) {
     throw;
   }
 }
-
-}  // namespace dtesk::platform
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
   if (fd_ < 0) Throw(ERROR_INVALID_HANDLE, m_strFileName);

@@ -53,17 +53,45 @@ std::string_view NameOfOpen(const CFile& file) {
 
 }  // namespace
 
+namespace {
+
+// The status of the open `file` from what StatusOfOpen (or StatusOfOpenFrom) answered.
+BOOL FillOpenStatus(const CFile& file, DWORD error, detail::EntryStatus& entry,
+                    CFileStatus& status) {
+  if (error) return detail::FailWin32(error);
+  entry.fullPath = OpenFileAccess::Name(file).Str();
+  FillStatus(entry, status);
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL CFile::GetStatus(CFileStatus& status) const {
   if (fd_ < 0) return detail::FailWin32(ERROR_INVALID_HANDLE);
   // Through the descriptor: the status of the file this object has open.
   detail::EntryStatus entry;
-  if (const DWORD error = detail::StatusOfOpen(fd_, NameOfOpen(*this), entry)) {
-    return detail::FailWin32(error);
-  }
-  entry.fullPath = m_strFileName.Str();
-  FillStatus(entry, status);
-  return TRUE;
+  return FillOpenStatus(*this, detail::StatusOfOpen(fd_, NameOfOpen(*this), entry), entry, status);
 }
+
+namespace dtesk::platform {
+
+BOOL CopyFileDataAndStatus(CFile& source, CFile& target, CFileStatus& status) {
+  const int fd = OpenFileAccess::Descriptor(source);
+  // Taken after the system's first part: a regular file no longer than what was copied has
+  // nothing more, and the look is the status's own, taken once the copy has read everything.
+  struct statx sx {};
+  bool statusTaken = false;
+  OpenFileAccess::CopyRest(source, target, [&](ULONGLONG copied) {
+    statusTaken = detail::StatxOfOpen(fd, sx) == 0 && S_ISREG(sx.stx_mode) && copied >= sx.stx_size;
+    return statusTaken;
+  });
+  if (!statusTaken) return source.CFile::GetStatus(status);
+  detail::EntryStatus entry;
+  return FillOpenStatus(source, detail::StatusOfOpenFrom(fd, sx, NameOfOpen(source), entry), entry,
+                        status);
+}
+
+}  // namespace dtesk::platform
 
 BOOL CFile::GetStatus(LPCTSTR fileName, CFileStatus& status) {
   if (!fileName) return detail::FailWin32(ERROR_INVALID_PARAMETER);

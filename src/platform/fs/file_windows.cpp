@@ -293,6 +293,11 @@ ULONGLONG CopyFileData(CFile& source, CFile& target) {
   }
 }
 
+BOOL CopyFileDataAndStatus(CFile& source, CFile& target, CFileStatus& status) {
+  CopyFileData(source, target);
+  return source.CFile::GetStatus(status);
+}
+
 }  // namespace dtesk::platform
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {

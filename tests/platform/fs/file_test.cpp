@@ -294,4 +294,38 @@ TEST(CopyFileDataTest, CopiesTheRestAsReadAndWriteWould) {
   EXPECT_EQ(ThrownError([&] { dtesk::platform::CopyFileData(source, reader); }), 5);
 }
 
+// The status comes from after the copy's reading (the read may move the access time on), whether
+// the copy starts at the beginning, part-way, at the end or in an empty file.
+TEST(CopyFileDataTest, GivesTheSourcesStatusAsItIsOnceCopied) {
+  struct Case {
+    const char* content;
+    LONGLONG start;
+  };
+  for (const Case& c :
+       {Case{"0123456789", 0}, Case{"0123456789", 4}, Case{"0123456789", 10}, Case{"", 0}}) {
+    SCOPED_TRACE(std::string(c.content) + " from " + std::to_string(c.start));
+    TempTree tree;
+    tree.WriteFile("src.dat", c.content);
+    tree.SetDosAttributes("src.dat", CFile::hidden | CFile::archive);
+    tree.SetTimes("src.dat", 1000000000, 1100000000);  // accessed before modified
+    CFile source, target;
+    ASSERT_TRUE(source.Open(tree.Win("src.dat").c_str(), CFile::modeRead));
+    ASSERT_TRUE(target.Open(tree.Win("dst.dat").c_str(),
+                            CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive));
+    source.Seek(c.start, CFile::begin);
+    CFileStatus status;
+    ASSERT_TRUE(dtesk::platform::CopyFileDataAndStatus(source, target, status));
+    CFileStatus expected;
+    ASSERT_TRUE(source.GetStatus(expected));
+    EXPECT_EQ(status.m_size, expected.m_size);
+    EXPECT_EQ(status.m_attribute, expected.m_attribute);
+    EXPECT_EQ(status.m_mtime.GetTime(), expected.m_mtime.GetTime());
+    EXPECT_EQ(status.m_atime.GetTime(), expected.m_atime.GetTime());
+    EXPECT_EQ(status.m_ctime.GetTime(), expected.m_ctime.GetTime());
+    EXPECT_STREQ(status.m_szFullName, expected.m_szFullName);
+    target.Close();
+    EXPECT_EQ(tree.ReadFile("dst.dat"), std::string(c.content).substr(c.start));
+  }
+}
+
 }  // namespace
