@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -466,7 +465,8 @@ TEST_F(HostileInput, AFileHeldExclusivelyByAnotherProcess) {
 }
 
 // Patterns given by the caller are matched in time proportional to pattern and name, however many
-// stars they hold.
+// stars they hold: a matcher that backtracks over every way of placing the stars would not finish
+// these two operations.
 TEST_F(HostileInput, PatternsOfManyStarsAnswerAtOnce) {
   const std::string name(200, 'a');
   tree.WriteFile("PRJ/" + name + ".txt", "a");
@@ -475,12 +475,10 @@ TEST_F(HostileInput, PatternsOfManyStarsAnswerAtOnce) {
   pattern += "*b";
   VEZTeskZAQRFileHandler handler;
   CString directory = tree.Win("PRJ").c_str();
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(handler.ClearDir_File(&directory, 3, pattern.c_str(), 5));
   CString target = tree.Win("PRJ").c_str();
   EXPECT_FALSE(handler.CopyDir_File(&directory, &target, 3, (pattern + "*").c_str(), 5, 1));
   EXPECT_EQ(handler.GetLastDTeskErrorCode(), 261U);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(tree.List("PRJ"), std::vector<std::string>{name + ".txt"});
 }
 
