@@ -590,10 +590,7 @@ class DirectoryCache {
  public:
   // Room for a full cache's listings and watches from the start, so that keeping a listing never
   // rehashes them while the other threads wait.
-  DirectoryCache() {
-    listings_.reserve(kMaxListings);
-    watches_.reserve(kMaxListings);
-  }
+  DirectoryCache() { TakeRoomForAFullCache(); }
 
   int Find(const std::string& directory, const std::string_view* exact, const std::string& folded,
            bool verify, bool drain, EntryAnswer& answer, bool* listFailed) {
@@ -735,8 +732,7 @@ class DirectoryCache {
       dropped->byUse.swap(byUse_);
       dropped->watches.swap(watches_);
       Reset();
-      listings_.reserve(kMaxListings);
-      watches_.reserve(kMaxListings);
+      TakeRoomForAFullCache();
     }
     auto close = [queue, dropped = std::move(dropped)]() mutable {
       if (queue >= 0) ::close(queue);
@@ -1201,6 +1197,11 @@ class DirectoryCache {
       }
       DropListing(oldest.first, away);
     }
+  }
+
+  void TakeRoomForAFullCache() {
+    listings_.reserve(kMaxListings);
+    watches_.reserve(kMaxListings);
   }
 
   void Reset() {

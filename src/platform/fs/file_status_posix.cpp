@@ -20,6 +20,7 @@
 namespace {
 
 using namespace dtesk::platform;
+using detail::OpenFileAccess;
 using detail::Throw;
 
 // The times futimens takes for `status`: its access time (left as it is where 0) and its
@@ -36,12 +37,6 @@ void FillStatus(const detail::EntryStatus& entry, CFileStatus& status) {
                      entry.attributes, entry.fullPath, status);
 }
 
-}  // namespace
-
-namespace {
-
-using detail::OpenFileAccess;
-
 // The last component of an open file's full path: its name on disk, in the code page. Only whether
 // it begins with a dot matters to its attributes, and that is the same in both forms.
 std::string_view NameOfOpen(const CFile& file) {
@@ -50,10 +45,6 @@ std::string_view NameOfOpen(const CFile& file) {
   const std::size_t separator = LastPathSeparator(full);
   return separator == kNoSeparator ? full : full.substr(separator + 1);
 }
-
-}  // namespace
-
-namespace {
 
 // The status of the open `file` from what StatusOfOpen (or StatusOfOpenFrom) answered.
 BOOL FillOpenStatus(const CFile& file, DWORD error, detail::EntryStatus& entry,

@@ -159,7 +159,16 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
     stamps.assign(memo->stamps.begin(), memo->stamps.begin() + static_cast<std::ptrdiff_t>(first));
     drops = memo->drops;
   }
-  for (std::size_t i = first; i <= lastIndex; ++i) {
+  std::size_t i = first;
+  // From the drive's top again, through no remembered directory.
+  const auto startAgainFromDrive = [&] {
+    memo = nullptr;
+    current = *split.mapping;
+    first = 0;
+    stamps.clear();
+    i = static_cast<std::size_t>(-1);  // the loop's step makes it 0
+  };
+  for (; i <= lastIndex; ++i) {
     const std::string_view component = split.components[i];
     const bool last = i == lastIndex;
     const bool ascii = IsAscii(component);
@@ -184,11 +193,7 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
       const bool failed = error != 0 && (listFailed || error != ENOENT);
       if (throughMemo && failed) {
         memo->codePage = nullptr;
-        memo = nullptr;
-        current = *split.mapping;
-        first = 0;
-        stamps.clear();
-        i = static_cast<std::size_t>(-1);  // the loop's step makes it 0
+        startAgainFromDrive();
         continue;
       }
       if (out.generation == 0) {
@@ -204,12 +209,8 @@ DWORD ResolveFull(std::string full, Resolved& out, bool pattern, bool drain) {
         // server), the listings on the way are read again, once.
         wayReadAgain = true;
         ForgetUnwatchedListingsOnWayTo(current);
-        current = *split.mapping;
-        memo = nullptr;
-        first = 0;
-        stamps.clear();
+        startAgainFromDrive();
         memorable = false;
-        i = static_cast<std::size_t>(-1);  // the loop's step makes it 0
         continue;
       }
       if (failed) {

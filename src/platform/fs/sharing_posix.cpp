@@ -44,26 +44,21 @@ struct Roles {
 Roles RolesOf(UINT access, UINT share) {
   access &= 3;
   share &= kShareMask;
-  const bool reads = access == 0 || access == 2;
-  const bool writes = access == 1 || access == 2;
-  const bool deniesReading = share == kShareDenyRead;
-  const bool deniesWriting = share == kShareDenyWrite;
+  const struct {
+    bool mine;
+    LockByte holds;  // what this role publishes
+    LockByte seeks;  // the role of another open that stands in its way
+  } byRole[] = {
+      {access == 0 || access == 2, kReads, kDeniesReading},
+      {access == 1 || access == 2, kWrites, kDeniesWriting},
+      {share == kShareDenyRead, kDeniesReading, kReads},
+      {share == kShareDenyWrite, kDeniesWriting, kWrites},
+  };
   Roles roles;
-  if (reads) {
-    roles.held |= Bit(kReads);
-    roles.sought |= Bit(kDeniesReading);
-  }
-  if (writes) {
-    roles.held |= Bit(kWrites);
-    roles.sought |= Bit(kDeniesWriting);
-  }
-  if (deniesReading) {
-    roles.held |= Bit(kDeniesReading);
-    roles.sought |= Bit(kReads);
-  }
-  if (deniesWriting) {
-    roles.held |= Bit(kDeniesWriting);
-    roles.sought |= Bit(kWrites);
+  for (const auto& role : byRole) {
+    if (!role.mine) continue;
+    roles.held |= Bit(role.holds);
+    roles.sought |= Bit(role.seeks);
   }
   return roles;
 }
